@@ -1,0 +1,29 @@
+# Helpers that keep the layers apart: core tests link only the Qt-free core and the platform
+# adapters; window tests link the window library as well.
+include(GoogleTest)
+
+# tarvolin_add_core_test(<name> <sources...>): a GoogleTest program run under every preset,
+# including the sanitizer builds.
+function(tarvolin_add_core_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE tarvolin_cli tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core TIMEOUT 300
+        ENVIRONMENT "TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tarvolin_add_ui_test(<name> <sources...>): a GoogleTest program for windows, run on Qt's
+# offscreen platform.
+function(tarvolin_add_ui_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tarvolin_add_bench(<name> <sources...>): a Google Benchmark program under bench/.
+function(tarvolin_add_bench name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE tarvolin_platform tarvolin_core benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the optimised program and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+if [ -x build/default/apps/desktop/tarvolin ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    cd examples
+    exec ../build/default/apps/desktop/tarvolin "$@"
+fi
+exec build/default/apps/cli/tarvolin-cli run "$@"

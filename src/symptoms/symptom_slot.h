@@ -1,0 +1,66 @@
+// One music symptom's record and the fixed 56-entry table that holds a project's symptoms.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "scenes/scene_data.h"
+
+namespace tarvolin {
+
+// Code of a kind: its position in the catalogue, 0..53; 250 marks a free entry.
+using SymptomType = std::uint8_t;
+inline constexpr SymptomType kNoSymptom = 250;
+inline constexpr int kSymptomKinds = 54;
+inline constexpr int kMaxSymptoms = 54;
+inline constexpr int kSymptomEntries = 56;
+inline constexpr int kPlayerEntry = 55;  // plays the scene window's and the DJ buttons' chases
+
+// Bits of params[kModeFlags] (held as a float, read back by truncation).
+inline constexpr int kZeroOutputEnable = 1;
+inline constexpr int kInvertedOutput = 2;
+inline constexpr int kChaseMode = 4;
+
+// Indexes into SymptomSlot::params.
+enum SlotParam : int {
+    kOutput = 0,
+    kSetting1 = 1,
+    kSetting2 = 2,
+    kModeFlags = 3,
+    kW4 = 4,
+    kW5 = 5,
+    kW6 = 6,
+    kW7 = 7,
+    kW8 = 8,
+    kSerial = 9,
+};
+
+// Runtime state of the scene/chase player; never saved.
+struct PlayState {
+    std::int32_t playStep = 1;
+    std::uint8_t playTrigger = 0;
+    float playElapsed = 0.0f;
+    float playDuration = 0.0f;
+    std::array<float, kDmxChannels> playDelta{};
+};
+
+struct SymptomSlot {
+    SymptomType kind = kNoSymptom;
+    std::array<float, 10> params{};
+    SceneData scene{};
+    ChaseData chase{};
+    // File name with extension, a channel number as text, "DMX IN", or a Time Reloader's text.
+    // Texts in memory are UTF-8. The cycle only reads it; the window thread replaces it under the
+    // table lock.
+    std::string targetName;
+    PlayState playState;
+
+    float& output() { return params[kOutput]; }
+    float output() const { return params[kOutput]; }
+    float setting1() const { return params[kSetting1]; }
+    float setting2() const { return params[kSetting2]; }
+    int modeFlags() const { return static_cast<int>(params[kModeFlags]); }
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds every preset the tests need and runs all tests: the whole suite
+# of the optimised build, then the core tests under AddressSanitizer and ThreadSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")"
+export TARVOLIN_SETUP_TEST=1
+scripts/setup.sh || exit 1
+
+jobs=$(nproc)
+status=0
+step() {  # step <name> <command...>: runs one stage, remembers a failure, keeps going
+    local name=$1; shift
+    echo "=== $name"
+    if ! "$@"; then
+        echo "=== $name FAILED"
+        status=1
+    fi
+}
+
+# Services the tests talk to (a private sound server with a null sink), stopped on exit.
+source scripts/test-services.sh
+start_test_services
+trap stop_test_services EXIT
+
+for preset in default asan tsan; do
+    step "configure $preset" cmake --preset "$preset" >/dev/null
+    step "build $preset" cmake --build --preset "$preset" -j "$jobs"
+done
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+step "tests default" ctest --preset default -j "$jobs"
+step "tests asan" ctest --preset asan -j "$jobs"
+step "tests tsan" ctest --preset tsan -j "$jobs"
+if [ -x scripts/run-fuzzers.sh ]; then
+    step "fuzz" scripts/run-fuzzers.sh
+fi
+
+if [ $status -ne 0 ]; then
+    echo "Some stages failed."
+fi
+exit $status
