@@ -29,12 +29,12 @@ done
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-step "tests default" ctest --preset default -j "$jobs"
-step "tests asan" ctest --preset asan -j "$jobs"
-step "tests tsan" ctest --preset tsan -j "$jobs"
 if [ -x scripts/run-fuzzers.sh ]; then
     step "fuzz" scripts/run-fuzzers.sh
 fi
+step "tests default" ctest --preset default -j "$jobs"
+step "tests asan" ctest --preset asan -j "$jobs"
+step "tests tsan" ctest --preset tsan -j "$jobs"
 
 if [ $status -ne 0 ]; then
     echo "Some stages failed."
