@@ -13,6 +13,7 @@ namespace tarvolin {
 
 class EngineClock;
 struct SharedDetectorState;  // tempo trackers, band histories, volume rings (defined by their owners)
+class TimeReloaderHost;      // opens the next project for a Time Reloader (time_reloader.h)
 
 struct EvaluationContext {
     const AnalysisState* analysis = nullptr;
@@ -26,6 +27,8 @@ struct EvaluationContext {
     SharedDetectorState* shared = nullptr;
     int periodMs = 20;
     int slotNumber = 0;  // entry 1..54 of the slot being evaluated
+    float gateFactor = 1.0f;  // gate factor F of this slot (Scene Multipler, Time Reloader)
+    TimeReloaderHost* reloader = nullptr;  // none: a Time Reloader only reports the time reached
 };
 
 struct SymptomSlot;

@@ -4,9 +4,29 @@
 // Each family adds its own member here.
 #pragma once
 
+#include <array>
+
 namespace tarvolin {
 
+// Max Power Detect: the last three values of each band group (beat + bass, mid, high), oldest
+// first. Every Max Power Detect slot shifts them, so two such slots advance them twice a cycle.
+struct MaxPowerHistory {
+    std::array<std::array<float, 3>, 3> bands{};
+};
+
+// Volume Rise, Volume Fall, Volume Continuous: 200 changes of the volume average, written at
+// `position` (1..200, 0 before the first write) by every slot of the kind.
+struct VolumeChangeRing {
+    static constexpr int kSize = 200;
+    std::array<float, kSize> changes{};
+    int position = 0;
+};
+
 struct SharedDetectorState {
+    MaxPowerHistory maxPower;
+    VolumeChangeRing volumeRise;
+    VolumeChangeRing volumeFall;
+    VolumeChangeRing volumeContinuous;
 };
 
 }  // namespace tarvolin
