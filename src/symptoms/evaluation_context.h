@@ -13,7 +13,8 @@ namespace tarvolin {
 
 class EngineClock;
 struct SharedDetectorState;  // tempo trackers, band histories, volume rings (defined by their owners)
-class TimeReloaderHost;      // opens the next project for a Time Reloader (time_reloader.h)
+class TimeReloaderHost;      // opens the next project for a Time Reloader (time_reloader_rule.h)
+class TableRelease;          // gives up the table lock around blocking calls (table_release.h)
 
 struct EvaluationContext {
     const AnalysisState* analysis = nullptr;
@@ -29,6 +30,9 @@ struct EvaluationContext {
     int slotNumber = 0;  // entry 1..54 of the slot being evaluated
     float gateFactor = 1.0f;  // gate factor F of this slot (Scene Multipler, Time Reloader)
     TimeReloaderHost* reloader = nullptr;  // none: a Time Reloader only reports the time reached
+    // Set by the slot loop: wrap every call that waits for the window thread in a
+    // ScopedTableRelease (table_release.h).
+    TableRelease* tableRelease = nullptr;
 };
 
 struct SymptomSlot;

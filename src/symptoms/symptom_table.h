@@ -1,0 +1,117 @@
+// The fixed table of a project's symptoms and the operations the main window's commands, the
+// project file and the symptom setting window are built from.
+//
+// Threads: the window thread changes the table while the cycle thread reads and writes the
+// outputs, working values and play states. Both sides hold the table's short lock while they touch
+// it: every operation below expects the caller to hold it (they take the data that only a
+// `SymptomTable::Guard` hands out), and the cycle's slot loop holds it while it runs. Never keep
+// the lock across a dialog, a file dialog or a blocking message send: the cycle would wait for a
+// person. Reading a project file under the lock is fine (it is short and never asks anything).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "symptoms/symptom_slot.h"
+
+namespace tarvolin {
+
+// The table's contents. Entry 0 holds no symptom: its kind byte is the count N. Entries 1..N are
+// the list rows 0..N-1; entry 55 is the player of the scene window's and the DJ buttons' chases.
+struct SymptomTableData {
+    std::array<SymptomSlot, kSymptomEntries> entries;
+    // The running symptom number a new symptom takes as its serial; saved with the project.
+    std::int32_t symptomCounter = 0;  // SymptomCounter
+
+    int count() const { return entries[0].kind; }
+    void setCount(int n) { entries[0].kind = static_cast<SymptomType>(n); }
+    SymptomSlot& entry(int n) { return entries[static_cast<std::size_t>(n)]; }
+    const SymptomSlot& entry(int n) const { return entries[static_cast<std::size_t>(n)]; }
+    // Row r of the symptom list is entry r + 1.
+    SymptomSlot& row(int r) { return entry(r + 1); }
+    const SymptomSlot& row(int r) const { return entry(r + 1); }
+    SymptomSlot& player() { return entry(kPlayerEntry); }
+};
+
+class SymptomTable {
+public:
+    // Holds the table's lock for its lifetime and gives access to the contents.
+    class Guard {
+    public:
+        SymptomTableData& operator*() const { return *data_; }
+        SymptomTableData* operator->() const { return data_; }
+        // For the slot loop's blocking calls: give the lock up and take it back. The contents may
+        // have been replaced in between.
+        void unlock() { lock_.unlock(); }
+        void relock() { lock_.lock(); }
+        bool ownsLock() const { return lock_.owns_lock(); }
+
+    private:
+        friend class SymptomTable;
+        Guard(std::mutex& m, SymptomTableData& d) : lock_(m), data_(&d) {}
+        std::unique_lock<std::mutex> lock_;
+        SymptomTableData* data_;
+    };
+
+    SymptomTable() = default;
+    SymptomTable(const SymptomTable&) = delete;
+    SymptomTable& operator=(const SymptomTable&) = delete;
+
+    // Any thread. Blocks only for as long as the other side's short operation.
+    [[nodiscard]] Guard lock() { return Guard(mutex_, data_); }
+
+private:
+    std::mutex mutex_;
+    SymptomTableData data_;
+};
+
+// --- Operations (window thread, with the table locked) -----------------------------------------
+
+// All ten params 0, then setting1 102 / setting2 5 overwritten by the kind's catalogue defaults;
+// empty target name, all-zero scene; a Time Reloader also gets an all-zero chase with all times 0.
+// The kind, the chase of other kinds and the play state stay.
+void ResetSymptomDefaults(SymptomSlot& slot, SymptomType kind);
+
+// Inserts a new symptom of `kind` at list row `row` (0..N; N appends before the empty last row):
+// entries from row+1 on move one place up with every field, the new entry starts as a copy of the
+// entry above it, then gets the kind, its defaults and serial = symptomCounter (which is
+// incremented). Refused (false, nothing changes) when N is 54 or the row lies beyond N.
+bool AddSymptom(SymptomTableData& table, int row, SymptomType kind);
+
+// Removes list row `row` (0..N-1); the entries above it move one place down and the freed top
+// entry keeps its stale values. Refused (false) for a row without a symptom.
+bool RemoveSymptom(SymptomTableData& table, int row);
+
+struct CopyResult {
+    bool done = false;
+    // The number the list shows before the kind name of the copy: the next counter value for a
+    // copy that takes a new number, else the source's serial. The stored serial is the source's.
+    int shownNumber = 0;
+};
+
+// Copies row `row` to row row + offset, moving the entries there up as AddSymptom does. With
+// `newNumber` the copy is shown with the next symptomCounter value, which is incremented. Refused
+// when N is 54, the row has no symptom or row + offset lies outside 0..N.
+CopyResult CopySymptom(SymptomTableData& table, int row, int offset, bool newNumber);
+// The three list commands built on CopySymptom.
+CopyResult CopySymptomRow(SymptomTableData& table, int row);  // offset 1, new number
+bool MoveSymptomUp(SymptomTableData& table, int row);         // offset -1, then remove the source
+bool MoveSymptomDown(SymptomTableData& table, int row);       // offset 2, then remove the source
+
+// Row `row`'s entry loses its target: scene all 0, chase empty (times 0, -1, ...), no name.
+void ClearSlotTarget(SymptomTableData& table, int row);
+
+// A new, empty project: every entry free with setting1 100 / setting2 5, everything else cleared,
+// N = 0 and symptomCounter = 0. Play states are not touched.
+void ClearSymptomTable(SymptomTableData& table);
+
+// Before a project is read: every entry free with all params 0, scene 0, empty chase; N = 0.
+// Target names and the counter are left for the reader to set.
+void ClearTableForProjectRead(SymptomTableData& table);
+
+// At program start: the read-clearing, then every entry's player at step 1 and at rest, and
+// output 0, setting1 100, setting2 5, modeFlags 0, params 4 and 7 at 0.
+void ClearTableAtStartUp(SymptomTableData& table);
+
+}  // namespace tarvolin
