@@ -11,6 +11,7 @@
 
 namespace tarvolin {
 
+class DebugInfoRows;
 class EngineClock;
 struct SharedDetectorState;  // tempo trackers, band histories, volume rings (defined by their owners)
 class TimeReloaderHost;      // opens the next project for a Time Reloader (time_reloader_rule.h)
@@ -26,6 +27,7 @@ struct EvaluationContext {
     DmxUniverse* workUniverse = nullptr;                        // Scene Multipler writes it
     EngineClock* clock = nullptr;
     SharedDetectorState* shared = nullptr;
+    DebugInfoRows* debugRows = nullptr;  // the Debug Info window's values; may be null
     int periodMs = 20;
     int slotNumber = 0;  // entry 1..54 of the slot being evaluated
     float gateFactor = 1.0f;  // gate factor F of this slot (Scene Multipler, Time Reloader)
