@@ -1,0 +1,187 @@
+#include "persistence/safe_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace tarvolin {
+
+namespace {
+
+std::atomic<unsigned> temporaryCounter{0};
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A save through a symbolic link replaces the file it points to, not the link itself.
+std::string resolveLink(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return path;
+    return resolved;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);  // best effort: the rename itself already happened
+    ::close(fd);
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(std::string targetPath) : target_(resolveLink(targetPath)) {}
+
+SafeFileWriter::~SafeFileWriter() {
+    if (!committed_)
+        discard();
+}
+
+bool SafeFileWriter::open() {
+    if (fd_ >= 0)
+        return !failed_;
+    const std::string stem =
+        folderOf(target_) + "/." + baseNameOf(target_) + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath_ = stem + std::to_string(temporaryCounter.fetch_add(1));
+        // 0666 lets the umask decide, as for any newly created file.
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            break;
+        if (errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        tempPath_.clear();
+        failed_ = true;
+        return false;
+    }
+    // A replaced file keeps the permissions its owner gave it.
+    struct stat info {};
+    if (::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::fchmod(fd_, info.st_mode & 07777);
+    }
+    return true;
+}
+
+bool SafeFileWriter::write(std::string_view bytes) {
+    if (failed_ || fd_ < 0) {
+        failed_ = true;
+        return false;
+    }
+    if (!writeAll(fd_, bytes.data(), bytes.size()))
+        failed_ = true;
+    return !failed_;
+}
+
+bool SafeFileWriter::commit() {
+    if (committed_)
+        return true;
+    if (fd_ < 0 || failed_) {
+        discard();
+        return false;
+    }
+    bool ok = ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok)
+        ok = ::rename(tempPath_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        failed_ = true;
+        discard();
+        return false;
+    }
+    committed_ = true;
+    tempPath_.clear();
+    syncFolder(folderOf(target_));
+    return true;
+}
+
+void SafeFileWriter::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+bool WriteFileSafely(const std::string& path, std::string_view contents) {
+    SafeFileWriter writer(path);
+    if (!writer.open())
+        return false;
+    if (!writer.write(contents))
+        return false;
+    return writer.commit();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    while (out.size() < limit) {
+        const std::size_t want = std::min(sizeof buffer, limit - out.size());
+        const ssize_t got = ::read(fd, buffer, want);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace tarvolin
