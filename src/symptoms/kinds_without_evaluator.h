@@ -10,69 +10,23 @@ namespace tarvolin {
 
 // Ends with kNoSymptom.
 inline constexpr SymptomType kKindsWithoutEvaluator[] = {
-    kBeatDetectionI,
-    kBeatDetectionII,
-    kBeatDetectionIII,
-    kBassLevelOutput,
-    kMidLevelOutput,
-    kHighLevelOutput,
-    kAverageBass,
-    kAverageMid,
-    kAverageHigh,
-    kPrimaryColorLow,
-    kPrimaryColorMid,
-    kPrimaryColorHigh,
-    kAverageVolume,
-    kIntensityInFreq,
-    kIntensityInTime,
-    kIntensityThresholdAverage,
-    kIntensityThresholdInstantaneous,
-    kMaxPowerDetect,
-    kFrequencySaturation,
-    kDynamicRange,
-    kStroboEnabler,
-    kMoveVolumeSpeed,
-    kBpmExperimental,
-    kSilentDetection,
-    kPlaySceneChase,
-    kAuto,
-    kStrobo,
-    kPrimaryColorContraposite,
-    kMidSpeaker,
-    kBeatDetectionIV,
-    kStroboEnablerStyler,
-    kBpmII,
-    kTimeReloader,
-    kRiseDetect,
-    kAverageBassZoom,
-    kAverageMidZoom,
-    kAverageHighZoom,
-    kBpmIIISpeedOutput,
-    kBpmIIIFastDetect,
-    kBpmIIISlowDetect,
-    kNoInputSignal,
-    kVolumeIsLoud,
-    kVolumeIsQuiet,
-    kVolumeRise,
-    kVolumeFall,
-    kBpmIII,
-    kVolumeContinuous,
-    kExternalDmxIn,
-    kSceneMultipler,
-    kToneDetector,
-    kFrequencySpeed,
-    kNoBeats,
-    kMuffled,
-    kNoSymptom,
+    kBeatDetectionI,    kBeatDetectionII,  kBeatDetectionIII,    kDynamicRange, kStroboEnabler,
+    kBpmExperimental,   kBeatDetectionIV,  kStroboEnablerStyler, kBpmII,        kRiseDetect,
+    kBpmIIISpeedOutput, kBpmIIIFastDetect, kBpmIIISlowDetect,    kBpmIII,       kNoSymptom,
 };
 
-// Submaster has no evaluator by design: the slot loop takes its level from its first slider.
-inline constexpr bool kindHasNoEvaluatorByDesign(int kind) { return kind == kSubmaster; }
+// Submaster needs no evaluator: the slot loop takes its level from its first slider (one may
+// still be registered for callers that evaluate every kind through the table).
+inline constexpr bool kindHasNoEvaluatorByDesign(int kind) {
+    return kind == kSubmaster;
+}
 
 inline constexpr bool kindAwaitsEvaluator(int kind) {
     for (SymptomType k : kKindsWithoutEvaluator) {
-        if (k == kNoSymptom) break;
-        if (k == kind) return true;
+        if (k == kNoSymptom)
+            break;
+        if (k == kind)
+            return true;
     }
     return false;
 }

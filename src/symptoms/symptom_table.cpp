@@ -1,0 +1,149 @@
+#include "symptoms/symptom_table.h"
+
+#include "symptoms/symptom_catalogue.h"
+
+namespace tarvolin {
+namespace {
+
+void clearChaseTimes(ChaseData& chase, float time0, float rest) {
+    chase.values.fill(0);
+    chase.times.fill(rest);
+    chase.times[0] = time0;
+}
+
+// Makes room at entry n: entries n..N move one place up, from the top down, and entry n ends as a
+// copy of entry n - 1. N grows by one. The caller has checked that N < 54.
+void openEntry(SymptomTableData& table, int n) {
+    const int count = table.count();
+    for (int m = count; m >= n; --m)
+        table.entry(m + 1) = table.entry(m);
+    table.entry(n) = table.entry(n - 1);
+    table.setCount(count + 1);
+}
+
+}  // namespace
+
+void ResetSymptomDefaults(SymptomSlot& slot, SymptomType kind) {
+    slot.params.fill(0.0f);
+    slot.params[kSetting1] = 102.0f;
+    slot.params[kSetting2] = 5.0f;
+    if (const SymptomKindInfo* info = symptomKindInfo(kind)) {
+        slot.params[kSetting1] = info->defaultSetting1;
+        slot.params[kSetting2] = info->defaultSetting2;
+    }
+    slot.targetName.clear();
+    slot.scene.fill(0);
+    if (kind == kTimeReloader)
+        clearChaseTimes(slot.chase, 0.0f, 0.0f);
+}
+
+bool AddSymptom(SymptomTableData& table, int row, SymptomType kind) {
+    const int count = table.count();
+    if (count >= kMaxSymptoms || row < 0 || row > count)
+        return false;
+    const int n = row + 1;
+    openEntry(table, n);
+    SymptomSlot& slot = table.entry(n);
+    slot.kind = kind;
+    ResetSymptomDefaults(slot, kind);
+    slot.params[kSerial] = static_cast<float>(table.symptomCounter);
+    ++table.symptomCounter;
+    return true;
+}
+
+bool RemoveSymptom(SymptomTableData& table, int row) {
+    const int count = table.count();
+    if (row < 0 || row >= count)
+        return false;
+    for (int m = row + 2; m <= count; ++m)
+        table.entry(m - 1) = table.entry(m);
+    table.setCount(count - 1);
+    return true;
+}
+
+CopyResult CopySymptom(SymptomTableData& table, int row, int offset, bool newNumber) {
+    const int count = table.count();
+    const int target = row + offset;
+    if (count >= kMaxSymptoms || row < 0 || row >= count || target < 0 || target > count)
+        return {};
+    const int n = target + 1;
+    openEntry(table, n);
+    // The source's entry number after the move: it moved up when it lay at or above entry n.
+    const int source = row + 1 >= n ? row + 2 : row + 1;
+    if (offset != 1)
+        table.entry(n) = table.entry(source);
+    CopyResult result{true, static_cast<int>(table.entry(n).params[kSerial])};
+    if (newNumber) {
+        result.shownNumber = table.symptomCounter;
+        ++table.symptomCounter;
+    }
+    return result;
+}
+
+CopyResult CopySymptomRow(SymptomTableData& table, int row) {
+    return CopySymptom(table, row, 1, true);
+}
+
+bool MoveSymptomUp(SymptomTableData& table, int row) {
+    if (!CopySymptom(table, row, -1, false).done)
+        return false;
+    // The copy took row - 1, so the source now lies at row + 1.
+    return RemoveSymptom(table, row + 1);
+}
+
+bool MoveSymptomDown(SymptomTableData& table, int row) {
+    if (!CopySymptom(table, row, 2, false).done)
+        return false;
+    return RemoveSymptom(table, row);
+}
+
+void ClearSlotTarget(SymptomTableData& table, int row) {
+    if (row < 0 || row + 1 >= kSymptomEntries)
+        return;
+    SymptomSlot& slot = table.row(row);
+    slot.scene.fill(0);
+    clearChaseTimes(slot.chase, 0.0f, -1.0f);
+    slot.targetName.clear();
+}
+
+void ClearSymptomTable(SymptomTableData& table) {
+    for (SymptomSlot& slot : table.entries) {
+        slot.kind = kNoSymptom;
+        slot.params.fill(0.0f);
+        slot.params[kSetting1] = 100.0f;
+        slot.params[kSetting2] = 5.0f;
+        slot.scene.fill(0);
+        clearChaseTimes(slot.chase, -1.0f, -1.0f);
+        slot.targetName.clear();
+    }
+    table.setCount(0);
+    table.symptomCounter = 0;
+}
+
+void ClearTableForProjectRead(SymptomTableData& table) {
+    for (SymptomSlot& slot : table.entries) {
+        slot.kind = kNoSymptom;
+        slot.params.fill(0.0f);
+        slot.scene.fill(0);
+        clearChaseTimes(slot.chase, 0.0f, -1.0f);
+    }
+    table.setCount(0);
+}
+
+void ClearTableAtStartUp(SymptomTableData& table) {
+    ClearTableForProjectRead(table);
+    for (SymptomSlot& slot : table.entries) {
+        slot.playState.playStep = 1;
+        slot.playState.playTrigger = 0;
+        slot.playState.playElapsed = 0.0f;
+        slot.playState.playDuration = 0.0f;
+        slot.params[kOutput] = 0.0f;
+        slot.params[kSetting1] = 100.0f;
+        slot.params[kSetting2] = 5.0f;
+        slot.params[kModeFlags] = 0.0f;
+        slot.params[kW4] = 0.0f;
+        slot.params[kW7] = 0.0f;
+    }
+}
+
+}  // namespace tarvolin
