@@ -1,0 +1,62 @@
+#include "ui/qt_user_messages.h"
+
+#include <QMessageBox>
+
+namespace tarvolin {
+
+namespace {
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Information:
+        default:
+            return QMessageBox::Information;
+    }
+}
+
+QMessageBox::StandardButtons qtButtons(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MessageButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MessageButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MessageButtons::Ok:
+        default:
+            return QMessageBox::Ok;
+    }
+}
+}  // namespace
+
+MessageAnswer QtUserMessages::show(std::string_view text, std::string_view title, MessageIcon icon,
+                                   MessageButtons buttons) {
+    QMessageBox box(qtIcon(icon), fromView(title), fromView(text), qtButtons(buttons), owner_);
+    box.setObjectName(QStringLiteral("userMessage"));
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Cancel:
+            return MessageAnswer::Cancel;
+        case QMessageBox::Ok:
+            return MessageAnswer::Ok;
+        default:
+            // A box closed without a button: the safe answer of its button set.
+            return buttons == MessageButtons::Ok      ? MessageAnswer::Ok
+                   : buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                      : MessageAnswer::Cancel;
+    }
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,226 @@
+// The self-drawn controls: level bar fill and partial repaint, the row button's states, the
+// channel number strip and the link text.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <string>
+#include <vector>
+
+#include "platform/url_opener.h"
+#include "ui/button2.h"
+#include "ui/progres_extra.h"
+#include "ui/static_ext.h"
+#include "ui/support/qt_app.h"
+#include "ui/text_no.h"
+
+namespace tarvolin {
+namespace {
+
+QImage paintOf(CProgresExtra& bar) {
+    QImage image(bar.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    CProgresExtra::paintBar(painter, bar.rect(), bar.value, bar.pixelsPerUnit, bar.vertical,
+                            bar.fillStyle);
+    return image;
+}
+
+class BarTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::qtApp(); }
+};
+
+TEST_F(BarTest, VerticalBarOfInnerHeight260HasOnePixelPerUnitAndRepaintsOnlyTheChangedStrip) {
+    CProgresExtra bar(Qt::Vertical);
+    bar.resize(20, 266);
+    bar.show();  // inner height 260
+    EXPECT_FLOAT_EQ(bar.pixelsPerUnit, 1.0f);
+
+    bar.SetBarValue(0);
+    EXPECT_TRUE(bar.lastInvalidated().isEmpty()) << "an unchanged value repaints nothing";
+
+    bar.SetBarValue(255);
+    const QRect strip = bar.lastInvalidated();
+    // From the inner bottom (263) up to 255 pixels above it, only inside the inner rectangle.
+    EXPECT_EQ(strip.left(), 3);
+    EXPECT_EQ(strip.width(), 14);
+    EXPECT_LE(strip.top(), 263 - 255);
+    EXPECT_GE(strip.top(), 3);
+    EXPECT_EQ(strip.bottom(), 262);
+
+    bar.SetBarValue(200);
+    const QRect small = bar.lastInvalidated();
+    EXPECT_LE(small.height(), 55 + 2 + 1) << "only the strip between 200 and 255";
+    EXPECT_GE(small.height(), 55);
+}
+
+TEST_F(BarTest, HorizontalStripRunsBetweenOldAndNewValue) {
+    CProgresExtra bar(Qt::Horizontal);
+    bar.resize(267, 12);
+    bar.show();  // inner width 261: (261 - 6) / 255 = 1.0
+    EXPECT_FLOAT_EQ(bar.pixelsPerUnit, 1.0f);
+    bar.SetBarValue(100);
+    bar.SetBarValue(40);
+    const QRect strip = bar.lastInvalidated();
+    EXPECT_LE(strip.left(), 3 + 40);
+    EXPECT_GE(strip.left(), 3 + 40 - 2);
+    EXPECT_GE(strip.right(), 3 + 100 - 1);
+    EXPECT_LE(strip.right(), 3 + 100 + 1);
+    EXPECT_EQ(strip.top(), 3);
+    EXPECT_EQ(strip.height(), 6);
+    bar.SetBarValue(999);
+    EXPECT_EQ(bar.value, 255) << "values are clamped to the bar's range";
+}
+
+TEST_F(BarTest, FillStylesPaintTheirColours) {
+    CProgresExtra bar(Qt::Horizontal);
+    bar.resize(267, 20);
+    bar.show();
+    bar.SetBarValue(100);
+    const QPoint inside(50, 10);   // within the value area
+    const QPoint beyond(200, 10);  // beyond the value
+
+    struct Case {
+        std::uint8_t style;
+        bool greenInside;
+        QColor beyondColour;
+    };
+    const std::vector<Case> cases = {
+        {CProgresExtra::kPlain, true, Qt::white},
+        {CProgresExtra::kGradient, true, Qt::white},
+        {CProgresExtra::kRevealed, true, Qt::white},  // green to orange, revealed up to value
+    };
+    for (const Case& c : cases) {
+        bar.fillStyle = c.style;
+        const QImage image = paintOf(bar);
+        const QColor in = image.pixelColor(inside);
+        if (c.greenInside) {
+            EXPECT_GT(in.green(), in.blue() + 100) << "style " << int(c.style);
+        }
+        EXPECT_EQ(image.pixelColor(beyond), c.beyondColour) << "style " << int(c.style);
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(140, 140, 140)) << "grey frame";
+        EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "white inset";
+    }
+    bar.fillStyle = CProgresExtra::kPlain;
+    EXPECT_EQ(paintOf(bar).pixelColor(inside), QColor(78, 218, 80));
+}
+
+TEST_F(BarTest, BlankStylePaintsGreyOnceThenTheGradient) {
+    CProgresExtra bar(Qt::Horizontal);
+    bar.resize(267, 20);
+    bar.show();
+    bar.SetBarValue(100);
+    bar.fillStyle = CProgresExtra::kBlankOnce;
+    const QImage first = paintOf(bar);
+    EXPECT_EQ(first.pixelColor(50, 10), QColor(220, 220, 220));
+    EXPECT_EQ(first.pixelColor(200, 10), QColor(220, 220, 220));
+    EXPECT_EQ(bar.fillStyle, CProgresExtra::kGradient);
+    const QImage second = paintOf(bar);
+    EXPECT_NE(second.pixelColor(50, 10), QColor(220, 220, 220));
+    EXPECT_EQ(second.pixelColor(200, 10), QColor(Qt::white));
+}
+
+TEST_F(BarTest, WidgetPaintsThroughItsOwnPaintEvent) {
+    CProgresExtra bar(Qt::Vertical);
+    bar.resize(20, 266);
+    bar.show();
+    bar.fillStyle = CProgresExtra::kPlain;
+    bar.SetBarValue(128);
+    const QImage image = bar.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 250), QColor(78, 218, 80));
+    EXPECT_EQ(image.pixelColor(10, 20), QColor(Qt::white));
+}
+
+TEST(Button2Test, ClicksChangeTheCaptionAsTheStateMachineSays) {
+    testing::qtApp();
+    CButton2 button;
+    button.resize(20, 20);
+    button.show();
+    auto left = [&] { testing::click(&button, Qt::LeftButton); };
+    auto right = [&] { testing::click(&button, Qt::RightButton); };
+
+    left();
+    EXPECT_EQ(button.text(), "X");
+    left();
+    EXPECT_EQ(button.text(), "");
+    right();
+    EXPECT_EQ(button.text(), "O");
+    EXPECT_TRUE(button.ringed());
+    left();
+    EXPECT_EQ(button.text(), "X") << "a left click on a ringed button crosses it";
+    EXPECT_TRUE(button.crossed());
+    EXPECT_FALSE(button.ringed());
+
+    button.SetButtonState(2);
+    EXPECT_EQ(button.text(), "O");
+    button.SetButtonState(7);
+    EXPECT_EQ(button.text(), "O") << "unknown states change nothing";
+    button.SetButtonState(0);
+    EXPECT_EQ(button.text(), "");
+}
+
+TEST(TextNoTest, PagesShowTheirChannelNumbers) {
+    const auto first = CTextNo::cells(0, 10);
+    ASSERT_EQ(first.size(), 64u);
+    EXPECT_EQ(first.front().text, "1");
+    EXPECT_EQ(first.back().text, "64");
+    EXPECT_DOUBLE_EQ(first[1].area.left(), 10.5);
+
+    const auto page2 = CTextNo::cells(128, 10);
+    ASSERT_EQ(page2.size(), 32u);
+    EXPECT_EQ(page2.front().text, "130");
+    EXPECT_EQ(page2[1].text, "132");
+    EXPECT_EQ(page2.back().text, "192");
+    // Widened cells: i = 2 spans 10.5 - 2 to 21 + 3.
+    EXPECT_DOUBLE_EQ(page2.front().area.left(), 8.5);
+    EXPECT_DOUBLE_EQ(page2.front().area.right(), 24.0);
+}
+
+class RecordingOpener final : public UrlOpener {
+public:
+    bool open(std::string_view target) override {
+        opened.emplace_back(target);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST(StaticExtTest, LinkOpensItsTargetAndPlainTextDoesNot) {
+    testing::qtApp();
+    RecordingOpener opener;
+    setUrlOpener(&opener);
+
+    CStaticExt plain(QStringLiteral("https://example.org/plain"));
+    plain.resize(200, 16);
+    plain.show();
+    testing::click(&plain, Qt::LeftButton);
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(plain.font().pixelSize(), 16) << "the font follows the control's height";
+
+    CStaticExt link(QStringLiteral("Homepage"));
+    link.resize(200, 16);
+    link.show();
+    link.MakeLink(QStringLiteral("https://example.org/"));
+    EXPECT_EQ(link.textColour(), QColor(Qt::blue));
+    EXPECT_TRUE(link.font().bold());
+    EXPECT_TRUE(link.font().underline());
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    testing::click(&link, Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], "https://example.org/");
+
+    CStaticExt self(QStringLiteral("https://example.org/self"));
+    self.resize(200, 16);
+    self.show();
+    self.MakeLink();
+    testing::click(&self, Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 2u);
+    EXPECT_EQ(opener.opened[1], "https://example.org/self") << "no target: the text itself";
+    setUrlOpener(nullptr);
+}
+
+}  // namespace
+}  // namespace tarvolin
