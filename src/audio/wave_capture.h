@@ -1,0 +1,96 @@
+// The one capture object of the program: it listens to the chosen sound card and recording input
+// and always holds the newest complete block of 512 samples (22 050 Hz, mono, 16 bit), which the
+// processing cycle analyses every 20 or 30 ms.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sound_devices.h"
+
+namespace tarvolin {
+
+using AudioBlock = std::array<std::int16_t, kCaptureBlockSamples>;
+
+// What choosing a sound card in the audio settings leads to: the card's input list and which
+// entry to select.
+struct SoundCardChoice {
+    bool opened = false;
+    std::vector<std::string> inputs;
+    int selectedInput = 0;
+};
+
+class WaveCapture final : public CaptureSink {
+public:
+    static constexpr const char* kUniversalInput = "Universal input";
+
+    explicit WaveCapture(SoundDevices& devices) : devices_(devices) {}
+    ~WaveCapture() override;
+    WaveCapture(const WaveCapture&) = delete;
+    WaveCapture& operator=(const WaveCapture&) = delete;
+
+    // Window thread. Selects the input, opens the card and starts recording; 0 on success.
+    int StartRecord(int card, int input);
+    // Window thread. Recording continues on its own with a stream device; kept for the callers
+    // that re-arm the capture. True if starting failed.
+    bool RestartRecording();
+    // Window thread. Closes and opens the card's device again; true on failure, after the error
+    // text went to the error reporter and a warning box.
+    bool ReopenDevice(int card);
+    // Window thread. Stops recording.
+    void Stop();
+
+    // Window thread: the card list ("System default mixer" first) and a card's recording inputs.
+    bool EnumerateMixers(std::vector<std::string>& list);
+    bool EnumerateRecordInputs(int card, std::vector<std::string>& list);
+    int FindRecordDestination(int card);
+    bool SelectRecordInput(int card, int input);
+
+    // Window thread: the card-list selection change of the audio settings (reopen, fill the input
+    // list, fall back to "Universal input" with its message, select the current input).
+    SoundCardChoice ChooseSoundCard(int card);
+
+    // Receives the error text of a device that could not be opened (the main window's 0x503).
+    // Set once before recording starts.
+    void setErrorReporter(std::function<void(const std::string&)> reporter) {
+        errorReporter_ = std::move(reporter);
+    }
+
+    // Window thread, about once a second: when the open device broke (unplugged, sound server
+    // gone) the failure is reported once and the device is opened again, at most once a second,
+    // until it works. `nowMs` is the engine clock's millisecond tick.
+    void superviseDevice(std::uint32_t nowMs);
+
+    // Cycle thread: copies the newest complete block (silence before the first one arrived).
+    void copyCurrentBlock(AudioBlock& out) const;
+    // Any thread: complete blocks received since recording first started.
+    std::uint64_t blocksCaptured() const { return blocks_.load(std::memory_order_acquire); }
+    bool recording() const { return recording_.load(std::memory_order_acquire); }
+    int card() const { return card_; }
+
+    // Capture thread (CaptureSink).
+    void onSamples(const std::int16_t* samples, int count) override;
+
+private:
+    SoundDevices& devices_;
+    std::function<void(const std::string&)> errorReporter_;
+    int card_ = 0;
+    bool failureReported_ = false;
+    std::uint32_t lastRetryMs_ = 0;
+
+    // The buffers exist from the first StartRecord on; data arriving before is ignored.
+    std::atomic<bool> buffersReady_{false};
+    std::atomic<bool> recording_{false};
+    AudioBlock assembly_{};  // capture thread only
+    int assembled_ = 0;      // capture thread only
+    mutable std::mutex blockMutex_;
+    AudioBlock currentBlock_{};
+    std::atomic<std::uint64_t> blocks_{0};
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,53 @@
+// ALSA side of sound input: the cards that can record, the capture-source control of a card's
+// mixer (the enumerated control through which it chooses its input), and a capture thread.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sound_devices.h"
+
+namespace tarvolin {
+
+struct AlsaCard {
+    int number = 0;    // ALSA card number (hw:N)
+    std::string name;  // the card's name
+};
+
+// Cards with at least one capture device, in card order. Any thread.
+std::vector<AlsaCard> alsaCaptureCards();
+
+// The items of a card's capture-source control, or nullopt when it has none. `mixerDevice` is an
+// ALSA control name such as "hw:0" or "default".
+std::optional<std::vector<std::string>> alsaCaptureSources(const std::string& mixerDevice,
+                                                           int* current = nullptr);
+bool alsaSelectCaptureSource(const std::string& mixerDevice, int item);
+
+// Records 22 050 Hz mono 16-bit from an ALSA PCM (e.g. "default" or "plughw:1") on its own thread.
+// An overrun recovers by itself; any other read error sets failed() and ends the thread.
+class AlsaCapture {
+public:
+    AlsaCapture() = default;
+    ~AlsaCapture() { stop(); }
+    AlsaCapture(const AlsaCapture&) = delete;
+    AlsaCapture& operator=(const AlsaCapture&) = delete;
+
+    std::string start(const std::string& pcmName, CaptureSink* sink);  // "" or the error text
+    void stop();
+    bool running() const { return thread_.joinable(); }
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+
+private:
+    void run();
+
+    void* pcm_ = nullptr;  // snd_pcm_t
+    CaptureSink* sink_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};
+};
+
+}  // namespace tarvolin

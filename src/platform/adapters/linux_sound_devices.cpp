@@ -1,0 +1,112 @@
+#include "platform/adapters/linux_sound_devices.h"
+
+#include <algorithm>
+
+namespace tarvolin {
+
+LinuxSoundDevices::LinuxSoundDevices() {
+    refresh();
+}
+
+void LinuxSoundDevices::refresh() {
+    std::string defaultSource;
+    sources_ = pulseSources(&defaultSource);
+    server_ = pulseServerAvailable();
+    cards_ = alsaCaptureCards();
+}
+
+void LinuxSoundDevices::setAudioFile(std::string displayName, std::vector<std::int16_t> samples) {
+    closeCapture();
+    audioFileName_ = std::move(displayName);
+    audioFile_ = std::move(samples);
+    hasAudioFile_ = true;
+}
+
+int LinuxSoundDevices::audioFileCard() const {
+    return hasAudioFile_ ? 1 + static_cast<int>(cards_.size()) : -1;
+}
+
+std::string LinuxSoundDevices::mixerName(int card) const {
+    return card == 0 ? "default" : "hw:" + std::to_string(cards_[card - 1].number);
+}
+
+std::vector<std::string> LinuxSoundDevices::cardNames() {
+    std::vector<std::string> names{kDefaultMixer};
+    for (const AlsaCard& c : cards_)
+        names.push_back(c.name);
+    if (hasAudioFile_)
+        names.push_back(kAudioFile);
+    return names;
+}
+
+std::optional<std::vector<std::string>> LinuxSoundDevices::recordInputs(int card) {
+    if (card == 0 && server_) {
+        std::vector<std::string> names;
+        for (const PulseSource& s : sources_)
+            names.push_back(s.description.empty() ? s.name : s.description);
+        if (names.empty())
+            return std::nullopt;
+        return names;
+    }
+    if (card == 0 || isAlsaCard(card))
+        return alsaCaptureSources(mixerName(card));
+    if (card == audioFileCard())
+        return std::vector<std::string>{audioFileName_};
+    return std::nullopt;
+}
+
+bool LinuxSoundDevices::selectRecordInput(int card, int input) {
+    if (card == 0 && server_) {
+        if (input < 0 || input >= static_cast<int>(sources_.size()))
+            return false;
+        chosenSource_ = sources_[input].name;
+        return true;
+    }
+    if (card == 0 || isAlsaCard(card))
+        return alsaSelectCaptureSource(mixerName(card), input);
+    return card == audioFileCard() && input == 0;
+}
+
+int LinuxSoundDevices::currentRecordInput(int card) {
+    if (card == 0 && server_) {
+        std::string current = chosenSource_;
+        if (current.empty())
+            pulseSources(&current);
+        auto it = std::find_if(sources_.begin(), sources_.end(),
+                               [&](const PulseSource& s) { return s.name == current; });
+        return it == sources_.end() ? 0 : static_cast<int>(it - sources_.begin());
+    }
+    if (card == 0 || isAlsaCard(card)) {
+        int current = 0;
+        alsaCaptureSources(mixerName(card), &current);
+        return current;
+    }
+    return 0;
+}
+
+std::string LinuxSoundDevices::openCapture(int card, CaptureSink* sink) {
+    closeCapture();
+    if (card == 0 && server_)
+        return pulse_.start(chosenSource_, sink);
+    if (card == 0)
+        return alsa_.start("default", sink);
+    if (isAlsaCard(card))
+        return alsa_.start("plughw:" + std::to_string(cards_[card - 1].number), sink);
+    if (card == audioFileCard()) {
+        file_.start(&audioFile_, sink);
+        return "";
+    }
+    return "No such sound card (" + std::to_string(card) + ").";
+}
+
+void LinuxSoundDevices::closeCapture() {
+    pulse_.stop();
+    alsa_.stop();
+    file_.stop();
+}
+
+bool LinuxSoundDevices::captureFailed() {
+    return pulse_.failed() || alsa_.failed();
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,61 @@
+// PulseAudio client side (PipeWire desktops serve the same protocol): the server's sources, a
+// capture stream at the engine's format, and playback of short sounds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sound_devices.h"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace tarvolin {
+
+struct PulseSource {
+    std::string name;         // the server's id, e.g. "alsa_input.pci-0000_00_1b.0.analog-stereo"
+    std::string description;  // what people read, e.g. "Monitor of Built-in Audio"
+    bool monitor = false;     // a monitor of an output (what the machine plays)
+};
+
+// True when a sound server answers within a short time. Any thread.
+bool pulseServerAvailable();
+// The server's sources in its order and the name of its default source; empty when no server.
+std::vector<PulseSource> pulseSources(std::string* defaultSource = nullptr);
+
+// A record stream from one source (or the default one) delivering 22 050 Hz mono 16-bit samples
+// to a sink from the client's own thread. When the server drops the stream, failed() turns true
+// and the owner decides when to start again.
+class PulseCapture {
+public:
+    PulseCapture() = default;
+    ~PulseCapture();
+    PulseCapture(const PulseCapture&) = delete;
+    PulseCapture& operator=(const PulseCapture&) = delete;
+
+    // "" on success, else the error text. `source` "" means the server's default source.
+    std::string start(const std::string& source, CaptureSink* sink);
+    void stop();
+    bool running() const { return loop_ != nullptr; }
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+
+    // Client thread callbacks.
+    void onRead(pa_stream* stream, std::size_t bytes);
+    void onStateChanged(pa_stream* stream);
+
+private:
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    CaptureSink* sink_ = nullptr;
+    std::atomic<bool> failed_{false};
+    bool ready_ = false;  // client thread, under the loop lock
+    bool oddByte_ = false;
+    std::uint8_t oddValue_ = 0;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,58 @@
+// The sound cards and recording inputs the program can listen to, and the capture stream that
+// feeds the analysis. The engine's WaveCapture drives this interface; Linux adapters implement it
+// over PulseAudio and ALSA, a scripted fake implements it for tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvolin {
+
+inline constexpr int kCaptureRate = 22050;
+inline constexpr int kCaptureBlockSamples = 512;
+
+// Receives the captured sound as consecutive mono 16-bit samples at 22 050 Hz. Called on the
+// capture thread only; must not block or allocate.
+class CaptureSink {
+public:
+    virtual ~CaptureSink() = default;
+    virtual void onSamples(const std::int16_t* samples, int count) = 0;
+};
+
+class SoundDevices {
+public:
+    virtual ~SoundDevices() = default;
+
+    // Card names in index order: 0 is "System default mixer", then the cards with a capture
+    // device, then possibly "Audio file…". Window thread.
+    virtual std::vector<std::string> cardNames() = 0;
+    // The recording inputs of a card, or nullopt when the card has no input-selection control.
+    virtual std::optional<std::vector<std::string>> recordInputs(int card) = 0;
+    // Makes `input` the card's only selected recording input. False when that failed.
+    virtual bool selectRecordInput(int card, int input) = 0;
+    // The input the card records from now (0 when unknown).
+    virtual int currentRecordInput(int card) = 0;
+
+    // Opens the card's capture stream and starts delivering samples to `sink` from a capture
+    // thread. Returns "" on success, else the system's error text. Window thread.
+    virtual std::string openCapture(int card, CaptureSink* sink) = 0;
+    // Stops delivery; after it returns the sink is no longer called. Window thread.
+    virtual void closeCapture() = 0;
+    // True once the open capture stream broke (device unplugged, server gone). Any thread.
+    virtual bool captureFailed() { return false; }
+};
+
+// Plays short sound files (the latency test tone) asynchronously on the default output.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // Starts playing `path`; returns false when it cannot be played. Any thread; never blocks for
+    // the length of the sound.
+    virtual bool play(const std::string& path) = 0;
+    // Stops everything this player is playing. Any thread.
+    virtual void stopAll() = 0;
+};
+
+}  // namespace tarvolin

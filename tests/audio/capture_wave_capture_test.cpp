@@ -1,0 +1,138 @@
+// The capture object against a scripted card list: block assembly, the newest-block hand-over,
+// the card-choice messages and the recovery of a broken device.
+#include "audio/wave_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <thread>
+
+#include "platform/fakes/recording_user_messages.h"
+#include "platform/fakes/scripted_sound_devices.h"
+
+namespace tarvolin {
+namespace {
+
+std::vector<std::int16_t> ramp(int from, int count) {
+    std::vector<std::int16_t> v(count);
+    std::iota(v.begin(), v.end(), static_cast<std::int16_t>(from));
+    return v;
+}
+
+class WaveCaptureTest : public ::testing::Test {
+protected:
+    ScriptedSoundDevices devices{{
+        {"System default mixer", std::vector<std::string>{"Mic", "Line", "Stereo Mix"}, 1, ""},
+        {"USB card", std::nullopt, 0, ""},
+        {"Broken card", std::vector<std::string>{"Line"}, 0, "Device or resource busy"},
+    }};
+    RecordingUserMessages messages;
+    WaveCapture capture{devices};
+};
+
+TEST_F(WaveCaptureTest, SamplesBeforeRecordingStartsAreIgnored) {
+    devices.deliver(ramp(1, 512));  // nothing is open yet: nowhere to go
+    AudioBlock block;
+    capture.copyCurrentBlock(block);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(capture.blocksCaptured(), 0u);
+}
+
+TEST_F(WaveCaptureTest, ChunksOfAnySizeFormConsecutiveBlocksAndTheNewestWins) {
+    ASSERT_EQ(capture.StartRecord(0, 2), 0);
+    EXPECT_EQ(devices.selections().back(), std::make_pair(0, 2));
+    const std::vector<std::int16_t> stream = ramp(0, 3 * 512 + 100);
+    // Odd chunk sizes straddle block borders.
+    for (std::size_t at = 0; at < stream.size(); at += 77)
+        devices.deliver(stream.data() + at,
+                        static_cast<int>(std::min<std::size_t>(77, stream.size() - at)));
+    EXPECT_EQ(capture.blocksCaptured(), 3u);
+    AudioBlock block;
+    capture.copyCurrentBlock(block);
+    EXPECT_EQ(block[0], 2 * 512);  // the third block, not the incomplete fourth
+    EXPECT_EQ(block[511], 3 * 512 - 1);
+}
+
+TEST_F(WaveCaptureTest, ChoosingACardWithoutInputControlOffersUniversalInput) {
+    SoundCardChoice choice = capture.ChooseSoundCard(1);
+    EXPECT_TRUE(choice.opened);
+    EXPECT_EQ(choice.inputs, std::vector<std::string>{"Universal input"});
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].title, "Sound Analyses");
+    EXPECT_EQ(devices.openCard(), 1);
+}
+
+TEST_F(WaveCaptureTest, ChoosingACardSelectsItsCurrentInput) {
+    SoundCardChoice choice = capture.ChooseSoundCard(0);
+    EXPECT_EQ(choice.inputs.size(), 3u);
+    EXPECT_EQ(choice.selectedInput, 1);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(WaveCaptureTest, ACardThatCannotOpenReportsTheSystemTextTwice) {
+    std::vector<std::string> reported;
+    capture.setErrorReporter([&](const std::string& text) { reported.push_back(text); });
+    SoundCardChoice choice = capture.ChooseSoundCard(2);
+    EXPECT_FALSE(choice.opened);
+    EXPECT_EQ(reported, std::vector<std::string>{"Device or resource busy"});
+    const auto shown = messages.messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Device or resource busy");
+    EXPECT_EQ(shown[0].title, "Failed to open waveform input device.");
+    EXPECT_EQ(shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(shown[1].text, "Could not set sound devices.");
+    EXPECT_EQ(shown[1].title, "Sound");
+}
+
+TEST_F(WaveCaptureTest, ABrokenDeviceIsReportedOnceAndReopenedOncePerSecond) {
+    std::vector<std::string> reported;
+    capture.setErrorReporter([&](const std::string& text) { reported.push_back(text); });
+    ASSERT_EQ(capture.StartRecord(0, 0), 0);
+    const int opensAtStart = devices.openCount();
+    devices.setFailed(true);
+    devices.setOpenError(0, "No such device");
+    capture.superviseDevice(10'000);
+    capture.superviseDevice(10'500);
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(devices.openCount(), opensAtStart);
+    capture.superviseDevice(11'000);  // a second later: the first retry, which fails
+    capture.superviseDevice(11'400);
+    EXPECT_EQ(devices.openCount(), opensAtStart + 1);
+    devices.setOpenError(0, "");
+    capture.superviseDevice(12'000);  // the device is back
+    EXPECT_EQ(devices.openCount(), opensAtStart + 2);
+    EXPECT_TRUE(capture.recording());
+    capture.superviseDevice(13'000);
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(devices.openCount(), opensAtStart + 2);
+}
+
+// The cycle reads the block while the capture thread writes it: no torn hand-over (ThreadSanitizer
+// checks the synchronisation) and every block read is one the capture thread completed.
+TEST_F(WaveCaptureTest, TheCycleReadsWholeBlocksWhileCaptureRuns) {
+    ASSERT_EQ(capture.StartRecord(0, 0), 0);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        std::vector<std::int16_t> block(512);
+        for (int b = 1; b <= 2000; ++b) {
+            std::fill(block.begin(), block.end(), static_cast<std::int16_t>(b));
+            devices.deliver(block);
+        }
+        done = true;
+    });
+    int torn = 0;
+    AudioBlock seen;
+    while (!done) {
+        capture.copyCurrentBlock(seen);
+        if (seen[0] != seen[511])
+            ++torn;
+    }
+    producer.join();
+    EXPECT_EQ(torn, 0);
+    capture.copyCurrentBlock(seen);
+    EXPECT_EQ(seen[0], 2000);
+}
+
+}  // namespace
+}  // namespace tarvolin
