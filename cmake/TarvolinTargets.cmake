@@ -8,8 +8,13 @@ function(tarvolin_add_core_test name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE tarvolin_cli tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    # Tests that play into and record from the one test sound server must not overlap.
+    set(lock "")
+    if(name MATCHES "soundserver")
+        set(lock RESOURCE_LOCK sound_server)
+    endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core TIMEOUT 300
-        ENVIRONMENT "TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        ${lock} ENVIRONMENT "TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # tarvolin_add_ui_test(<name> <sources...>): a GoogleTest program for windows, run on Qt's
