@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "audio/tempo_trackers.h"
+
 namespace tarvolin {
 
 // Max Power Detect: the last three values of each band group (beat + bass, mid, high), oldest
@@ -27,6 +29,7 @@ struct SharedDetectorState {
     VolumeChangeRing volumeRise;
     VolumeChangeRing volumeFall;
     VolumeChangeRing volumeContinuous;
+    TempoTrackers tempo;  // BPM (experimental), BPM II, BPM III and the Manual BPM values
 };
 
 }  // namespace tarvolin
