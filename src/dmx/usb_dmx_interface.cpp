@@ -1,0 +1,506 @@
+#include "dmx/usb_dmx_interface.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace tarvolin {
+
+namespace {
+
+constexpr std::uint8_t kStartCode = 0;
+constexpr std::size_t kMaxNameLength = 255;
+constexpr int kOut2StopLimitMs = 2000;
+constexpr int kInputStopLimitMs = 3000;
+
+// Best effort: without the right to real-time scheduling the thread keeps its normal priority.
+void raiseToTimeCritical() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+// A device call on a closed ("none") handle does nothing and fails.
+template <typename F>
+FtdiStatus onDevice(const std::unique_ptr<FtdiDevice>& handle, F&& f) {
+    if (!handle)
+        return kFtdiInvalidHandle;
+    return f(*handle);
+}
+
+// The number of channels of a window that fit into the frame; 0 when the window is empty or
+// starts outside 1..512 (values from the configuration file are not checked before they get
+// here).
+int windowCount(std::int32_t first, std::int32_t last) {
+    if (first < 1 || first > kDmxChannels || last < first)
+        return 0;
+    return std::min({last - first + 1, kDmxChannels, kDmxChannels + 1 - first});
+}
+
+// Waits up to `ms` real milliseconds for `done`; true when it came in time.
+bool waitDone(std::mutex& m, std::condition_variable& cv, bool& done, int ms) {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
+}
+
+}  // namespace
+
+UsbDmxInterface::UsbDmxInterface(FtdiDriver& driver, EngineClock& clock, DmxMessageSink* messages)
+    : driver_(driver), clock_(clock), messages_(messages) {}
+
+UsbDmxInterface::~UsbDmxInterface() {
+    if (inThread_.joinable() || inHandle_)
+        OpenInput(-1);
+    CloseInterfaces();
+}
+
+void UsbDmxInterface::post(std::uint32_t msg, std::intptr_t w, std::intptr_t l) {
+    if (messages_ != nullptr)
+        messages_->post(msg, w, l);
+}
+
+void UsbDmxInterface::EnumerateInterfaces(InterfaceList& list) {
+    std::vector<FtdiDeviceInfo> found;
+    if (driver_.enumerate(found) != kFtdiOk)
+        found.clear();
+    list.serials.clear();
+    list.descriptions.clear();
+    for (const auto& info : found) {
+        list.serials.push_back(info.serial.substr(0, kMaxNameLength));
+        list.descriptions.push_back(info.description.substr(0, kMaxNameLength));
+    }
+    list.count = static_cast<std::int32_t>(found.size());
+    deviceCount.store(list.count);
+}
+
+std::int32_t UsbDmxInterface::ConfigureSteps(int index, std::unique_ptr<FtdiDevice>& handle,
+                                             bool stopAtFailure, bool& flowOk) {
+    flowOk = false;
+    std::int32_t result = 1;
+    const auto step = [&](FtdiStatus st, std::int32_t code) {
+        if (st != kFtdiOk && result == 1)
+            result = code;
+        return st == kFtdiOk || !stopAtFailure;
+    };
+    if (driver_.open(index, handle) != kFtdiOk) {
+        handle.reset();
+        if (stopAtFailure)
+            return 0;
+        result = 0;
+    }
+    if (!step(onDevice(handle, [](FtdiDevice& d) { return d.resetDevice(); }), -1))
+        return result;
+    if (!step(onDevice(handle, [](FtdiDevice& d) { return d.setBaudDivisor(kFtdiDmxDivisor); }),
+              -2)) {
+        return result;
+    }
+    if (!step(onDevice(handle,
+                       [](FtdiDevice& d) {
+                           return d.setDataCharacteristics(kFtdiBits8, kFtdiStopBits2,
+                                                           kFtdiParityNone);
+                       }),
+              -3)) {
+        return result;
+    }
+    const FtdiStatus flow = onDevice(handle, [](FtdiDevice& d) { return d.setFlowControlNone(); });
+    flowOk = flow == kFtdiOk;
+    if (!step(flow, -4))
+        return result;
+    onDevice(handle, [](FtdiDevice& d) { return d.setRts(false); });
+    onDevice(handle, [](FtdiDevice& d) { return d.purge(kFtdiPurgeRx | kFtdiPurgeTx); });
+    return result;
+}
+
+std::int32_t UsbDmxInterface::ConfigureDevice(int index, std::unique_ptr<FtdiDevice>& handle) {
+    if (driver_.open(index, handle) != kFtdiOk) {
+        handle.reset();
+        return 0;
+    }
+    if (deviceCount.load() == 0)
+        deviceCount.store(1);
+    FtdiDevice& d = *handle;
+    if (d.resetDevice() != kFtdiOk)
+        return -1;
+    if (d.setBaudDivisor(kFtdiDmxDivisor) != kFtdiOk)
+        return -2;
+    if (d.setDataCharacteristics(kFtdiBits8, kFtdiStopBits2, kFtdiParityNone) != kFtdiOk)
+        return -3;
+    if (d.setFlowControlNone() != kFtdiOk)
+        return -4;
+    d.setRts(false);
+    d.purge(kFtdiPurgeRx | kFtdiPurgeTx);
+    clock_.sleepMs(1000);
+    return 1;
+}
+
+std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
+    if (!opened.load()) {
+        EnumerateInterfaces(list);
+        int first = 0;
+        for (int i = 0; i < list.count; ++i) {
+            if (InterfaceId(list.serials[i]) == out1Id && out1Id != 0) {
+                first = i;
+                break;
+            }
+        }
+        out1Index.store(first);
+        for (int i = 0; i < list.count; ++i) {
+            if (inId != 0 && InterfaceId(list.serials[i]) == inId && i != first) {
+                inIndex.store(i);
+                break;
+            }
+        }
+        {
+            std::lock_guard lock(out1Mutex_);
+            if (ConfigureDevice(first, out1Handle_) != 1)
+                return 0;
+        }
+        if (out2Enabled && deviceCount.load() > 1) {
+            for (int i = 0; i < list.count; ++i) {
+                if (out2Id != 0 && InterfaceId(list.serials[i]) == out2Id) {
+                    out2Index.store(i);
+                    std::lock_guard lock(out2Mutex_);
+                    ConfigureDevice(i, out2Handle_);
+                    StartOut2Thread();
+                    break;
+                }
+            }
+        }
+        opened.store(true);
+    }
+    if (deviceCount.load() == 0)
+        out1Index.store(-1);
+    if (list.count == 0) {
+        list.serials.assign(1, kPseudoInterfaceSerial);
+        list.descriptions.assign(1, kPseudoInterfaceDescription);
+        list.count = 1;
+    }
+    return deviceCount.load();
+}
+
+void UsbDmxInterface::SelectOutputDevice(int output, int index) {
+    const bool first = output <= 1;
+    std::mutex& m = first ? out1Mutex_ : out2Mutex_;
+    std::lock_guard lock(m);
+    std::unique_ptr<FtdiDevice>& handle = first ? out1Handle_ : out2Handle_;
+    (first ? out1Index : out2Index).store(index);
+    if (handle) {
+        handle->resetDevice();
+        handle->close();
+        handle.reset();
+    }
+    if (index < 0)
+        return;
+    std::unique_ptr<FtdiDevice> fresh;
+    bool flowOk = false;
+    ConfigureSteps(index, fresh, false, flowOk);
+    if (flowOk)
+        opened.store(true);
+    handle = std::move(fresh);
+    if (!first && !out2Thread_.joinable())
+        StartOut2Thread();
+}
+
+void UsbDmxInterface::SetOutputWindow(int output, std::int32_t first, std::int32_t last) {
+    if (output <= 1) {
+        std::lock_guard lock(out1Mutex_);
+        out1First.store(first);
+        out1Last.store(last);
+        frameA.fill(0);
+        frameB.fill(0);
+    } else {
+        std::lock_guard lock(out2FrameMutex_);
+        out2First.store(first);
+        out2Last.store(last);
+        out2Frame_.fill(0);
+    }
+}
+
+void UsbDmxInterface::CloseInterfaces() {
+    out1Index.store(-1);
+    StopOut2Thread();
+    {
+        std::lock_guard lock(out1Mutex_);
+        if (out1Handle_) {
+            out1Handle_->close();
+            out1Handle_.reset();
+        }
+    }
+    {
+        // Released as well, so that the interface is free for other programs at once.
+        std::lock_guard lock(out2Mutex_);
+        if (out2Handle_) {
+            out2Handle_->close();
+            out2Handle_.reset();
+        }
+    }
+    opened.store(false);
+    deviceCount.store(0);
+}
+
+bool UsbDmxInterface::out1Open() {
+    std::lock_guard lock(out1Mutex_);
+    return out1Handle_ != nullptr;
+}
+
+bool UsbDmxInterface::out2Open() {
+    std::lock_guard lock(out2Mutex_);
+    return out2Handle_ != nullptr;
+}
+
+DmxUniverse UsbDmxInterface::out2Frame() {
+    std::lock_guard lock(out2FrameMutex_);
+    return out2Frame_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OUT 1
+
+const std::uint8_t* UsbDmxInterface::PrepareFrameLocked(const DmxUniverse& sentFrame) {
+    recoveryTried_ = false;
+    const std::int32_t first1 = out1First.load(std::memory_order_relaxed);
+    const int count1 = windowCount(first1, out1Last.load(std::memory_order_relaxed));
+    DmxUniverse& target = bufferToggle ? frameB : frameA;
+    bufferToggle = !bufferToggle;
+    if (count1 > 0)
+        std::memcpy(target.data(), sentFrame.data() + (first1 - 1), count1);
+
+    if (out2Running.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(out2FrameMutex_);
+        const std::int32_t first2 = out2First.load(std::memory_order_relaxed);
+        const int count2 = windowCount(first2, out2Last.load(std::memory_order_relaxed));
+        if (count2 > 0)
+            std::memcpy(out2Frame_.data(), sentFrame.data() + (first2 - 1), count2);
+    }
+    return target.data();
+}
+
+void UsbDmxInterface::PrepareFrame(const DmxUniverse& sentFrame) {
+    std::lock_guard lock(out1Mutex_);
+    PrepareFrameLocked(sentFrame);
+}
+
+FtdiStatus UsbDmxInterface::out1Break(bool on) {
+    return onDevice(out1Handle_, [on](FtdiDevice& d) { return d.setBreak(on); });
+}
+
+FtdiStatus UsbDmxInterface::out1Write(const std::uint8_t* data, std::uint32_t n) {
+    return onDevice(out1Handle_, [&](FtdiDevice& d) { return d.write(data, n, bytesWritten); });
+}
+
+void UsbDmxInterface::WakeOut2() {
+    if (out2Running.load(std::memory_order_relaxed))
+        out2Wake_.set();
+}
+
+void UsbDmxInterface::SendFrame256(const DmxUniverse& sentFrame) {
+    std::lock_guard lock(out1Mutex_);
+    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    out1Break(true);
+    out1Break(false);
+    out1Write(&kStartCode, 1);
+    WakeOut2();
+    out1Write(buf, 256);
+    // The line is already out of break: this last call only probes the interface's health.
+    Check(out1Break(false));
+}
+
+void UsbDmxInterface::SendFrame380(const DmxUniverse& sentFrame) {
+    std::lock_guard lock(out1Mutex_);
+    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    bytesWritten = 0;
+    Check(out1Break(true));
+    Check(out1Break(false));
+    Check(out1Write(&kStartCode, 1));
+    WakeOut2();
+    Check(out1Write(buf, 380));
+    // The line rests in break until the next frame.
+    Check(out1Break(true));
+}
+
+void UsbDmxInterface::SendFrame512(const DmxUniverse& sentFrame) {
+    std::lock_guard lock(out1Mutex_);
+    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    Check(out1Break(true));
+    Check(out1Break(false));
+    Check(out1Write(&kStartCode, 1));
+    WakeOut2();
+    Check(out1Write(buf, 512));
+}
+
+void UsbDmxInterface::SendFrame18(const DmxUniverse& sentFrame) {
+    std::lock_guard lock(out1Mutex_);
+    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    bytesWritten = 0;
+    Check(out1Break(true));
+    Check(out1Break(false));
+    Check(out1Write(&kStartCode, 1));
+    WakeOut2();
+    // Separate writes space the first 18 slots apart for receivers that need time between them.
+    for (int k = 0; k < 18; ++k)
+        Check(out1Write(buf + k, 1));
+    Check(out1Write(buf + 18, 126));
+}
+
+void UsbDmxInterface::SendFrame(OutputMode mode, const DmxUniverse& sentFrame) {
+    switch (mode) {
+        case kOutputMode256:
+            SendFrame256(sentFrame);
+            break;
+        case kOutputMode380:
+            SendFrame380(sentFrame);
+            break;
+        case kOutputMode512:
+            SendFrame512(sentFrame);
+            break;
+        case kOutputMode18:
+            SendFrame18(sentFrame);
+            break;
+        default:
+            break;
+    }
+}
+
+void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
+    const std::int32_t index = out1Index.load();
+    if (status == kFtdiOk || index < 0)
+        return;
+    if (opened.exchange(false)) {
+        lastError.store(status);
+        post(kMsgUsbFailure, kUsbFailureWriteError, status);
+    }
+    // A reconnection that failed in this frame is tried again in the next one, not on every
+    // remaining call of this frame.
+    if (recoveryTried_)
+        return;
+    recoveryTried_ = true;
+    if (out1Handle_) {
+        out1Handle_->resetDevice();
+        out1Handle_->close();
+        out1Handle_.reset();
+    }
+    bool flowOk = false;
+    ConfigureSteps(index, out1Handle_, false, flowOk);
+    if (flowOk) {
+        opened.store(true);
+        lastError.store(kUsbReconnected);
+        post(kMsgUsbFailure, kUsbFailureReconnected, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// OUT 2
+
+void UsbDmxInterface::StartOut2Thread() {
+    {
+        std::lock_guard lock(out2DoneMutex_);
+        out2Done_ = false;
+    }
+    // Cleared before the thread runs, so that a stop request right after the start is not lost.
+    out2Stop.store(false);
+    out2Thread_ = std::thread([this] { Out2Loop(); });
+    out2Running.store(true);
+}
+
+void UsbDmxInterface::Out2Loop() {
+    raiseToTimeCritical();
+    DmxUniverse sending{};
+    do {
+        out2Wake_.wait();
+        {
+            std::lock_guard lock(out2FrameMutex_);
+            sending = out2Frame_;
+        }
+        std::lock_guard lock(out2Mutex_);
+        if (out2Handle_) {
+            // Errors on OUT 2 are neither reported nor handled.
+            std::uint32_t written = 0;
+            out2Handle_->setBreak(true);
+            out2Handle_->setBreak(false);
+            out2Handle_->write(&kStartCode, 1, written);
+            out2Handle_->write(sending.data(), 256, written);
+        }
+    } while (!out2Stop.load());
+    std::lock_guard lock(out2DoneMutex_);
+    out2Done_ = true;
+    out2DoneCv_.notify_all();
+}
+
+void UsbDmxInterface::StopOut2Thread() {
+    if (!out2Thread_.joinable())
+        return;
+    out2Stop.store(true);
+    out2Wake_.set();
+    if (!waitDone(out2DoneMutex_, out2DoneCv_, out2Done_, kOut2StopLimitMs))
+        ++threadOverruns_;
+    out2Thread_.join();
+    out2Running.store(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DMX IN
+
+void UsbDmxInterface::InputLoop() {
+    while (!inStop_.load())
+        input.ReceivePacket(*inHandle_, messages_);
+    std::lock_guard lock(inDoneMutex_);
+    inDone_ = true;
+    inDoneCv_.notify_all();
+}
+
+void UsbDmxInterface::StopInputThread() {
+    if (!inThread_.joinable())
+        return;
+    inStop_.store(true);
+    if (inHandle_)
+        inHandle_->interrupt();
+    if (messages_ != nullptr)
+        messages_->cancelPendingSend();
+    if (!waitDone(inDoneMutex_, inDoneCv_, inDone_, kInputStopLimitMs))
+        ++threadOverruns_;
+    inThread_.join();
+}
+
+std::int32_t UsbDmxInterface::OpenInput(int index) {
+    // The thread is stopped before its device is closed, never the other way round.
+    StopInputThread();
+    inIndex.store(index);
+    if (inHandle_) {
+        inHandle_->close();
+        inHandle_.reset();
+    }
+    if (index < 0)
+        return 0;
+    if (driver_.open(index, inHandle_) != kFtdiOk) {
+        inHandle_.reset();
+        return 0;
+    }
+    inStop_.store(false);
+    FtdiDevice& d = *inHandle_;
+    if (d.resetDevice() != kFtdiOk)
+        return -1;
+    if (d.setBaudDivisor(kFtdiDmxDivisor) != kFtdiOk)
+        return -2;
+    if (d.setDataCharacteristics(kFtdiBits8, kFtdiStopBits2, kFtdiParityNone) != kFtdiOk)
+        return -3;
+    if (d.setFlowControlNone() != kFtdiOk)
+        return -4;
+    d.setRts(true);
+    d.purge(kFtdiPurgeRx | kFtdiPurgeTx);
+    clock_.sleepMs(1000);
+    opened.store(true);
+    input.lastErrors = 0;
+    d.setTimeouts(FtdiTimeouts{0, 0, 1000, 0, 200});
+    d.setEventMask(input.eventMask);
+    {
+        std::lock_guard lock(inDoneMutex_);
+        inDone_ = false;
+    }
+    inThread_ = std::thread([this] { InputLoop(); });
+    return deviceCount.load();
+}
+
+}  // namespace tarvolin

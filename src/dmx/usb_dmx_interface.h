@@ -1,0 +1,147 @@
+// The USB-DMX512 driver: OUT 1 (sent by the processing cycle), OUT 2 (sent by a thread of its own
+// each time OUT 1 sends) and the DMX IN receiver, all on FTDI-based interfaces.
+//
+// Threads: the processing cycle calls PrepareFrame and the senders; the OUT 2 thread sends OUT 2;
+// the DMX IN thread receives; every other method belongs to the window thread. One lock per
+// output is held for a whole frame send and for a device change on that output, so a change from
+// the menus never overlaps a frame.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "dmx/auto_reset_event.h"
+#include "dmx/dmx_input.h"
+#include "dmx/dmx_messages.h"
+#include "dmx/interface_list.h"
+#include "dmx/output_mode.h"
+#include "platform/clock.h"
+#include "platform/ftdi_device.h"
+#include "scenes/scene_data.h"
+
+namespace tarvolin {
+
+// The status HandleWriteStatus leaves in lastError after a successful reconnection.
+inline constexpr std::int32_t kUsbReconnected = -555;
+
+class UsbDmxInterface {
+public:
+    // `messages` receives 0x500 and 0x508; it may be null (nothing is reported).
+    UsbDmxInterface(FtdiDriver& driver, EngineClock& clock, DmxMessageSink* messages = nullptr);
+    ~UsbDmxInterface();
+    UsbDmxInterface(const UsbDmxInterface&) = delete;
+    UsbDmxInterface& operator=(const UsbDmxInterface&) = delete;
+
+    // --- window thread ---
+    void EnumerateInterfaces(InterfaceList& list);
+    // Opens and configures device `index` into `handle`: 1 on success, 0 open failed, -1 reset,
+    // -2 divisor, -3 data characteristics, -4 flow control failed.
+    std::int32_t ConfigureDevice(int index, std::unique_ptr<FtdiDevice>& handle);
+    // Start-up open of OUT 1 and OUT 2; 0 when OUT 1 could not be configured, else deviceCount.
+    std::int32_t OpenInterfaces(InterfaceList& list);
+    // Assigns device `index` (-1 = none) to OUT 1 (output <= 1) or OUT 2 (output >= 2).
+    void SelectOutputDevice(int output, int index);
+    // Stores a new output window (already checked by the range window) and clears that output's
+    // frame buffers so slots beyond the window go out as 0.
+    void SetOutputWindow(int output, std::int32_t first, std::int32_t last);
+    void CloseInterfaces();
+    // Stops and closes the current receiver, then opens device `index` (-1 = none) as receiver
+    // and starts its thread. 0 for none or a failed open, -1..-4 like ConfigureDevice, else
+    // deviceCount.
+    std::int32_t OpenInput(int index);
+
+    // --- processing cycle ---
+    void PrepareFrame(const DmxUniverse& sentFrame);
+    void SendFrame256(const DmxUniverse& sentFrame);
+    void SendFrame380(const DmxUniverse& sentFrame);
+    void SendFrame512(const DmxUniverse& sentFrame);
+    void SendFrame18(const DmxUniverse& sentFrame);
+    // The sender of `mode` (2, 1, 3, 4); unknown modes send nothing.
+    void SendFrame(OutputMode mode, const DmxUniverse& sentFrame);
+    // Returns lastError and clears it (the cycle logs a non-zero value once).
+    std::int32_t TakeLastError() { return lastError.exchange(0); }
+    bool usbOutputEnabled() const { return interfaceEnabled.load() != 0; }
+
+    // --- state; atomics where two threads meet ---
+    std::atomic<bool> out2Stop{false};
+    std::atomic<bool> out2Running{false};
+    std::atomic<std::int32_t> deviceCount{0};
+    std::atomic<bool> opened{false};
+    std::atomic<std::int32_t> out1First{1}, out1Last{kDmxChannels};
+    std::atomic<std::int32_t> out2First{1}, out2Last{kDmxChannels};
+    std::atomic<std::int32_t> out1Index{-1}, out2Index{-1}, inIndex{-1};
+    // From the configuration file, before OpenInterfaces.
+    std::int32_t out1Id = 0, out2Id = 0, inId = 0;
+    bool out2Enabled = false;
+    std::atomic<std::int32_t> lastError{0};
+    // 0 = USB output off, else the number of interfaces. The menus write it, the cycle reads it.
+    std::atomic<std::int32_t> interfaceEnabled{0};
+    // The DMX IN state and settings.
+    DmxReceiver input;
+
+    // Cycle thread (under the OUT 1 lock).
+    bool bufferToggle = false;
+    DmxUniverse frameA{}, frameB{};
+    std::uint32_t bytesWritten = 0;
+
+    // For tests and the trace: whether a device is open on a role right now.
+    bool out1Open();
+    bool out2Open();
+    bool inOpen() const { return inHandle_ != nullptr; }
+    // How often a thread did not end within its time limit (it is then still joined, because a
+    // standard thread cannot be killed; every device call it makes is bounded in time).
+    int threadOverruns() const { return threadOverruns_.load(); }
+
+private:
+    std::int32_t ConfigureSteps(int index, std::unique_ptr<FtdiDevice>& handle, bool stopAtFailure,
+                                bool& flowOk);
+    void HandleWriteStatus(FtdiStatus status);  // OUT 1 lock held
+    const std::uint8_t* PrepareFrameLocked(const DmxUniverse& sentFrame);
+    FtdiStatus out1Break(bool on);
+    FtdiStatus out1Write(const std::uint8_t* data, std::uint32_t n);
+    void Check(FtdiStatus status) { HandleWriteStatus(status); }
+    void WakeOut2();
+    void StartOut2Thread();  // OUT 2 lock held
+    void StopOut2Thread();
+    void Out2Loop();
+    void StopInputThread();
+    void InputLoop();
+    void post(std::uint32_t msg, std::intptr_t w, std::intptr_t l);
+
+    FtdiDriver& driver_;
+    EngineClock& clock_;
+    DmxMessageSink* messages_;
+
+    std::mutex out1Mutex_;
+    std::unique_ptr<FtdiDevice> out1Handle_;
+    bool recoveryTried_ = false;  // a failed reconnection is tried once per frame
+
+    std::mutex out2Mutex_;
+    std::unique_ptr<FtdiDevice> out2Handle_;
+    std::mutex out2FrameMutex_;  // short: the cycle's copy in, the OUT 2 thread's copy out
+    DmxUniverse out2Frame_{};
+    AutoResetEvent out2Wake_;
+    std::thread out2Thread_;
+    std::mutex out2DoneMutex_;
+    std::condition_variable out2DoneCv_;
+    bool out2Done_ = false;
+
+    std::unique_ptr<FtdiDevice> inHandle_;  // owned by the receiver thread while it runs
+    std::thread inThread_;
+    std::atomic<bool> inStop_{false};
+    std::mutex inDoneMutex_;
+    std::condition_variable inDoneCv_;
+    bool inDone_ = false;
+
+    std::atomic<int> threadOverruns_{0};
+
+public:
+    // A copy of the OUT 2 buffer (tests). Any thread.
+    DmxUniverse out2Frame();
+};
+
+}  // namespace tarvolin
