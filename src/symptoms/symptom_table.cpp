@@ -23,6 +23,8 @@ void openEntry(SymptomTableData& table, int n) {
 
 }  // namespace
 
+SymptomTableData::SymptomTableData() { ClearTableAtStartUp(*this); }
+
 void ResetSymptomDefaults(SymptomSlot& slot, SymptomType kind) {
     slot.params.fill(0.0f);
     slot.params[kSetting1] = 102.0f;

@@ -20,6 +20,9 @@ namespace tarvolin {
 // The table's contents. Entry 0 holds no symptom: its kind byte is the count N. Entries 1..N are
 // the list rows 0..N-1; entry 55 is the player of the scene window's and the DJ buttons' chases.
 struct SymptomTableData {
+    // Starts in the state of the start-up clearing: no symptoms, every player at rest.
+    SymptomTableData();
+
     std::array<SymptomSlot, kSymptomEntries> entries;
     // The running symptom number a new symptom takes as its serial; saved with the project.
     std::int32_t symptomCounter = 0;  // SymptomCounter
