@@ -1,13 +1,158 @@
+// tarvolin-cli run: the live periodic cycle without a desktop, for checking the timing of a
+// machine. The cycle-done messages are served on the main thread, as the desktop's window thread
+// would.
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli_args.h"
 #include "commands.h"
+#include "engine/engine.h"
+#include "engine/message_bus.h"
+#include "engine/production_stages.h"
+#include "engine/program_directory.h"
+#include "engine/statistics_log.h"
+#include "platform/clock.h"
 
 namespace tarvolin::cli {
 
-int commandRun(const Args&) {
-    std::fprintf(stderr, "tarvolin-cli run: not available yet\n");
-    return kExitFailure;
+namespace {
+
+constexpr const char* kRunUsage =
+    "usage: tarvolin-cli run --seconds N [--period 20|30] [--home DIR]\n"
+    "\n"
+    "Runs the live processing cycle for N seconds with no outputs and prints the cycle\n"
+    "interval, the analysis time and the output time (minimum, median, maximum, in ms).\n"
+    "\n"
+    "  --seconds N     how long to run (1 or more)\n"
+    "  --period 20|30  cycle period in ms (default 20)\n"
+    "  --home DIR      program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
+
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) {
+    interrupted.store(true);
+}
+
+// The main window's part for the cycle-done message: keeps every cycle's timings.
+class RunHandler final : public MessageHandler {
+public:
+    explicit RunHandler(EngineState& state) : state_(state) {}
+
+    std::intptr_t handleMessage(const Message& message) override {
+        if (message.id != kMsgCycleDone)
+            return 0;
+        const CycleReport report = CycleDisplayUpdate(state_, nullptr);
+        if (report.cycleNumber == lastCycle_)
+            return 0;
+        // The first cycle's interval has no previous cycle to measure against.
+        if (lastCycle_ != 0 && report.cycleNumber == lastCycle_ + 1) {
+            intervals.push_back(report.cycleIntervalMs);
+        }
+        analysis.push_back(report.analysisMs);
+        if (report.cycleNumber > 1)
+            output.push_back(report.outputMs);
+        lastCycle_ = report.cycleNumber;
+        return 0;
+    }
+
+    std::vector<double> intervals, analysis, output;
+
+private:
+    EngineState& state_;
+    std::uint64_t lastCycle_ = 0;
+};
+
+void printStats(const char* name, std::vector<double> values) {
+    if (values.empty()) {
+        std::printf("%-16s no cycles\n", name);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    const double median = values.size() % 2
+                              ? values[values.size() / 2]
+                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2.0;
+    std::printf("%-16s min %8.3f  median %8.3f  max %8.3f\n", name, values.front(), median,
+                values.back());
+}
+
+}  // namespace
+
+int commandRun(const Args& args) {
+    CliArgs cli({"--seconds", "--period", "--home"}, {"--help"});
+    if (!cli.parse(args)) {
+        std::fprintf(stderr, "tarvolin-cli run: %s (try --help)\n", cli.error().c_str());
+        return kExitUsage;
+    }
+    if (cli.has("--help")) {
+        std::fputs(kRunUsage, stdout);
+        return kExitOk;
+    }
+    if (!cli.positional().empty()) {
+        std::fprintf(stderr, "tarvolin-cli run: unexpected argument '%s' (try --help)\n",
+                     cli.positional().front().c_str());
+        return kExitUsage;
+    }
+    int seconds = 0;
+    int period = 20;
+    if (!cli.intValue("--seconds", seconds) || !cli.intValue("--period", period)) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", cli.error().c_str());
+        return kExitUsage;
+    }
+    if (!cli.has("--seconds") || seconds < 1) {
+        std::fprintf(stderr, "tarvolin-cli run: --seconds N (1 or more) is required\n");
+        return kExitUsage;
+    }
+    if (period != 20 && period != 30) {
+        std::fprintf(stderr, "tarvolin-cli run: --period must be 20 or 30, not %d\n", period);
+        return kExitUsage;
+    }
+    std::string error;
+    if (!InitProgramDirectory(cli.value("--home"), &error)) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+        return kExitUsage;
+    }
+
+    EngineClock& clock = realClock();
+    StatisticsLog log(ProgramDirectory(), clock);
+    EngineState state;
+    RunHandler handler(state);
+    QueuedMessageBus bus(handler);
+    ProductionStages stages;
+    CycleEnvironment env{&clock, &stages, &bus, &log, nullptr};
+    Engine engine(state, env);
+    engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
+
+    const std::size_t expected = static_cast<std::size_t>(seconds) * 1000 / period + 16;
+    handler.intervals.reserve(expected);
+    handler.analysis.reserve(expected);
+    handler.output.reserve(expected);
+
+    interrupted.store(false);
+    auto previousInt = std::signal(SIGINT, onInterrupt);
+    auto previousTerm = std::signal(SIGTERM, onInterrupt);
+    if (!engine.StartEngine()) {
+        std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
+        return kExitFailure;
+    }
+    const std::int64_t end =
+        clock.counter() + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
+    while (clock.counter() < end && !interrupted.load())
+        bus.waitAndProcess(50);
+    engine.stop();
+    bus.processPending();
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+
+    std::printf("cycles: %zu, period %d ms, real-time scheduling: %s\n", handler.analysis.size(),
+                period, engine.realTime() ? "yes" : "no");
+    printStats("cycle interval", handler.intervals);
+    printStats("analysis", handler.analysis);
+    printStats("output", handler.output);
+    return kExitOk;
 }
 
 }  // namespace tarvolin::cli

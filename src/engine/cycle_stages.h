@@ -1,0 +1,78 @@
+// The stages of the processing cycle that other subsystems own: analysis, symptom evaluation,
+// the chase player of entry 55, speed limit, the USB senders, the parallel port and the sound
+// player. The cycle calls them in its fixed order; each subsystem plugs in its implementation
+// without touching that order. Every method runs on the cycle thread.
+#pragma once
+
+#include <cstdint>
+
+#include "scenes/scene_data.h"
+
+namespace tarvolin {
+
+struct EngineState;
+
+class CycleStages {
+public:
+    virtual ~CycleStages() = default;
+
+    // Gain, clipping count and FFT into state.spectrum; copies the current sound block into
+    // state.audioSnapshot.
+    virtual void prepareAudio(EngineState& state) { (void)state; }
+    // Band levels, averages, equaliser and no-signal watch into state.analysis (which also
+    // counts analysis cycles in cycleCount).
+    virtual void computeBandLevels(EngineState& state) { (void)state; }
+
+    // The symptom slot loop: gates, evaluation and output of slots 1..N into state.workUniverse.
+    virtual void runSlotLoop(EngineState& state) { (void)state; }
+    // Number of active slots N and the current output of slot 1..N.
+    virtual int slotCount() { return 0; }
+    virtual float slotOutput(int slot) {
+        (void)slot;
+        return 0.0f;
+    }
+
+    // The player entry 55: reset its play state (step 1, no elapsed time), or play `chase` into
+    // `work` at `level` with the chase flags (factor 1.0). Returns the player's step afterwards.
+    virtual void resetPlayer() {}
+    virtual std::int32_t playChase(const ChaseData& chase, std::uint8_t level, DmxUniverse& work) {
+        (void)chase;
+        (void)level;
+        (void)work;
+        return 1;
+    }
+
+    // Clears the once-per-cycle marks of the tempo trackers (after the slot loop) and the mark of
+    // the shared experimental detector (at the very end of the cycle).
+    virtual void clearTempoMarks() {}
+    virtual void clearSharedBpmMark() {}
+
+    // Limits every channel's change against the previous output while a limit is set.
+    virtual void applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) {
+        (void)work;
+        (void)prevOutput;
+    }
+
+    // USB output: non-zero while enabled (the number of interfaces); the frame sender of the
+    // output mode; the last write status of OUT 1 and its reset.
+    virtual int usbOutputEnabled() { return 0; }
+    virtual void sendFrame(int outputMode, const DmxUniverse& frame) {
+        (void)outputMode;
+        (void)frame;
+    }
+    virtual std::int32_t lastError() { return 0; }
+    virtual void resetLastError() {}
+
+    // Channels 1..5 to the parallel port.
+    virtual void writeLptLights(const DmxUniverse& frame) { (void)frame; }
+
+    // Asynchronous playback of a sound file and stopping all playback.
+    virtual void playSound(const char* fileName) { (void)fileName; }
+    virtual void stopAllSounds() {}
+};
+
+// The stages of a machine without any of the later subsystems: no analysis, no symptoms, no
+// output. The cycle then sends all-zero frames (or the manual sources) nowhere.
+CycleStages& nullCycleStages();
+
+}  // namespace tarvolin

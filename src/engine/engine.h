@@ -1,0 +1,41 @@
+// The running engine: the periodic timer that calls ProcessingTick, its start, pause and the
+// change of output mode.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/processing_tick.h"
+#include "platform/periodic_timer.h"
+
+namespace tarvolin {
+
+class Engine {
+public:
+    // `state` and everything `env` points to must outlive the engine.
+    Engine(EngineState& state, CycleEnvironment env) : state_(state), env_(env) {}
+    ~Engine() { stop(); }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The first RUN: clears `paused` and starts the periodic cycle with `periodMs`. Later calls
+    // do nothing (RUN then only toggles `paused`). Returns false when the timer could not start.
+    // Window thread.
+    bool StartEngine();
+    // Replaces the timer by one for `mode` (1..4; 30, 20, 30, 30 ms). A mode outside 1..4 is
+    // refused (false) and nothing changes. Before StartEngine it only sets mode and period.
+    // Window thread.
+    bool SetOutputMode(int mode);
+    // Stops the periodic cycle and waits for a running cycle to end. Window thread.
+    void stop();
+
+    bool started() const { return timer_.running(); }
+    bool realTime() const { return timer_.realTime(); }
+    EngineState& state() { return state_; }
+
+private:
+    EngineState& state_;
+    CycleEnvironment env_;
+    PeriodicTimer timer_;
+};
+
+}  // namespace tarvolin

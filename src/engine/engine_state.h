@@ -1,0 +1,181 @@
+// The processing cycle's state: period and output mode, timing, the universes it composes and
+// sends, the manual sources (live scene and chase, hold, blackout) and the per-slot results.
+//
+// Threads: most fields belong to the cycle thread alone. Fields the window thread changes are
+// atomics (paused, holdState, blackoutState, latencyTestOn, outputMode, periodMs); the live scene
+// and chase arrive through LiveHandover and the cycle's results leave through CyclePublication,
+// both guarded by a short lock, so no field is ever read while another thread writes it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "audio/analysis_state.h"
+#include "scenes/scene_data.h"
+#include "symptoms/symptom_slot.h"
+
+namespace tarvolin {
+
+// 1 = 380 channels / 30 ms, 2 = 256 / 20 ms, 3 = 512 / 30 ms, 4 = 18 + 126 / 30 ms.
+using OutputMode = std::uint8_t;
+inline constexpr OutputMode kOutputMode380 = 1;
+inline constexpr OutputMode kOutputMode256 = 2;
+inline constexpr OutputMode kOutputMode512 = 3;
+inline constexpr OutputMode kOutputMode18 = 4;
+
+// The cycle period that goes with an output mode; 0 for a mode that does not exist.
+constexpr int PeriodForOutputMode(int mode) {
+    switch (mode) {
+        case kOutputMode256:
+            return 20;
+        case kOutputMode380:
+        case kOutputMode512:
+        case kOutputMode18:
+            return 30;
+        default:
+            return 0;
+    }
+}
+
+inline constexpr int kSpectrumBins = 256;
+inline constexpr int kAudioBlockSamples = 512;
+
+enum HoldState : std::uint8_t { kHoldOff = 0, kHoldCapture = 1, kHoldHolding = 2 };
+enum BlackoutState : std::uint8_t { kBlackoutOff = 0, kBlackoutOn = 1 };
+
+// Inputs of the scene window for the following cycles. The window thread writes them through
+// CycleDisplayUpdate; the cycle takes a copy once per cycle before its DJ stage. The lock is held
+// only for the copy.
+class LiveHandover {
+public:
+    struct Inputs {
+        bool liveSceneOn = false;
+        bool liveExclusive = false;
+        bool liveChaseOn = false;
+        SceneData liveScene{};
+        ChaseData liveChase{};
+    };
+
+    // Window thread. `scene` and `chase` are only copied when the matching flag is on, as the
+    // window only hands over what it currently outputs.
+    void publish(bool sceneOn, bool exclusive, bool chaseOn, const SceneData* scene,
+                 const ChaseData* chase);
+    // Window thread: the window is hidden, so neither its scene nor its chase plays.
+    void stopOutput();
+    // Cycle thread: copies the newest inputs into `out` (the big arrays only when they changed).
+    void take(Inputs& out);
+
+private:
+    std::mutex mutex_;
+    Inputs inputs_;
+    std::uint64_t sceneVersion_ = 0;
+    std::uint64_t chaseVersion_ = 0;
+    std::uint64_t takenSceneVersion_ = 0;
+    std::uint64_t takenChaseVersion_ = 0;
+};
+
+// What one cycle leaves for the window thread, published once per cycle just before the
+// cycle-done message.
+struct CycleReport {
+    std::uint64_t cycleNumber = 0;  // cycles published since start; 0 = none yet
+    double cycleIntervalMs = 0;
+    double analysisMs = 0;
+    double outputMs = 0;  // of the previous cycle: this cycle's output time ends after publishing
+    std::array<std::uint8_t, kMaxSymptoms> slotDisplay{};
+    DmxUniverse sentFrame{};
+    AnalysisState analysis{};
+    double latencyMinMs = 1000.0;
+    double latencyMaxMs = 0;
+    double latencyAvgMs = 0;
+};
+
+class CyclePublication {
+public:
+    void publish(const CycleReport& report) {
+        std::lock_guard lock(mutex_);
+        report_ = report;
+    }
+    CycleReport read() const {
+        std::lock_guard lock(mutex_);
+        return report_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    CycleReport report_;
+};
+
+struct EngineState {
+    // Cycle control and timing.
+    std::atomic<std::int32_t> periodMs{20};
+    std::atomic<OutputMode> outputMode{kOutputMode256};
+    std::uint32_t timerId = 0;
+    std::atomic<bool> paused{false};
+    std::atomic<bool> inCycle{false};
+    std::atomic<bool> aliveFlag{false};  // set by every cycle; the watchdog clears it
+    std::int32_t cycleCounter = 0;
+    std::int64_t tCycleStart = 0, tPrevCycleStart = 0;
+    std::int64_t tAnalysisStart = 0, tAnalysisEnd = 0;
+    std::int64_t tOutputStart = 0, tOutputEnd = 0;
+    double cycleIntervalMs = 0;
+    double analysisMs = 0;
+    double outputMs = 0;
+    // Whether the cycle in progress may send (false for an overlapping or early cycle).
+    bool mayOutput = false;
+    int remainingMs = 0;
+
+    // Extremes of the timings, kept by CycleDisplayUpdate and reset by the watchdog: window
+    // thread only.
+    double cycleIntervalMin = 1e9, cycleIntervalMax = 0;
+    double analysisMin = 1e9, analysisMax = 0;
+    double outputMin = 1e9, outputMax = 0;
+
+    // Latency test.
+    std::atomic<bool> latencyTestOn{false};
+    bool toneStarted = false;
+    std::int64_t tToneStart = 0, tToneHeard = 0;
+    double latencyMinMs = 1000.0;
+    double latencyMaxMs = 0;
+    double latencyAvgMs = 0;
+
+    // Per-cycle slot results.
+    std::array<std::uint8_t, kMaxSymptoms> slotDisplay{};
+    std::array<float, kSymptomEntries> slotAverage{};
+
+    // Output universes.
+    DmxUniverse workUniverse{};
+    DmxUniverse prevOutput{};
+    DmxUniverse sentFrame{};
+    DmxUniverse holdUniverse{};
+
+    // Manual sources. The live fields are the cycle's own copy of LiveHandover.
+    LiveHandover::Inputs live;
+    std::atomic<std::uint8_t> holdState{kHoldOff};
+    std::atomic<std::uint8_t> blackoutState{kBlackoutOff};
+    bool firstChasePlay = true;
+
+    // Analysis and spectrum history.
+    AnalysisState analysis{};
+    std::array<float, kSpectrumBins> spectrum{};
+    std::array<float, kSpectrumBins> prevSpectrum{};
+    std::array<float, kSpectrumBins> spectrumSnapshot{};
+    std::array<std::int16_t, kAudioBlockSamples> audioSnapshot{};
+
+    // Hand-over with the window thread.
+    LiveHandover liveHandover;
+    CyclePublication publication;
+    CycleReport report;  // the cycle's scratch copy of what it publishes
+    std::uint64_t cyclesPublished = 0;
+    std::uint64_t cyclesStarted = 0;  // unpaused cycles run; the first has no previous start
+
+    // Toggles of the "Fixed DMX" / "Run DMX" button: window thread.
+    void toggleHold() {
+        std::uint8_t s = holdState.load();
+        while (!holdState.compare_exchange_weak(s, s == kHoldOff ? kHoldCapture : kHoldOff)) {
+        }
+    }
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,10 @@
+#include "engine/cycle_stages.h"
+
+namespace tarvolin {
+
+CycleStages& nullCycleStages() {
+    static CycleStages stages;
+    return stages;
+}
+
+}  // namespace tarvolin

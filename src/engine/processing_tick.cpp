@@ -1,0 +1,260 @@
+#include "engine/processing_tick.h"
+
+#include <algorithm>
+
+#include "engine/dj_button_bank.h"
+#include "engine/message_bus.h"
+#include "engine/statistics_log.h"
+#include "platform/clock.h"
+
+namespace tarvolin {
+
+namespace {
+
+double ticksToMs(EngineClock& clock, std::int64_t ticks) {
+    return clock.counterToMs(ticks);
+}
+
+// Step 10: the DJ button switched last, when it is on and the scene window does not play its
+// scene solo.
+void applyDjButton(EngineState& state, CycleEnvironment& env) {
+    if (!env.djButtons)
+        return;
+    env.djButtons->with([&](std::array<DjButton, kDjButtons>& buttons, int current) {
+        if (current < 0 || current >= kDjButtons)
+            return;
+        DjButton& button = buttons[current];
+        if (!button.active || (state.live.liveSceneOn && state.live.liveExclusive))
+            return;
+        if (button.solo)
+            state.workUniverse.fill(0);
+        if (button.content == kDjScene) {
+            for (int c = 0; c < kDmxChannels; ++c) {
+                if (button.scene[c] > 0)
+                    state.workUniverse[c] = button.scene[c];
+            }
+        } else if (button.content == kDjChase && !state.live.liveChaseOn) {
+            if (button.restart) {
+                env.stages->resetPlayer();
+                button.restart = 0;
+            }
+            button.step = env.stages->playChase(button.chase, button.level, state.workUniverse);
+            button.level = 255;
+        }
+    });
+}
+
+}  // namespace
+
+void ProcessingTick(EngineState& state, CycleEnvironment& env) {
+    EngineClock& clock = *env.clock;
+    CycleStages& stages = *env.stages;
+
+    // 1. Alive, even while paused, so the watchdog stays quiet during a Stop.
+    state.aliveFlag.store(true, std::memory_order_relaxed);
+    if (state.paused.load(std::memory_order_relaxed))
+        return;
+
+    // 2. A cycle that overlaps the previous one still analyses but must not send.
+    state.mayOutput = !state.inCycle.exchange(true, std::memory_order_acq_rel);
+
+    // 3. Timing. The very first cycle has no previous start and counts as on time.
+    const int periodMs = state.periodMs.load(std::memory_order_relaxed);
+    state.tCycleStart = clock.counter();
+    if (state.cyclesStarted == 0) {
+        state.cycleIntervalMs = periodMs;
+    } else {
+        state.cycleIntervalMs = ticksToMs(clock, state.tCycleStart - state.tPrevCycleStart);
+    }
+    ++state.cyclesStarted;
+    state.remainingMs = static_cast<int>(periodMs - state.cycleIntervalMs);
+    if (state.cycleIntervalMs < periodMs - 3)
+        state.mayOutput = false;
+    state.tPrevCycleStart = clock.counter();
+    state.tAnalysisStart = state.tPrevCycleStart;
+
+    // 4., 5. Analysis.
+    stages.prepareAudio(state);
+    stages.computeBandLevels(state);
+
+    // 6. Latency test.
+    if (state.latencyTestOn.load(std::memory_order_relaxed)) {
+        if (!state.toneStarted) {
+            stages.playSound(kLatencyToneFile);
+            state.tToneStart = clock.counter();
+            state.toneStarted = true;
+        }
+        if (state.analysis.volume > 50.0f && state.toneStarted) {
+            state.tToneHeard = clock.counter();
+            const double latency = ticksToMs(clock, state.tToneHeard - state.tToneStart);
+            state.latencyAvgMs =
+                state.latencyAvgMs == 0 ? latency : (latency + 20.0 * state.latencyAvgMs) / 21.0;
+            state.latencyMinMs = std::min(state.latencyMinMs, latency);
+            state.latencyMaxMs = std::max(state.latencyMaxMs, latency);
+            state.toneStarted = false;
+            stages.stopAllSounds();
+            clock.sleepMs(static_cast<int>(2.0 * state.latencyAvgMs));
+        }
+    } else {
+        state.toneStarted = false;
+    }
+
+    // 7., 8. Symptoms in list order.
+    ++state.cycleCounter;
+    stages.runSlotLoop(state);
+
+    // 9. Speed limit.
+    stages.clearTempoMarks();
+    stages.applySpeedLimit(state.workUniverse, state.prevOutput);
+
+    // The scene window's inputs for this cycle, as the window thread last handed them over.
+    state.liveHandover.take(state.live);
+
+    // 10. DJ buttons.
+    applyDjButton(state, env);
+
+    // 11. Live scene.
+    if (state.live.liveSceneOn) {
+        for (int c = 0; c < kDmxChannels; ++c) {
+            if (state.live.liveScene[c] > 0 || state.live.liveExclusive) {
+                state.workUniverse[c] = state.live.liveScene[c];
+            }
+        }
+    }
+
+    // 12. Live chase: starts from its beginning each time it is switched on.
+    if (state.live.liveChaseOn) {
+        if (state.firstChasePlay) {
+            stages.resetPlayer();
+            state.firstChasePlay = false;
+        }
+        if (state.live.liveExclusive)
+            state.workUniverse.fill(0);
+        stages.playChase(state.live.liveChase, 255, state.workUniverse);
+    } else {
+        state.firstChasePlay = true;
+    }
+
+    // 13.
+    state.tAnalysisEnd = clock.counter();
+    state.analysisMs = ticksToMs(clock, state.tAnalysisEnd - state.tAnalysisStart);
+    state.tOutputStart = clock.counter();
+
+    // 14. Blackout, 15. hold: a hold already running wins over the blackout; a hold requested
+    // during a blackout captures the dark frame.
+    if (state.blackoutState.load(std::memory_order_relaxed) == kBlackoutOn) {
+        state.workUniverse.fill(0);
+    }
+    std::uint8_t hold = state.holdState.load(std::memory_order_acquire);
+    if (hold == kHoldHolding) {
+        state.workUniverse = state.holdUniverse;
+    } else if (hold == kHoldCapture) {
+        state.holdUniverse = state.workUniverse;
+        // The window may have released the request meanwhile; then nothing is held.
+        state.holdState.compare_exchange_strong(hold, kHoldHolding, std::memory_order_acq_rel);
+    }
+
+    // 16.
+    state.sentFrame = state.workUniverse;
+
+    // 17. Send, or sleep so that the timing resembles a cycle that sent.
+    if (stages.usbOutputEnabled() != 0) {
+        if (state.mayOutput) {
+            stages.sendFrame(state.outputMode.load(std::memory_order_relaxed), state.sentFrame);
+        } else {
+            clock.sleepMs(state.remainingMs);
+        }
+    } else {
+        clock.sleepMs(periodMs - 10);
+    }
+
+    // 18. An interface error is logged once.
+    if (const std::int32_t error = stages.lastError(); error != 0) {
+        if (env.log)
+            env.log->AppendStatistic(kUsbErrorLogText, error);
+        stages.resetLastError();
+    }
+
+    // 19.
+    stages.writeLptLights(state.sentFrame);
+
+    // 20.
+    for (int k = 0; k < kMaxSymptoms; ++k) {
+        const float out = stages.slotOutput(k + 1);
+        state.slotDisplay[k] = static_cast<std::uint8_t>(std::clamp(out, 0.0f, 255.0f));
+    }
+
+    // 21. Publish the results, then tell the window thread.
+    CycleReport& report = state.report;
+    report.cycleNumber = ++state.cyclesPublished;
+    report.cycleIntervalMs = state.cycleIntervalMs;
+    report.analysisMs = state.analysisMs;
+    report.outputMs = state.outputMs;
+    report.slotDisplay = state.slotDisplay;
+    report.sentFrame = state.sentFrame;
+    report.analysis = state.analysis;
+    report.latencyMinMs = state.latencyMinMs;
+    report.latencyMaxMs = state.latencyMaxMs;
+    report.latencyAvgMs = state.latencyAvgMs;
+    state.publication.publish(report);
+    if (env.bus)
+        env.bus->post(Message{kMsgCycleDone, 0, 0, {}, nullptr});
+
+    // 22.
+    std::copy(state.spectrum.begin() + 1, state.spectrum.begin() + 255,
+              state.prevSpectrum.begin() + 1);
+
+    // 23. Running averages since start-up or the last "Reset". A count below 1 (no analysis
+    // has run yet) would divide by zero; such a cycle starts the average afresh.
+    const int n = std::max<std::int32_t>(state.analysis.cycleCount, 1);
+    const int slots = std::clamp(stages.slotCount(), 0, kMaxSymptoms);
+    for (int i = 1; i <= slots; ++i) {
+        state.slotAverage[i] =
+            (state.slotAverage[i] * static_cast<float>(n - 1) + stages.slotOutput(i)) /
+            static_cast<float>(n);
+    }
+
+    // 24.
+    state.tOutputEnd = clock.counter();
+    state.spectrumSnapshot = state.spectrum;
+    state.outputMs = ticksToMs(clock, state.tOutputEnd - state.tOutputStart);
+
+    // 25.
+    state.workUniverse.fill(0);
+    stages.clearSharedBpmMark();
+    state.inCycle.store(false, std::memory_order_release);
+}
+
+CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* sceneWindow) {
+    const CycleReport report = state.publication.read();
+
+    // 1. Symptom list rows: drawn by the main window from report.slotDisplay.
+
+    // 2. Scene window.
+    if (sceneWindow && sceneWindow->exists) {
+        if (sceneWindow->visible) {
+            state.liveHandover.publish(sceneWindow->liveOutput, sceneWindow->solo,
+                                       sceneWindow->chasePlay, sceneWindow->scene,
+                                       sceneWindow->chase);
+        } else {
+            state.liveHandover.stopOutput();
+        }
+    }
+
+    // 3., 4. Audio setting window and Info Bar: drawn by their windows from the report.
+
+    // 5. Timing extremes.
+    if (report.cycleNumber != 0) {
+        state.cycleIntervalMin = std::min(state.cycleIntervalMin, report.cycleIntervalMs);
+        state.cycleIntervalMax = std::max(state.cycleIntervalMax, report.cycleIntervalMs);
+        state.analysisMin = std::min(state.analysisMin, report.analysisMs);
+        state.analysisMax = std::max(state.analysisMax, report.analysisMs);
+        state.outputMin = std::min(state.outputMin, report.outputMs);
+        state.outputMax = std::max(state.outputMax, report.outputMs);
+    }
+
+    // 6., 7. DMX Output window and keyboard lamps: from report.sentFrame.
+    return report;
+}
+
+}  // namespace tarvolin

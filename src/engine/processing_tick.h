@@ -1,0 +1,48 @@
+// One processing cycle and its window-side counterpart.
+#pragma once
+
+#include "engine/cycle_stages.h"
+#include "engine/engine_state.h"
+
+namespace tarvolin {
+
+class EngineClock;
+class MessageBus;
+class StatisticsLog;
+class DjButtonBank;
+
+// What the cycle works with besides its state. Only clock and stages are required.
+struct CycleEnvironment {
+    EngineClock* clock = nullptr;
+    CycleStages* stages = nullptr;
+    MessageBus* bus = nullptr;          // receives the cycle-done message
+    StatisticsLog* log = nullptr;       // interface errors
+    DjButtonBank* djButtons = nullptr;  // the DJ stage
+};
+
+// One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
+// cycle-done message. Cycle thread (the periodic timer's, or the thread that renders a show).
+void ProcessingTick(EngineState& state, CycleEnvironment& env);
+
+// The text the cycle logs with an interface's last write status.
+inline constexpr const char* kUsbErrorLogText = "Chyba USB interface:";
+// The test tone of the latency test.
+inline constexpr const char* kLatencyToneFile = "sin2kHz.wav";
+
+// The scene window as CycleDisplayUpdate sees it; pointers may be null while it outputs nothing.
+struct SceneWindowInputs {
+    bool exists = false;
+    bool visible = false;
+    bool liveOutput = false;  // "output live" of its scene
+    bool chasePlay = false;   // its chase plays
+    bool solo = false;        // the "Solo" check box
+    const SceneData* scene = nullptr;
+    const ChaseData* chase = nullptr;
+};
+
+// Window thread, on the cycle-done message: hands the scene window's inputs to the following
+// cycles, updates the timing extremes and returns what the cycle published for the displays.
+// `sceneWindow` is null while no scene window exists.
+CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* sceneWindow);
+
+}  // namespace tarvolin

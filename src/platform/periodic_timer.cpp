@@ -1,0 +1,103 @@
+#include "platform/periodic_timer.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <cerrno>
+
+namespace tarvolin {
+
+namespace {
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+timespec toTimespec(std::int64_t ns) {
+    return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
+}
+
+// The longest stop() waits for a sleeping timer thread before it notices the stop request.
+constexpr std::int64_t kMaxSleepSliceNs = 50'000'000;
+
+}  // namespace
+
+PeriodicTimer::~PeriodicTimer() {
+    stop();
+}
+
+bool PeriodicTimer::start(int periodMs, std::function<void()> tick) {
+    stop();
+    if (periodMs <= 0 || !tick)
+        return false;
+    tick_ = std::move(tick);
+    periodNs_ = static_cast<std::int64_t>(periodMs) * 1'000'000;
+    stopRequested_.store(false, std::memory_order_release);
+    realTime_.store(false, std::memory_order_release);
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    const int rc = pthread_create(&thread_, &attr, &PeriodicTimer::threadMain, this);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        return false;
+    joinable_ = true;
+    id_.store(nextId_++, std::memory_order_release);
+    if (nextId_ == 0)
+        nextId_ = 1;
+    running_.store(true, std::memory_order_release);
+    return true;
+}
+
+void PeriodicTimer::stop() {
+    if (!joinable_)
+        return;
+    stopRequested_.store(true, std::memory_order_release);
+    pthread_join(thread_, nullptr);
+    joinable_ = false;
+    running_.store(false, std::memory_order_release);
+    id_.store(0, std::memory_order_release);
+}
+
+void* PeriodicTimer::threadMain(void* self) {
+    static_cast<PeriodicTimer*>(self)->loop();
+    return nullptr;
+}
+
+void PeriodicTimer::loop() {
+    // Real-time scheduling needs a privilege most desktops do not grant; without it the cycle
+    // still runs, only with more jitter, so a refusal is not an error.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
+        realTime_.store(true, std::memory_order_release);
+    }
+
+    std::int64_t deadline = monotonicNs() + periodNs_;
+    while (!stopRequested_.load(std::memory_order_acquire)) {
+        // Sleep in slices so that stop() never waits for a whole long period.
+        std::int64_t now = monotonicNs();
+        while (now < deadline && !stopRequested_.load(std::memory_order_acquire)) {
+            const std::int64_t wake =
+                deadline - now > kMaxSleepSliceNs ? now + kMaxSleepSliceNs : deadline;
+            const timespec ts = toTimespec(wake);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+            }
+            now = monotonicNs();
+        }
+        if (stopRequested_.load(std::memory_order_acquire))
+            break;
+        tick_();
+        deadline += periodNs_;
+        // After a stall longer than a period, start a fresh schedule instead of firing a burst
+        // of late callbacks back to back.
+        if (monotonicNs() > deadline + periodNs_)
+            deadline = monotonicNs() + periodNs_;
+    }
+}
+
+}  // namespace tarvolin

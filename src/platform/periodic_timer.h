@@ -1,0 +1,48 @@
+// A periodic callback on its own thread, woken at absolute deadlines of CLOCK_MONOTONIC so that
+// the period does not drift with the callback's own duration. The thread asks for real-time
+// (SCHED_FIFO) scheduling and quietly keeps normal priority where the system does not allow it.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace tarvolin {
+
+class PeriodicTimer {
+public:
+    PeriodicTimer() = default;
+    ~PeriodicTimer();
+    PeriodicTimer(const PeriodicTimer&) = delete;
+    PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+    // Starts calling `tick` every `periodMs` (first call one period from now). Replaces a timer
+    // that is running. Returns false when no thread could be created. Control thread only.
+    bool start(int periodMs, std::function<void()> tick);
+    // Stops the timer and waits for a running callback to return. Not from the callback itself.
+    void stop();
+
+    bool running() const { return running_.load(std::memory_order_acquire); }
+    // Whether the timer thread got real-time scheduling.
+    bool realTime() const { return realTime_.load(std::memory_order_acquire); }
+    // A small id of the current timer (0 while stopped); changes with every start.
+    std::uint32_t id() const { return id_.load(std::memory_order_acquire); }
+
+private:
+    static void* threadMain(void* self);
+    void loop();
+
+    std::function<void()> tick_;
+    std::int64_t periodNs_ = 0;
+    pthread_t thread_{};
+    bool joinable_ = false;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> realTime_{false};
+    std::atomic<std::uint32_t> id_{0};
+    std::uint32_t nextId_ = 1;
+};
+
+}  // namespace tarvolin

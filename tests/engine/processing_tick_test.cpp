@@ -1,0 +1,477 @@
+#include "engine/processing_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dj_button_bank.h"
+#include "engine/message_bus.h"
+#include "engine/statistics_log.h"
+#include "engine/support/recording_stages.h"
+#include "platform/manual_clock.h"
+
+namespace tarvolin {
+namespace {
+
+using testing::RecordingStages;
+
+// A 20 ms cycle on a manual clock, driven one tick at a time.
+class CycleTest : public ::testing::Test {
+protected:
+    CycleTest() {
+        stages.clock = &clock;
+        env.clock = &clock;
+        env.stages = &stages;
+        env.djButtons = &dj;
+    }
+
+    // Runs one cycle `afterMs` after the previous one started.
+    void tickAfter(double afterMs) {
+        clock.setNanoseconds(lastStartNs + static_cast<std::int64_t>(afterMs * 1e6));
+        lastStartNs = clock.nanoseconds();
+        ProcessingTick(state, env);
+    }
+    void tick() { tickAfter(state.periodMs.load()); }
+
+    const DmxUniverse& lastSent() const { return stages.sent.back().frame; }
+
+    void setLiveScene(bool sceneOn, bool exclusive, bool chaseOn, const SceneData& scene,
+                      const ChaseData& chase) {
+        state.liveHandover.publish(sceneOn, exclusive, chaseOn, &scene, &chase);
+    }
+
+    void setDjButton(int index, std::int32_t content, bool solo) {
+        dj.with([&](auto& buttons, int& current) {
+            buttons[index].active = 1;
+            buttons[index].content = content;
+            buttons[index].solo = solo ? 1 : 0;
+            buttons[index].fileName = "x";
+            current = index;
+        });
+    }
+
+    ManualClock clock;
+    RecordingStages stages;
+    EngineState state;
+    DjButtonBank dj;
+    CycleEnvironment env;
+    std::int64_t lastStartNs = 0;
+};
+
+TEST_F(CycleTest, StagesRunInTheirOrderAndTheFrameIsSentOnce) {
+    tick();
+    const std::vector<std::string> expected = {
+        "prepareAudio",    "computeBandLevels", "runSlotLoop",    "clearTempoMarks",
+        "applySpeedLimit", "sendFrame",         "writeLptLights", "clearSharedBpmMark"};
+    EXPECT_EQ(stages.calls, expected);
+    ASSERT_EQ(stages.sent.size(), 1u);
+    EXPECT_EQ(stages.sent[0].outputMode, kOutputMode256);
+    EXPECT_EQ(lastSent(), DmxUniverse{});  // nothing drives the output
+}
+
+TEST_F(CycleTest, LaterSourcesWinInMergeOrder) {
+    // Every source writes channels 1..5 with its own value; each later one leaves a channel to
+    // the earlier ones by writing 0 there.
+    stages.slotLoop = [](EngineState& s) {
+        for (int c = 0; c < 5; ++c)
+            s.workUniverse[c] = 10;
+    };
+    stages.speedLimit = [](DmxUniverse& work) { work[4] = 11; };
+    setDjButton(0, kDjScene, false);
+    dj.with([](auto& buttons, int) {
+        buttons[0].scene[1] = 20;
+        buttons[0].scene[2] = 20;
+        buttons[0].scene[3] = 20;
+    });
+    SceneData live{};
+    live[2] = 30;
+    live[3] = 30;
+    ChaseData chase{};
+    chase.makeEmpty();
+    chase.at(3, 1) = 40;
+    setLiveScene(true, false, true, live, chase);
+
+    tick();
+    const DmxUniverse& f = lastSent();
+    EXPECT_EQ(f[0], 10);  // slot
+    EXPECT_EQ(f[1], 20);  // DJ over slot
+    EXPECT_EQ(f[2], 30);  // live scene over DJ
+    EXPECT_EQ(f[3], 40);  // live chase over live scene
+    EXPECT_EQ(f[4], 11);  // speed limit over slot
+    // The speed limit saw only the symptoms' output, not the manual sources.
+    ASSERT_EQ(stages.speedLimitInputs.size(), 1u);
+    EXPECT_EQ(stages.speedLimitInputs[0][1], 10);
+}
+
+TEST_F(CycleTest, SoloLiveSceneReplacesEverythingAndSilencesTheDjButton) {
+    stages.slotLoop = [](EngineState& s) { s.workUniverse.fill(10); };
+    setDjButton(0, kDjScene, true);
+    dj.with([](auto& buttons, int) { buttons[0].scene[0] = 20; });
+    SceneData live{};
+    live[5] = 30;
+    setLiveScene(true, true, false, live, ChaseData{});
+    tick();
+    DmxUniverse expected{};
+    expected[5] = 30;
+    EXPECT_EQ(lastSent(), expected);
+}
+
+TEST_F(CycleTest, DjSoloClearsSymptomOutputBeforeItsScene) {
+    stages.slotLoop = [](EngineState& s) { s.workUniverse.fill(10); };
+    setDjButton(3, kDjScene, true);
+    dj.with([](auto& buttons, int) { buttons[3].scene[7] = 99; });
+    tick();
+    DmxUniverse expected{};
+    expected[7] = 99;
+    EXPECT_EQ(lastSent(), expected);
+
+    // A button that is off has no effect, even while it is the current one.
+    dj.with([](auto& buttons, int) { buttons[3].active = 0; });
+    tick();
+    EXPECT_EQ(lastSent()[0], 10);
+}
+
+TEST_F(CycleTest, DjChaseRestartsOnceTakesLevelAndReportsStep) {
+    setDjButton(1, kDjChase, false);
+    dj.with([](auto& buttons, int) {
+        buttons[1].chase.makeEmpty();
+        buttons[1].chase.at(0, 1) = 50;
+        buttons[1].chase.at(0, 2) = 60;
+        buttons[1].chase.times[1] = buttons[1].chase.times[2] = 0.5f;
+    });
+    tick();
+    EXPECT_EQ(stages.playerResets, 1);
+    EXPECT_EQ(lastSent()[0], 50);
+    dj.with([](auto& buttons, int) {
+        EXPECT_EQ(buttons[1].restart, 0);
+        EXPECT_EQ(buttons[1].step, 2);
+        buttons[1].level = 1;  // a step request
+    });
+    tick();
+    EXPECT_EQ(stages.playerResets, 1);
+    EXPECT_EQ(lastSent()[0], 60);
+    tick();
+    ASSERT_EQ(stages.played.size(), 3u);
+    EXPECT_EQ(stages.played[1].level, 1);
+    EXPECT_EQ(stages.played[2].level, 255);  // the step request lasts one cycle
+    dj.with([](auto& buttons, int) { EXPECT_EQ(buttons[1].step, 4); });
+}
+
+TEST_F(CycleTest, DjChaseYieldsToThePlayingLiveChaseButDjSceneDoesNot) {
+    ChaseData liveChase{};
+    liveChase.makeEmpty();
+    liveChase.at(9, 1) = 77;
+    setLiveScene(false, false, true, SceneData{}, liveChase);
+
+    setDjButton(0, kDjChase, false);
+    dj.with([](auto& buttons, int) { buttons[0].chase.at(0, 1) = 5; });
+    tick();
+    ASSERT_EQ(stages.played.size(), 1u);  // only the live chase played
+    EXPECT_EQ(stages.played[0].firstValue, 0);
+    EXPECT_EQ(lastSent()[9], 77);
+
+    setDjButton(2, kDjScene, false);
+    dj.with([](auto& buttons, int) { buttons[2].scene[1] = 33; });
+    tick();
+    EXPECT_EQ(lastSent()[1], 33);
+}
+
+TEST_F(CycleTest, LiveChaseStartsFromTheBeginningEachTimeItIsSwitchedOn) {
+    ChaseData chase{};
+    chase.makeEmpty();
+    chase.at(0, 1) = 1;
+    setLiveScene(false, false, true, SceneData{}, chase);
+    tick();
+    tick();
+    EXPECT_EQ(stages.playerResets, 1);
+    setLiveScene(false, false, false, SceneData{}, chase);
+    tick();
+    setLiveScene(false, false, true, SceneData{}, chase);
+    tick();
+    EXPECT_EQ(stages.playerResets, 2);
+    EXPECT_EQ(stages.played.size(), 3u);
+}
+
+TEST_F(CycleTest, SoloLiveChaseClearsTheOutputFirst) {
+    stages.slotLoop = [](EngineState& s) { s.workUniverse.fill(10); };
+    ChaseData chase{};
+    chase.makeEmpty();
+    chase.at(2, 1) = 44;
+    setLiveScene(false, true, true, SceneData{}, chase);
+    tick();
+    DmxUniverse expected{};
+    expected[2] = 44;
+    EXPECT_EQ(lastSent(), expected);
+}
+
+// Hold and blackout over a few cycles. The symptoms write channel 1 with a value that changes
+// every cycle, so a held frame is told apart from a fresh one.
+struct HoldBlackoutCase {
+    const char* name;
+    struct Step {
+        bool blackout;
+        bool toggleHold;  // the "Fixed DMX" / "Run DMX" button, pressed before the cycle
+        int expected;     // channel 1 sent
+    };
+    std::vector<Step> steps;
+};
+
+class HoldBlackoutTest : public CycleTest,
+                         public ::testing::WithParamInterface<HoldBlackoutCase> {};
+
+TEST_P(HoldBlackoutTest, SendsTheExpectedFrames) {
+    stages.slotLoop = [](EngineState& s) {
+        s.workUniverse[0] = static_cast<std::uint8_t>(s.cycleCounter * 10);
+    };
+    int cycle = 0;
+    for (const auto& step : GetParam().steps) {
+        ++cycle;
+        state.blackoutState.store(step.blackout ? kBlackoutOn : kBlackoutOff);
+        if (step.toggleHold)
+            state.toggleHold();
+        tick();
+        EXPECT_EQ(lastSent()[0], step.expected) << "cycle " << cycle;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HoldBlackoutTest,
+    ::testing::Values(
+        HoldBlackoutCase{"BlackoutWithoutHoldSendsDark",
+                         {{true, false, 0}, {true, false, 0}, {false, false, 30}}},
+        HoldBlackoutCase{
+            "RunningHoldWinsOverBlackout",
+            {{false, true, 10}, {false, false, 10}, {true, false, 10}, {false, true, 40}}},
+        HoldBlackoutCase{"HoldDuringBlackoutKeepsTheDarkFrame",
+                         {{true, true, 0},
+                          {true, false, 0},
+                          {false, false, 0},
+                          {false, false, 0},
+                          {false, true, 50}}},
+        HoldBlackoutCase{"HoldCapturesTheFrameOfItsCycle",
+                         {{false, false, 10}, {false, true, 20}, {false, false, 20}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CycleTest, HeldFrameCoversEveryManualSource) {
+    stages.slotLoop = [](EngineState& s) { s.workUniverse[0] = 1; };
+    state.toggleHold();
+    tick();  // captures channel 1 = 1
+    SceneData live{};
+    live.fill(200);
+    setLiveScene(true, true, false, live, ChaseData{});
+    setDjButton(0, kDjScene, true);
+    tick();
+    DmxUniverse expected{};
+    expected[0] = 1;
+    EXPECT_EQ(lastSent(), expected);
+}
+
+TEST_F(CycleTest, EarlyCycleAnalysesButSendsNothingAndSleepsTheRest) {
+    tick();
+    tick();
+    ASSERT_EQ(stages.sent.size(), 2u);
+    const auto slept = clock.totalSleptMs();
+    stages.calls.clear();
+    tickAfter(16.0);  // 4 ms early: below period - 3
+    EXPECT_EQ(stages.sent.size(), 2u);
+    EXPECT_EQ(clock.totalSleptMs() - slept, 4);
+    EXPECT_EQ(stages.calls.front(), "prepareAudio");
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMs, 16.0);
+
+    tickAfter(17.5);  // within 3 ms of the period: sends
+    EXPECT_EQ(stages.sent.size(), 3u);
+}
+
+TEST_F(CycleTest, OverlappingCycleSendsNothingAndClearsTheMark) {
+    tick();
+    state.inCycle.store(true);  // the previous cycle has not ended yet
+    tick();
+    EXPECT_EQ(stages.sent.size(), 1u);
+    EXPECT_FALSE(state.inCycle.load());
+    tick();
+    EXPECT_EQ(stages.sent.size(), 2u);
+}
+
+TEST_F(CycleTest, PausedCycleOnlySetsTheAliveFlag) {
+    state.paused.store(true);
+    tick();
+    EXPECT_TRUE(state.aliveFlag.load());
+    EXPECT_TRUE(stages.calls.empty());
+    EXPECT_EQ(state.cycleCounter, 0);
+    EXPECT_EQ(clock.totalSleptMs(), 0);
+}
+
+struct UsbOffCase {
+    int mode;
+    int expectedSleepMs;
+};
+
+class UsbOffTest : public CycleTest, public ::testing::WithParamInterface<UsbOffCase> {};
+
+TEST_P(UsbOffTest, SleepsPeriodMinusTen) {
+    state.outputMode.store(static_cast<OutputMode>(GetParam().mode));
+    state.periodMs.store(PeriodForOutputMode(GetParam().mode));
+    stages.usbEnabled = 0;
+    tick();
+    tick();
+    EXPECT_TRUE(stages.sent.empty());
+    EXPECT_EQ(clock.totalSleptMs(), 2 * GetParam().expectedSleepMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UsbOffTest,
+                         ::testing::Values(UsbOffCase{1, 20}, UsbOffCase{2, 10}, UsbOffCase{3, 20},
+                                           UsbOffCase{4, 20}));
+
+TEST_F(CycleTest, SendsWithTheSenderOfTheOutputMode) {
+    state.outputMode.store(kOutputMode18);
+    state.periodMs.store(30);
+    tick();
+    ASSERT_EQ(stages.sent.size(), 1u);
+    EXPECT_EQ(stages.sent[0].outputMode, 4);
+}
+
+TEST_F(CycleTest, InterfaceErrorIsLoggedOnceAndCleared) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "tick_log";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    clock.setStartTime(LocalTime{2026, 3, 7, 6, 9, 5, 4, 0});
+    StatisticsLog log(dir.string(), clock);
+    log.setInterval(60);
+    env.log = &log;
+
+    stages.error = -555;
+    tick();
+    tick();
+    EXPECT_EQ(stages.error, 0);
+    std::ifstream in(dir / "statistic.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "03/07/26, 09:05:04: Chyba USB interface:-555\n");
+}
+
+TEST_F(CycleTest, MeasuresAnalysisAndOutputTimes) {
+    stages.prepareAudioMs = 2.5;
+    stages.sendMs = 6.0;
+    tick();
+    EXPECT_DOUBLE_EQ(state.analysisMs, 2.5);
+    EXPECT_DOUBLE_EQ(state.outputMs, 6.0);
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMs, 20.0);
+    tickAfter(21.0);
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMs, 21.0);
+}
+
+TEST_F(CycleTest, SlotDisplayTruncatesAndAveragesFollowTheAnalysisCount) {
+    stages.slotOutputs = {254.9f, 100.0f};
+    tick();
+    EXPECT_EQ(state.slotDisplay[0], 254);
+    EXPECT_EQ(state.slotDisplay[1], 100);
+    EXPECT_EQ(state.slotDisplay[2], 0);
+    EXPECT_FLOAT_EQ(state.slotAverage[2], 100.0f);  // the first cycle takes the output
+    stages.slotOutputs = {0.0f, 200.0f};
+    tick();
+    EXPECT_FLOAT_EQ(state.slotAverage[2], 150.0f);
+    stages.slotOutputs = {0.0f, 0.0f};
+    tick();
+    EXPECT_FLOAT_EQ(state.slotAverage[2], 100.0f);
+
+    state.analysis.cycleCount = 0;  // "Reset": the next cycle starts afresh
+    stages.slotOutputs = {0.0f, 40.0f};
+    tick();
+    EXPECT_FLOAT_EQ(state.slotAverage[2], 40.0f);
+}
+
+TEST_F(CycleTest, AveragesStayFiniteWithoutAnyAnalysis) {
+    struct NoCount : RecordingStages {
+        void computeBandLevels(EngineState&) override {}
+    } noCount;
+    noCount.slotOutputs = {80.0f};
+    env.stages = &noCount;
+    tick();
+    EXPECT_FLOAT_EQ(state.slotAverage[1], 80.0f);
+}
+
+TEST_F(CycleTest, LatencyTestMeasuresFromToneToLoudInput) {
+    state.latencyTestOn.store(true);
+    tick();
+    ASSERT_EQ(stages.sounds.size(), 1u);
+    EXPECT_EQ(stages.sounds[0], "sin2kHz.wav");
+    const auto slept = clock.totalSleptMs();
+    stages.volume = 60.0f;
+    tickAfter(120.0);  // the tone was started 120 ms (minus analysis) ago
+    EXPECT_DOUBLE_EQ(state.latencyAvgMs, 120.0);
+    EXPECT_DOUBLE_EQ(state.latencyMinMs, 120.0);
+    EXPECT_DOUBLE_EQ(state.latencyMaxMs, 120.0);
+    EXPECT_FALSE(state.toneStarted);
+    EXPECT_EQ(clock.totalSleptMs() - slept, 240);
+    stages.volume = 0.0f;
+    tick();  // a new tone, heard 20 ms later
+    stages.volume = 60.0f;
+    tick();
+    EXPECT_DOUBLE_EQ(state.latencyAvgMs, (20.0 + 20.0 * 120.0) / 21.0);
+    EXPECT_DOUBLE_EQ(state.latencyMinMs, 20.0);
+    EXPECT_DOUBLE_EQ(state.latencyMaxMs, 120.0);
+
+    state.latencyTestOn.store(false);
+    tick();
+    EXPECT_FALSE(state.toneStarted);
+}
+
+// The window side: the cycle-done message, the published results and the scene window's inputs.
+class CycleDoneHandler final : public MessageHandler {
+public:
+    explicit CycleDoneHandler(EngineState& s) : state(s) {}
+    std::intptr_t handleMessage(const Message& m) override {
+        if (m.id == kMsgCycleDone)
+            reports.push_back(CycleDisplayUpdate(state, &window));
+        return 0;
+    }
+    EngineState& state;
+    SceneWindowInputs window;
+    std::vector<CycleReport> reports;
+};
+
+TEST_F(CycleTest, CycleDoneCarriesTheSentFrameAndHandsTheSceneWindowBack) {
+    CycleDoneHandler handler(state);
+    QueuedMessageBus bus(handler);
+    env.bus = &bus;
+    SceneData live{};
+    live[0] = 123;
+    handler.window = {true, true, true, false, false, &live, nullptr};
+    stages.slotOutputs = {7.0f};
+
+    tick();
+    EXPECT_EQ(bus.processPending(), 1u);
+    ASSERT_EQ(handler.reports.size(), 1u);
+    EXPECT_EQ(handler.reports[0].slotDisplay[0], 7);
+    EXPECT_EQ(handler.reports[0].sentFrame[0], 0);  // the live scene is for the next cycles
+
+    tick();
+    EXPECT_EQ(lastSent()[0], 123);
+    bus.processPending();
+    EXPECT_EQ(handler.reports.back().sentFrame[0], 123);
+
+    handler.window.visible = false;  // hiding the window ends its live output
+    bus.processPending();
+    tick();
+    bus.processPending();
+    tick();
+    EXPECT_EQ(lastSent()[0], 0);
+    EXPECT_EQ(handler.reports.back().cycleNumber, 3u);
+}
+
+TEST_F(CycleTest, DisplayKeepsTheTimingExtremes) {
+    tick();
+    tickAfter(25.0);
+    CycleDisplayUpdate(state, nullptr);
+    tickAfter(18.0);
+    CycleDisplayUpdate(state, nullptr);
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMin, 18.0);
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMax, 25.0);
+}
+
+}  // namespace
+}  // namespace tarvolin

@@ -1,0 +1,74 @@
+// A CycleStages that records which stage ran, in order, and lets a test script what each stage
+// does to the cycle's state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/cycle_stages.h"
+#include "engine/engine_state.h"
+
+namespace tarvolin {
+class ManualClock;
+}
+
+namespace tarvolin::testing {
+
+class RecordingStages : public CycleStages {
+public:
+    struct SentFrame {
+        int outputMode;
+        DmxUniverse frame;
+    };
+    struct PlayCall {
+        std::uint8_t level;
+        std::uint8_t firstValue;  // channel 1 of column 1 of the chase played
+    };
+
+    void prepareAudio(EngineState& state) override;
+    void computeBandLevels(EngineState& state) override;
+    void runSlotLoop(EngineState& state) override;
+    int slotCount() override { return static_cast<int>(slotOutputs.size()); }
+    float slotOutput(int slot) override;
+    void resetPlayer() override;
+    std::int32_t playChase(const ChaseData& chase, std::uint8_t level, DmxUniverse& work) override;
+    void clearTempoMarks() override { calls.push_back("clearTempoMarks"); }
+    void clearSharedBpmMark() override { calls.push_back("clearSharedBpmMark"); }
+    void applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) override;
+    int usbOutputEnabled() override { return usbEnabled; }
+    void sendFrame(int outputMode, const DmxUniverse& frame) override;
+    std::int32_t lastError() override { return error; }
+    void resetLastError() override {
+        calls.push_back("resetLastError");
+        error = 0;
+    }
+    void writeLptLights(const DmxUniverse& frame) override;
+    void playSound(const char* fileName) override;
+    void stopAllSounds() override { calls.push_back("stopAllSounds"); }
+
+    // Script.
+    int usbEnabled = 1;
+    std::int32_t error = 0;
+    float volume = 0;                              // written into the analysis
+    std::function<void(EngineState&)> slotLoop;    // the symptoms' share of the frame
+    std::function<void(DmxUniverse&)> speedLimit;  // default: leaves the frame alone
+    std::vector<float> slotOutputs;                // outputs of slots 1..N
+    double prepareAudioMs = 0;                     // time the analysis takes
+    double sendMs = 0;                             // time the send takes
+    ManualClock* clock = nullptr;                  // advanced by the two above
+
+    // Record.
+    std::vector<std::string> calls;
+    std::vector<SentFrame> sent;
+    std::vector<PlayCall> played;
+    std::vector<DmxUniverse> speedLimitInputs;
+    std::vector<DmxUniverse> lptFrames;
+    std::vector<std::string> sounds;
+    std::int32_t playerStep = 1;
+    int playerResets = 0;
+};
+
+}  // namespace tarvolin::testing
