@@ -1,0 +1,162 @@
+// The live capture path against a real sound server (test.sh starts one with a null sink whose
+// monitor is the default source): what is played into the sink must arrive in the blocks the
+// cycle reads, with its frequency and level, and silence after it ends.
+#include <gtest/gtest.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "audio/wave_capture.h"
+#include "platform/adapters/alsa_sound.h"
+#include "platform/adapters/linux_sound_devices.h"
+#include "platform/adapters/linux_sound_player.h"
+#include "platform/fakes/recording_user_messages.h"
+#include "platform/program_assets.h"
+
+namespace tarvolin {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool serverExpected() {
+    return std::getenv("TARVOLIN_TEST_PULSE") != nullptr;
+}
+
+// Magnitude of one frequency in a block (Goertzel), normalised to the sine amplitude.
+double toneAmplitude(const AudioBlock& block, double hz) {
+    const double w = 2.0 * M_PI * hz / kCaptureRate;
+    double s1 = 0, s2 = 0;
+    for (std::int16_t x : block) {
+        const double s = x + 2.0 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+    return 2.0 * std::sqrt(std::max(0.0, power)) / block.size();
+}
+
+double peak(const AudioBlock& block) {
+    int p = 0;
+    for (std::int16_t x : block)
+        p = std::max(p, std::abs(static_cast<int>(x)));
+    return p;
+}
+
+std::vector<std::int16_t> sine(double hz, double amplitude, double seconds) {
+    std::vector<std::int16_t> v(static_cast<std::size_t>(seconds * kCaptureRate));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::int16_t>(amplitude * std::sin(2.0 * M_PI * hz * i / kCaptureRate));
+    return v;
+}
+
+void playIntoSink(const std::vector<std::int16_t>& samples) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kCaptureRate, 1};
+    int error = 0;
+    pa_simple* out = pa_simple_new(nullptr, "capture test", PA_STREAM_PLAYBACK, nullptr, "tone",
+                                   &spec, nullptr, nullptr, &error);
+    ASSERT_NE(out, nullptr) << pa_strerror(error);
+    ASSERT_GE(pa_simple_write(out, samples.data(), samples.size() * 2, &error), 0);
+    pa_simple_drain(out, &error);
+    pa_simple_free(out);
+}
+
+// Waits until the newest block satisfies `ok`, up to `limit`.
+template <typename Pred>
+bool waitForBlock(WaveCapture& capture, Pred ok, std::chrono::milliseconds limit,
+                  AudioBlock& block) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        capture.copyCurrentBlock(block);
+        if (ok(block))
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+class SoundServerCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!serverExpected())
+            GTEST_SKIP() << "no test sound server (run through test.sh)";
+        ASSERT_TRUE(devices.soundServer()) << "the test sound server does not answer";
+        auto inputs = devices.recordInputs(0);
+        ASSERT_TRUE(inputs.has_value());
+        const auto sources = pulseSources();
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            if (sources[i].name == "ci_sink.monitor")
+                monitorInput = static_cast<int>(i);
+        ASSERT_GE(monitorInput, 0) << "the null sink's monitor is not among the sources";
+        ASSERT_EQ(capture.StartRecord(0, monitorInput), 0);
+    }
+
+    RecordingUserMessages messages;
+    LinuxSoundDevices devices;
+    WaveCapture capture{devices};
+    int monitorInput = -1;
+};
+
+TEST_F(SoundServerCapture, MonitorsOfOutputsAreOfferedAsRecordingInputs) {
+    const auto sources = pulseSources();
+    const auto it = std::find_if(sources.begin(), sources.end(),
+                                 [](const PulseSource& s) { return s.name == "ci_sink.monitor"; });
+    ASSERT_NE(it, sources.end());
+    EXPECT_TRUE(it->monitor);
+    EXPECT_EQ(devices.cardNames().front(), "System default mixer");
+}
+
+TEST_F(SoundServerCapture, APlayedToneArrivesWithItsFrequencyAndLevelThenSilence) {
+    std::thread player([] { playIntoSink(sine(1000.0, 8000.0, 1.5)); });
+    AudioBlock block;
+    const bool heard = waitForBlock(
+        capture, [](const AudioBlock& b) { return toneAmplitude(b, 1000.0) > 4000.0; }, 4000ms,
+        block);
+    player.join();
+    ASSERT_TRUE(heard) << "the tone never reached the captured blocks";
+    EXPECT_NEAR(toneAmplitude(block, 1000.0), 8000.0, 800.0);
+    EXPECT_LT(toneAmplitude(block, 3000.0), 400.0);  // the energy sits at the played frequency
+    EXPECT_TRUE(waitForBlock(
+        capture, [](const AudioBlock& b) { return peak(b) < 50; }, 3000ms, block))
+        << "the blocks did not fall silent after the tone ended";
+    EXPECT_GT(capture.blocksCaptured(), 40u);  // about 43 blocks a second while it ran
+}
+
+TEST_F(SoundServerCapture, TheTestTonePlaysAsynchronouslyAndStopsOnRequest) {
+    const std::string tone = findProgramAsset("sin2kHz.wav");
+    ASSERT_FALSE(tone.empty()) << "sin2kHz.wav is not shipped";
+    LinuxSoundPlayer player;
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.play(tone));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);  // the caller is not held up
+    AudioBlock block;
+    ASSERT_TRUE(waitForBlock(
+        capture, [](const AudioBlock& b) { return toneAmplitude(b, 2000.0) > 4000.0; }, 4000ms,
+        block));
+    player.stopAll();
+    EXPECT_TRUE(waitForBlock(
+        capture, [](const AudioBlock& b) { return peak(b) < 50; }, 700ms, block))
+        << "the tone kept playing after stopAll";
+}
+
+TEST(SoundServerDevices, AlsaDefaultWithoutCaptureSwitchHasNoInputList) {
+    // The sound server's ALSA device has no enumerated capture-source control, so the program
+    // offers "Universal input" for it; a machine without sound hardware lists no ALSA card.
+    EXPECT_FALSE(alsaCaptureSources("default").has_value());
+    for (const AlsaCard& card : alsaCaptureCards())
+        EXPECT_FALSE(card.name.empty());
+}
+
+TEST(SoundPlayer, RefusesFilesItCannotRead) {
+    LinuxSoundPlayer player;
+    EXPECT_FALSE(player.play("/nonexistent/tone.wav"));
+    EXPECT_FALSE(player.playing());
+}
+
+}  // namespace
+}  // namespace tarvolin
