@@ -13,6 +13,7 @@ WaveCapture::~WaveCapture() {
 
 int WaveCapture::StartRecord(int card, int input) {
     SelectRecordInput(card, input);
+    mainInput_ = input;
     if (recording_.load())
         devices_.closeCapture();
     recording_.store(false);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_selector.h"
 #include "platform/sound_devices.h"
 
 namespace tarvolin {
@@ -25,7 +26,7 @@ struct SoundCardChoice {
     int selectedInput = 0;
 };
 
-class WaveCapture final : public CaptureSink {
+class WaveCapture final : public CaptureSink, public InputSelector {
 public:
     static constexpr const char* kUniversalInput = "Universal input";
 
@@ -71,7 +72,12 @@ public:
     // Any thread: complete blocks received since recording first started.
     std::uint64_t blocksCaptured() const { return blocks_.load(std::memory_order_acquire); }
     bool recording() const { return recording_.load(std::memory_order_acquire); }
-    int card() const { return card_; }
+    int card() const { return card_.load(); }
+
+    // InputSelector, for the no-signal watch (cycle thread) and the reserve-input command.
+    bool selectRecordInput(int line) override { return SelectRecordInput(card_, line); }
+    bool selectMainInput() override { return SelectRecordInput(card_, mainInput_); }
+    bool restartRecording() override { return !RestartRecording(); }
 
     // Capture thread (CaptureSink).
     void onSamples(const std::int16_t* samples, int count) override;
@@ -79,7 +85,8 @@ public:
 private:
     SoundDevices& devices_;
     std::function<void(const std::string&)> errorReporter_;
-    int card_ = 0;
+    std::atomic<int> card_{0};
+    std::atomic<int> mainInput_{0};  // the input chosen in the audio settings
     bool failureReported_ = false;
     std::uint32_t lastRetryMs_ = 0;
 

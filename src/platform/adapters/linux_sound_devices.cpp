@@ -9,6 +9,7 @@ LinuxSoundDevices::LinuxSoundDevices() {
 }
 
 void LinuxSoundDevices::refresh() {
+    std::lock_guard lock(mutex_);
     std::string defaultSource;
     sources_ = pulseSources(&defaultSource);
     server_ = pulseServerAvailable();
@@ -16,6 +17,7 @@ void LinuxSoundDevices::refresh() {
 }
 
 void LinuxSoundDevices::setAudioFile(std::string displayName, std::vector<std::int16_t> samples) {
+    std::lock_guard lock(mutex_);
     closeCapture();
     audioFileName_ = std::move(displayName);
     audioFile_ = std::move(samples);
@@ -31,6 +33,7 @@ std::string LinuxSoundDevices::mixerName(int card) const {
 }
 
 std::vector<std::string> LinuxSoundDevices::cardNames() {
+    std::lock_guard lock(mutex_);
     std::vector<std::string> names{kDefaultMixer};
     for (const AlsaCard& c : cards_)
         names.push_back(c.name);
@@ -40,6 +43,7 @@ std::vector<std::string> LinuxSoundDevices::cardNames() {
 }
 
 std::optional<std::vector<std::string>> LinuxSoundDevices::recordInputs(int card) {
+    std::lock_guard lock(mutex_);
     if (card == 0 && server_) {
         std::vector<std::string> names;
         for (const PulseSource& s : sources_)
@@ -56,10 +60,16 @@ std::optional<std::vector<std::string>> LinuxSoundDevices::recordInputs(int card
 }
 
 bool LinuxSoundDevices::selectRecordInput(int card, int input) {
+    std::lock_guard lock(mutex_);
     if (card == 0 && server_) {
         if (input < 0 || input >= static_cast<int>(sources_.size()))
             return false;
+        if (chosenSource_ == sources_[input].name)
+            return true;
         chosenSource_ = sources_[input].name;
+        // With a sound server the input is the stream's source: move the running capture to it.
+        if (openCard_ == 0)
+            return pulse_.start(chosenSource_, sink_).empty();
         return true;
     }
     if (card == 0 || isAlsaCard(card))
@@ -68,6 +78,7 @@ bool LinuxSoundDevices::selectRecordInput(int card, int input) {
 }
 
 int LinuxSoundDevices::currentRecordInput(int card) {
+    std::lock_guard lock(mutex_);
     if (card == 0 && server_) {
         std::string current = chosenSource_;
         if (current.empty())
@@ -85,6 +96,7 @@ int LinuxSoundDevices::currentRecordInput(int card) {
 }
 
 std::string LinuxSoundDevices::openCapture(int card, CaptureSink* sink) {
+    std::lock_guard lock(mutex_);
     closeCapture();
     if (card == 0 && server_)
         return pulse_.start(chosenSource_, sink);
@@ -100,9 +112,12 @@ std::string LinuxSoundDevices::openCapture(int card, CaptureSink* sink) {
 }
 
 void LinuxSoundDevices::closeCapture() {
+    std::lock_guard lock(mutex_);
     pulse_.stop();
     alsa_.stop();
     file_.stop();
+    sink_ = nullptr;
+    openCard_ = -1;
 }
 
 bool LinuxSoundDevices::captureFailed() {

@@ -1,9 +1,12 @@
 // The sound cards of a Linux machine as the program lists them: "System default mixer" (the sound
 // server's sources when one runs, else ALSA's "default"), one entry per ALSA card that can record,
 // and "Audio file…" when a file was given to play as the input.
+// Thread-safe: the no-signal watch switches inputs from the cycle thread while the windows use
+// the list; a short lock serialises the calls.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,9 @@ private:
     bool isAlsaCard(int card) const { return card >= 1 && card <= static_cast<int>(cards_.size()); }
     std::string mixerName(int card) const;
 
+    std::recursive_mutex mutex_;
+    CaptureSink* sink_ = nullptr;
+    int openCard_ = -1;
     bool server_ = false;
     std::vector<PulseSource> sources_;
     std::string chosenSource_;  // "" = the server's default source
