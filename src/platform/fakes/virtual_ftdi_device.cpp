@@ -46,7 +46,7 @@ public:
     FtdiStatus setRts(bool on) override { return simple("rts", on ? 1 : 0); }
     FtdiStatus purge(std::uint32_t mask) override {
         std::lock_guard lock(unit_.mutex_);
-        const FtdiStatus st = statusLocked();
+        const FtdiStatus st = statusLocked("purge");
         if (st == kFtdiOk && (mask & kFtdiPurgeRx) != 0)
             unit_.rx_.clear();
         unit_.record("purge", mask, nullptr, 0, st);
@@ -56,7 +56,7 @@ public:
     FtdiStatus write(const std::uint8_t* data, std::uint32_t count,
                      std::uint32_t& written) override {
         std::lock_guard lock(unit_.mutex_);
-        const FtdiStatus st = statusLocked();
+        const FtdiStatus st = statusLocked("write");
         written = st == kFtdiOk ? count : 0;
         unit_.record("write", count, data, count, st);
         return st;
@@ -70,7 +70,7 @@ public:
     FtdiStatus waitEvent(std::uint32_t& events) override {
         events = 0;
         std::unique_lock lock(unit_.mutex_);
-        const FtdiStatus st = statusLocked();
+        const FtdiStatus st = statusLocked("wait");
         if (st != kFtdiOk)
             return st;
         const std::uint64_t interrupts = unit_.interrupts_;
@@ -102,7 +102,7 @@ public:
 
     FtdiStatus getCommErrors(std::uint32_t& errors, FtdiCommStatus& status) override {
         std::lock_guard lock(unit_.mutex_);
-        const FtdiStatus st = statusLocked();
+        const FtdiStatus st = statusLocked("errors");
         if (st != kFtdiOk)
             return st;
         errors = unit_.breakFlag_ ? kFtdiErrorBreak : 0;
@@ -114,7 +114,7 @@ public:
     bool read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
         got = 0;
         std::lock_guard lock(unit_.mutex_);
-        const FtdiStatus st = statusLocked();
+        const FtdiStatus st = statusLocked("read");
         if (st == kFtdiOk) {
             // The bytes of a packet arrive after its break has been seen.
             unit_.rx_.insert(unit_.rx_.end(), unit_.incoming_.begin(), unit_.incoming_.end());
@@ -137,10 +137,12 @@ public:
     }
 
 private:
-    FtdiStatus statusLocked() const { return closed_ ? kFtdiInvalidHandle : unit_.callStatus(); }
+    FtdiStatus statusLocked(const char* name) const {
+        return closed_ ? kFtdiInvalidHandle : unit_.callStatus(name);
+    }
     FtdiStatus simple(const char* name, std::int64_t arg) {
         std::lock_guard lock(unit_.mutex_);
-        const FtdiStatus st = statusLocked();
+        const FtdiStatus st = statusLocked(name);
         unit_.record(name, arg, nullptr, 0, st);
         return st;
     }
@@ -229,8 +231,13 @@ void VirtualFtdiUnit::record(const char* name, std::int64_t arg, const std::uint
     calls_.push_back(std::move(call));
 }
 
-FtdiStatus VirtualFtdiUnit::callStatus() const {
-    return plugged_ ? kFtdiOk : kFtdiIoError;
+FtdiStatus VirtualFtdiUnit::callStatus(const char* name) const {
+    return plugged_ && failing_ != name ? kFtdiOk : kFtdiIoError;
+}
+
+void VirtualFtdiUnit::failCalls(std::string name) {
+    std::lock_guard lock(mutex_);
+    failing_ = std::move(name);
 }
 
 VirtualFtdiBus::VirtualFtdiBus(EngineClock& clock, int count) {
@@ -259,7 +266,7 @@ FtdiStatus VirtualFtdiBus::open(int index, std::unique_ptr<FtdiDevice>& out) {
     FtdiStatus st = kFtdiOk;
     if (!u.plugged_)
         st = kFtdiDeviceNotFound;
-    if (u.refuseOpen_)
+    if (u.refuseOpen_ || u.failing_ == "open")
         st = kFtdiDeviceNotOpened;
     u.record("open", index, nullptr, 0, st);
     if (st != kFtdiOk)

@@ -43,6 +43,9 @@ public:
     // Makes open() fail with kFtdiDeviceNotOpened (e.g. the device belongs to another user).
     void refuseOpen(bool refuse);
 
+    // Calls named `name` (as recorded) fail with kFtdiIoError; an empty name ends that.
+    void failCalls(std::string name);
+
     // Recording is on by default; a long dry run turns it off so memory stays flat.
     void setRecording(bool on);
     std::vector<VirtualFtdiCall> calls() const;
@@ -69,7 +72,7 @@ private:
 
     void record(const char* name, std::int64_t arg, const std::uint8_t* bytes, std::uint32_t n,
                 FtdiStatus status);
-    FtdiStatus callStatus() const;  // kFtdiOk or kFtdiIoError; lock held
+    FtdiStatus callStatus(const char* name) const;  // kFtdiOk or kFtdiIoError; lock held
 
     EngineClock& clock_;
     const std::string serial_;
@@ -79,6 +82,7 @@ private:
     bool plugged_ = true;
     bool refuseOpen_ = false;
     bool recording_ = true;
+    std::string failing_;
     int openCount_ = 0;
     std::vector<VirtualFtdiCall> calls_;
     // Input side.

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "dmx/support/dmx_test_support.h"
+#include "dmx/usb_dmx_interface.h"
+#include "platform/manual_clock.h"
+
+namespace tarvolin {
+namespace {
+
+using test::callNames;
+using test::channels;
+using test::numberedFrame;
+using test::RecordedMessage;
+using test::writes;
+using Bytes = std::vector<std::uint8_t>;
+using Names = std::vector<std::string>;
+
+class UsbOutput : public ::testing::Test {
+protected:
+    explicit UsbOutput(int interfaces = 3) : bus(clock, interfaces), usb(bus, clock, &sink) {
+        clock.setAdvanceOnSleep(true);
+    }
+
+    // Opens OUT 1 on the first interface and forgets the configuration calls.
+    void openOut1() {
+        ASSERT_EQ(usb.OpenInterfaces(list), bus.size());
+        for (int i = 0; i < bus.size(); ++i)
+            bus.unit(i).clearCalls();
+    }
+
+    // What the processing cycle does with the driver each tick: send, then log and clear a
+    // reported error.
+    void tick(OutputMode mode, const DmxUniverse& frame) {
+        usb.SendFrame(mode, frame);
+        if (const std::int32_t e = usb.TakeLastError(); e != 0)
+            logged.push_back(e);
+        clock.advanceMs(OutputModePeriodMs(mode));
+    }
+
+    ManualClock clock;
+    VirtualFtdiBus bus;
+    test::RecordingSink sink;
+    UsbDmxInterface usb;
+    InterfaceList list;
+    std::vector<std::int32_t> logged;
+};
+
+TEST_F(UsbOutput, ConfiguresTheDmxLineFormatAndWaitsASecond) {
+    std::unique_ptr<FtdiDevice> handle;
+    EXPECT_EQ(usb.ConfigureDevice(1, handle), 1);
+    const auto calls = bus.unit(1).calls();
+    EXPECT_EQ(callNames(calls), (Names{"open", "reset", "baud", "data", "flow", "rts", "purge"}));
+    EXPECT_EQ(calls[2].arg, 12);                           // 250 000 baud
+    EXPECT_EQ(calls[3].arg, 8 * 100 + 2 * 10 + 0);         // 8 bits, 2 stop bits, no parity
+    EXPECT_EQ(calls[5].arg, 0);                            // RTS cleared on outputs
+    EXPECT_EQ(calls[6].arg, kFtdiPurgeRx | kFtdiPurgeTx);  // both buffers
+    EXPECT_EQ(clock.totalSleptMs(), 1000);
+    EXPECT_EQ(usb.deviceCount.load(), 1);
+}
+
+TEST_F(UsbOutput, ConfigureReportsTheFirstFailingStep) {
+    const struct {
+        const char* failing;
+        std::int32_t result;
+    } cases[] = {{"open", 0},  {"reset", -1}, {"baud", -2}, {"data", -3},
+                 {"flow", -4}, {"rts", 1},    {"purge", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        bus.unit(0).failCalls(c.failing);
+        std::unique_ptr<FtdiDevice> handle;
+        EXPECT_EQ(usb.ConfigureDevice(0, handle), c.result);
+        EXPECT_EQ(handle != nullptr, c.result != 0);
+    }
+}
+
+// The four frame layouts: exact calls and bytes on OUT 1 with the default window 1..512.
+TEST_F(UsbOutput, EachModeSendsItsFrameLayout) {
+    openOut1();
+    const DmxUniverse frame = numberedFrame();
+    Names ones;
+    std::vector<Bytes> oneByteWrites;
+    for (int k = 1; k <= 18; ++k) {
+        ones.push_back("write");
+        oneByteWrites.push_back(Bytes{static_cast<std::uint8_t>(k)});
+    }
+    Names slow{"break_on", "break_off", "write"};
+    slow.insert(slow.end(), ones.begin(), ones.end());
+    slow.push_back("write");
+    std::vector<Bytes> slowWrites{Bytes{0}};
+    slowWrites.insert(slowWrites.end(), oneByteWrites.begin(), oneByteWrites.end());
+    slowWrites.push_back(channels(frame, 19, 144));
+
+    const struct {
+        OutputMode mode;
+        Names calls;
+        std::vector<Bytes> writes;
+    } cases[] = {
+        {kOutputMode256,
+         {"break_on", "break_off", "write", "write", "break_off"},
+         {Bytes{0}, channels(frame, 1, 256)}},
+        {kOutputMode380,
+         {"break_on", "break_off", "write", "write", "break_on"},
+         {Bytes{0}, channels(frame, 1, 380)}},
+        {kOutputMode512,
+         {"break_on", "break_off", "write", "write"},
+         {Bytes{0}, channels(frame, 1, 512)}},
+        {kOutputMode18, slow, slowWrites},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        // Twice, so both frame buffers are used.
+        for (int i = 0; i < 2; ++i) {
+            bus.unit(0).clearCalls();
+            tick(c.mode, frame);
+            EXPECT_EQ(callNames(bus.unit(0)), c.calls);
+            EXPECT_EQ(writes(bus.unit(0)), c.writes);
+        }
+    }
+    EXPECT_TRUE(sink.posted().empty());
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(UsbOutput, WindowStartsTheFrameAtItsFirstChannelAndClearsTheTail) {
+    openOut1();
+    const DmxUniverse frame = numberedFrame();
+    tick(kOutputMode512, numberedFrame(7));  // fills both buffers with other values
+    tick(kOutputMode512, numberedFrame(7));
+    usb.SetOutputWindow(1, 100, 512);
+    bus.unit(0).clearCalls();
+    tick(kOutputMode512, frame);
+    const auto w = writes(bus.unit(0));
+    ASSERT_EQ(w.size(), 2u);
+    ASSERT_EQ(w[1].size(), 512u);
+    EXPECT_EQ(Bytes(w[1].begin(), w[1].begin() + 413), channels(frame, 100, 512));
+    EXPECT_EQ(Bytes(w[1].begin() + 413, w[1].end()), Bytes(99, 0));
+}
+
+// Windows read from a configuration file are not checked before they arrive; none of them may
+// read outside the frame.
+TEST_F(UsbOutput, OddWindowsNeverReachPastTheFrame) {
+    openOut1();
+    const DmxUniverse frame = numberedFrame();
+    const struct {
+        std::int32_t first, last;
+        Bytes head;                                      // expected first slots
+    } cases[] = {{500, 900, channels(frame, 500, 512)},  // limited at channel 512
+                 {0, 10, Bytes(13, 0)},                  // starts before channel 1: nothing
+                 {600, 700, Bytes(13, 0)},               // starts after channel 512: nothing
+                 {20, 10, Bytes(13, 0)}};                // last before first: nothing
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        usb.SetOutputWindow(1, c.first, c.last);
+        bus.unit(0).clearCalls();
+        tick(kOutputMode512, frame);
+        const auto w = writes(bus.unit(0));
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(Bytes(w[1].begin(), w[1].begin() + 13), c.head);
+    }
+}
+
+class UsbOutputTwo : public UsbOutput {
+protected:
+    void openBoth() {
+        usb.out2Enabled = true;
+        usb.out2Id = InterfaceId("VDMX0002");
+        ASSERT_EQ(usb.OpenInterfaces(list), 3);
+        ASSERT_TRUE(usb.out2Running.load());
+        ASSERT_EQ(usb.out2Index.load(), 1);
+        for (int i = 0; i < bus.size(); ++i)
+            bus.unit(i).clearCalls();
+    }
+};
+
+TEST_F(UsbOutputTwo, SendsItsOwnWindowAs256SlotsInEveryMode) {
+    openBoth();
+    usb.SetOutputWindow(2, 257, 512);
+    const DmxUniverse frame = numberedFrame();
+    const Names perFrame{"break_on", "break_off", "write", "write"};
+    for (OutputMode mode : {kOutputMode256, kOutputMode380, kOutputMode512, kOutputMode18}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        bus.unit(1).clearCalls();
+        tick(mode, frame);
+        ASSERT_TRUE(test::eventually([&] { return bus.unit(1).count("write") == 2; }));
+        EXPECT_EQ(callNames(bus.unit(1)), perFrame);
+        EXPECT_EQ(writes(bus.unit(1)), (std::vector<Bytes>{Bytes{0}, channels(frame, 257, 512)}));
+    }
+    usb.CloseInterfaces();
+    EXPECT_FALSE(usb.out2Running.load());
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    EXPECT_EQ(bus.unit(1).openCount(), 0);
+}
+
+TEST_F(UsbOutputTwo, ClosingSendsOneLastFrameAndStopsTheThread) {
+    openBoth();
+    usb.CloseInterfaces();
+    EXPECT_EQ(callNames(bus.unit(1)), (Names{"break_on", "break_off", "write", "write", "close"}));
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    EXPECT_EQ(usb.deviceCount.load(), 0);
+    EXPECT_FALSE(usb.opened.load());
+}
+
+TEST_F(UsbOutputTwo, WithoutAnOut2IdOrASecondDeviceNoThreadRuns) {
+    usb.out2Enabled = true;
+    usb.out2Id = InterfaceId("XX99");
+    EXPECT_EQ(usb.OpenInterfaces(list), 3);
+    EXPECT_FALSE(usb.out2Running.load());
+    EXPECT_EQ(usb.out2Index.load(), -1);
+}
+
+// Unplugging OUT 1: one report and one log entry, a reconnection attempt each cycle, one report
+// and one -555 entry on replug.
+TEST_F(UsbOutput, UnplugAndReplugReportOnceAndRetryEachCycle) {
+    openOut1();
+    const DmxUniverse frame = numberedFrame();
+    for (OutputMode mode : {kOutputMode512, kOutputMode380, kOutputMode18, kOutputMode256}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        logged.clear();
+        const std::size_t before = sink.posted().size();
+        tick(mode, frame);
+        bus.unit(0).unplug();
+        const int opensBefore = bus.unit(0).count("open");
+        for (int i = 0; i < 5; ++i)
+            tick(mode, frame);
+        EXPECT_EQ(bus.unit(0).count("open") - opensBefore, 5);  // one attempt per cycle
+        EXPECT_FALSE(usb.opened.load());
+
+        bus.unit(0).replug();
+        tick(mode, frame);
+        tick(mode, frame);
+        const auto posted = sink.posted();
+        ASSERT_EQ(posted.size() - before, 2u);
+        EXPECT_EQ(posted[before], (RecordedMessage{kMsgUsbFailure, 1, kFtdiIoError}));
+        EXPECT_EQ(posted[before + 1], (RecordedMessage{kMsgUsbFailure, 2, 0}));
+        EXPECT_EQ(logged, (std::vector<std::int32_t>{kFtdiIoError, kUsbReconnected}));
+        EXPECT_TRUE(usb.opened.load());
+        // Frames flow again on the reopened device.
+        bus.unit(0).clearCalls();
+        tick(mode, frame);
+        for (const auto& c : bus.unit(0).calls())
+            EXPECT_EQ(c.status, kFtdiOk) << c.name;
+        EXPECT_EQ(bus.unit(0).openCount(), 1);
+    }
+}
+
+TEST_F(UsbOutput, AnOutputSetToNoneSendsNothingAndRecoversNothing) {
+    openOut1();
+    usb.SelectOutputDevice(1, -1);
+    EXPECT_EQ(callNames(bus.unit(0)), (Names{"reset", "close"}));
+    bus.unit(0).clearCalls();
+    for (int i = 0; i < 3; ++i)
+        tick(kOutputMode512, numberedFrame());
+    EXPECT_TRUE(bus.unit(0).calls().empty());
+    EXPECT_TRUE(sink.posted().empty());
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(UsbOutput, OpenChoosesInterfacesByTheirStoredIds) {
+    usb.out1Id = InterfaceId("VDMX0002");
+    usb.inId = InterfaceId("VDMX0003");
+    EXPECT_EQ(usb.OpenInterfaces(list), 3);
+    EXPECT_EQ(usb.out1Index.load(), 1);
+    EXPECT_EQ(usb.inIndex.load(), 2);
+    EXPECT_EQ(bus.unit(1).openCount(), 1);
+    EXPECT_EQ(bus.unit(0).openCount(), 0);
+    EXPECT_EQ(list.count, 3);
+    EXPECT_EQ(list.serials[2], "VDMX0003");
+    EXPECT_EQ(list.descriptions[0], "Virtual USB-DMX512");
+}
+
+TEST_F(UsbOutput, DmxInIsNeverTheOut1Interface) {
+    usb.out1Id = InterfaceId("VDMX0001");
+    usb.inId = InterfaceId("VDMX0001");
+    EXPECT_EQ(usb.OpenInterfaces(list), 3);
+    EXPECT_EQ(usb.out1Index.load(), 0);
+    EXPECT_EQ(usb.inIndex.load(), -1);
+}
+
+TEST_F(UsbOutput, AnUnknownOut1IdFallsBackToTheFirstDevice) {
+    usb.out1Id = InterfaceId("ZZ77");
+    EXPECT_EQ(usb.OpenInterfaces(list), 3);
+    EXPECT_EQ(usb.out1Index.load(), 0);
+}
+
+TEST_F(UsbOutput, HiddenInterfaceThatOpensGetsThePseudoEntry) {
+    bus.hideFromEnumeration(true);
+    EXPECT_EQ(usb.OpenInterfaces(list), 1);
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(list.serials, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(list.descriptions, (std::vector<std::string>{"Open USB-DMX512"}));
+    EXPECT_EQ(InterfaceMenuText(list.descriptions[0], list.serials[0]), "Open USB-DMX512 (0)");
+    EXPECT_EQ(usb.out1Index.load(), 0);
+}
+
+TEST_F(UsbOutput, SecondOpenOnlyReportsTheCount) {
+    openOut1();
+    EXPECT_EQ(usb.OpenInterfaces(list), 3);
+    EXPECT_EQ(bus.unit(0).count("open"), 0);
+}
+
+class NoInterfaces : public UsbOutput {
+protected:
+    NoInterfaces() : UsbOutput(0) {}
+};
+
+TEST_F(NoInterfaces, NothingOpensAndOutputStaysOff) {
+    EXPECT_EQ(usb.OpenInterfaces(list), 0);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_FALSE(usb.opened.load());
+    tick(kOutputMode512, numberedFrame());  // harmless on a none handle
+    EXPECT_TRUE(sink.posted().empty());
+}
+
+TEST(InterfaceIdentity, IdsAndMenuTexts) {
+    const struct {
+        const char* serial;
+        std::int32_t id;
+        const char* menu;
+    } cases[] = {{"VDMX0001", '0' + 256 * '1', "Desc (01)"},
+                 {"0", 48, "Desc (0)"},
+                 {"AB", 'A' + 256 * 'B', "Desc (AB)"},
+                 {"", 0, "Desc ()"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(InterfaceId(c.serial), c.id);
+        EXPECT_EQ(InterfaceMenuText("Desc", c.serial), c.menu);
+    }
+    InterfaceList list;
+    list.count = 1;
+    list.serials = {"VDMX0001"};
+    EXPECT_EQ(InterfaceIdAt(list, 0), InterfaceId("VDMX0001"));
+    EXPECT_EQ(InterfaceIdAt(list, 1), 0);
+    EXPECT_EQ(InterfaceIdAt(list, -1), 0);
+}
+
+// A device change from the window thread while the cycle sends: every frame a device sees is
+// whole, never cut by a close or a reopen.
+TEST_F(UsbOutput, DeviceChangesNeverCutAFrame) {
+    openOut1();
+    std::atomic<bool> stop{false};
+    std::thread cycle([&] {
+        const DmxUniverse frame = numberedFrame();
+        while (!stop.load())
+            usb.SendFrame512(frame);
+    });
+    for (int i = 0; i < 60; ++i)
+        usb.SelectOutputDevice(1, i % 3);
+    stop.store(true);
+    cycle.join();
+    for (int u = 0; u < 3; ++u) {
+        SCOPED_TRACE(u);
+        const Names names = callNames(bus.unit(u));
+        const Names frame{"break_on", "break_off", "write", "write"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != "break_on")
+                continue;
+            ASSERT_LE(i + frame.size(), names.size());
+            EXPECT_EQ(Names(names.begin() + i, names.begin() + i + frame.size()), frame);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvolin
