@@ -62,7 +62,8 @@ bool readRawColumn(FormatScanner& scanner, ChaseData& chase, int column, int cou
     return true;
 }
 
-bool readCurrentChase(FormatScanner& scanner, ChaseData& chase, AxisChannelSets* axis) {
+bool readCurrentChase(FormatScanner& scanner, ChaseData& chase, AxisChannelSets* axis,
+                      bool& axisFound) {
     std::int32_t version = 0, columns = 0, channels = 0;
     if (!scanner.readInt(version) || !scanner.readInt(columns) || !scanner.readInt(channels)) {
         return false;
@@ -99,6 +100,7 @@ bool readCurrentChase(FormatScanner& scanner, ChaseData& chase, AxisChannelSets*
         std::int32_t marker = 0;
         if (scanner.readInt(marker) && marker == kChaseAxisMarker) {
             scanner.consume('\n');
+            axisFound = true;
             AxisChannelSets discarded;
             AxisChannelSets& target = axis ? *axis : discarded;
             for (DmxUniverse* set : {&target.axisX, &target.axisY}) {
@@ -195,7 +197,8 @@ bool SaveChase(const std::string& path, ChaseData& chase, const AxisChannelSets*
     return WriteFileSafely(path, EncodeChase(chase, axis));
 }
 
-bool DecodeChase(std::string_view bytes, ChaseData& chase, AxisChannelSets* axis) {
+namespace {
+bool decodeChase(std::string_view bytes, ChaseData& chase, AxisChannelSets* axis, bool& found) {
     chase.values.fill(0);
     chase.times.fill(-1.0f);
     FormatScanner scanner(bytes);
@@ -206,13 +209,22 @@ bool DecodeChase(std::string_view bytes, ChaseData& chase, AxisChannelSets* axis
         const std::string translated = translateCrLf(bytes);
         FormatScanner again(translated);
         again.readInt(signature);
-        return readCurrentChase(again, chase, axis);
+        return readCurrentChase(again, chase, axis, found);
     }
     if (signature <= 511) {
         readOldestChase(scanner, signature, chase);
         return true;
     }
-    return readCurrentChase(scanner, chase, axis);
+    return readCurrentChase(scanner, chase, axis, found);
+}
+}  // namespace
+
+bool DecodeChase(std::string_view bytes, ChaseData& chase, AxisChannelSets* axis, bool* axisFound) {
+    bool found = false;
+    const bool ok = decodeChase(bytes, chase, axis, found);
+    if (axisFound)
+        *axisFound = found;
+    return ok;
 }
 
 bool LoadChase(const std::string& path, ChaseData& chase, AxisChannelSets* axis) {

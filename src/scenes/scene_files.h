@@ -43,7 +43,9 @@ bool LoadChase(const std::string& path, ChaseData& chase, AxisChannelSets* axis 
 std::string EncodeScene(const DmxUniverse& scene);
 void DecodeScene(std::string_view bytes, DmxUniverse& scene);
 std::string EncodeChase(const ChaseData& chase, const AxisChannelSets* axis = nullptr);
-bool DecodeChase(std::string_view bytes, ChaseData& chase, AxisChannelSets* axis = nullptr);
+// `axisFound` (when given) tells whether the file carried an axis block.
+bool DecodeChase(std::string_view bytes, ChaseData& chase, AxisChannelSets* axis = nullptr,
+                 bool* axisFound = nullptr);
 
 // "%d " and "%f " (six decimals) of the C library in the "C" locale.
 void AppendDecimal(std::string& out, long long value);

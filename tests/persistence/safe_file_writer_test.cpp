@@ -1,0 +1,94 @@
+#include "persistence/safe_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "scenes/support/scratch_folder.h"
+
+namespace tarvolin {
+namespace {
+
+using testing::FileSizeLimit;
+using testing::readFile;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+class SafeFileWriterTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    std::string target = folder.file("show.tvl");
+    const std::string oldContents = "the previous show\n";
+    const std::string newContents = std::string(20000, 'x') + "end";
+};
+
+TEST_F(SafeFileWriterTest, ReplacesTheTargetAndLeavesNoTemporary) {
+    writeFile(target, oldContents);
+    ASSERT_TRUE(WriteFileSafely(target, newContents));
+    EXPECT_EQ(readFile(target), newContents);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"show.tvl"});
+
+    ASSERT_TRUE(WriteFileSafely(folder.file("new.sc"), "1 2 "));
+    EXPECT_EQ(readFile(folder.file("new.sc")), "1 2 ");
+}
+
+TEST_F(SafeFileWriterTest, AWriteThatFailsPartWayKeepsTheOldFile) {
+    writeFile(target, oldContents);
+    bool saved = true;
+    {
+        FileSizeLimit diskFull(4096);  // the new contents stop after 4 KiB
+        saved = WriteFileSafely(target, newContents);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(target), oldContents);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"show.tvl"});
+}
+
+TEST_F(SafeFileWriterTest, FailuresBeforeTheRenameChangeNothing) {
+    // A missing folder: the temporary cannot be created.
+    EXPECT_FALSE(WriteFileSafely(folder.file("missing/show.tvl"), newContents));
+
+    // A folder in the target's place: the rename fails after a complete write.
+    std::filesystem::create_directory(folder.file("taken"));
+    EXPECT_FALSE(WriteFileSafely(folder.file("taken"), newContents));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken")));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"taken"});
+}
+
+TEST_F(SafeFileWriterTest, AnAbandonedWriterDiscardsItsTemporary) {
+    writeFile(target, oldContents);
+    {
+        SafeFileWriter writer(target);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(newContents));
+        EXPECT_EQ(folder.entries().size(), 2u);
+    }
+    EXPECT_EQ(readFile(target), oldContents);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"show.tvl"});
+}
+
+TEST_F(SafeFileWriterTest, KeepsThePermissionsAndTheLinkOfTheReplacedFile) {
+    writeFile(target, oldContents);
+    ::chmod(target.c_str(), 0640);
+    std::filesystem::create_symlink(target, folder.file("link.tvl"));
+    ASSERT_TRUE(WriteFileSafely(folder.file("link.tvl"), newContents));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.tvl")));
+    EXPECT_EQ(readFile(target), newContents);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(SafeFileWriterTest, ReadWholeFileStopsAtItsLimit) {
+    writeFile(target, newContents);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(target, bytes, 100));
+    EXPECT_EQ(bytes, newContents.substr(0, 100));
+    EXPECT_FALSE(ReadWholeFile(folder.file("absent"), bytes));
+    EXPECT_FALSE(ReadWholeFile(folder.path(), bytes));
+}
+
+}  // namespace
+}  // namespace tarvolin
