@@ -1,0 +1,180 @@
+#include "dmx/network_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace tarvolin {
+
+namespace {
+
+// While a receiver is unreachable, opening is tried again after this many frames (about 1 s).
+constexpr int kRetryFrames = 50;
+
+bool parseNumber(const std::string& text, long low, long high, int& out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v < low || v > high)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string NetworkOutputConfig::Parse(NetworkProtocol protocol, const std::string& text,
+                                       NetworkOutputConfig& out) {
+    NetworkOutputConfig c;
+    c.protocol = protocol;
+    c.universe = protocol == NetworkProtocol::ArtNet ? 0 : 1;
+    std::string host = text;
+    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        host = text.substr(0, colon);
+        const bool art = protocol == NetworkProtocol::ArtNet;
+        if (!parseNumber(text.substr(colon + 1), art ? 0 : 1, art ? 32767 : 63999, c.universe))
+            return art ? "the Art-Net universe (port-address) must be 0..32767 in '" + text + "'"
+                       : "the sACN universe must be 1..63999 in '" + text + "'";
+    }
+    if (host.empty())
+        return "no receiver address in '" + text + "'";
+    if (host == "multicast" && protocol == NetworkProtocol::ArtNet)
+        return "Art-Net has no multicast: give a node's address or a broadcast address";
+    c.host = host;
+    out = c;
+    return "";
+}
+
+std::string NetworkOutputConfig::describe() const {
+    return std::string(protocol == NetworkProtocol::ArtNet ? "Art-Net " : "sACN ") + host +
+           " universe " + std::to_string(universe);
+}
+
+NetworkOutput::NetworkOutput(NetworkOutputConfig config, std::unique_ptr<UdpSender> sender, Log log)
+    : config_(std::move(config)), sender_(std::move(sender)), log_(std::move(log)) {
+    config_.firstChannel = std::clamp(config_.firstChannel, 1, kDmxChannels);
+    config_.channelCount =
+        std::clamp(config_.channelCount, 1, kDmxChannels - config_.firstChannel + 1);
+}
+
+NetworkOutput::~NetworkOutput() {
+    sender_->close();
+}
+
+std::string NetworkOutput::open(const SacnSource& sacnSource) {
+    sacn_ = sacnSource;
+    to_.port = config_.protocol == NetworkProtocol::ArtNet ? kArtNetPort : kSacnPort;
+    std::string error;
+    if (config_.protocol == NetworkProtocol::Sacn && config_.host == "multicast") {
+        to_.address = SacnMulticastGroup(static_cast<std::uint16_t>(config_.universe));
+    } else {
+        error = ResolveIpv4(config_.host, to_.address);
+        if (!error.empty())
+            error = "cannot find the address of '" + config_.host + "': " + error;
+    }
+    if (error.empty()) {
+        error = sender_->open();
+        if (!error.empty())
+            error = "cannot open a network socket: " + error;
+    }
+    ready_ = error.empty();
+    if (!ready_) {
+        failing_ = true;
+        framesUntilRetry_ = kRetryFrames;
+        const std::string message = config_.describe() + ": " + error;
+        if (log_)
+            log_(message);
+        return message;
+    }
+    return "";
+}
+
+std::size_t NetworkOutput::build(const DmxUniverse& frame, bool terminated) {
+    const std::uint8_t* channels = frame.data() + (config_.firstChannel - 1);
+    const std::size_t count = static_cast<std::size_t>(config_.channelCount);
+    // Sequence numbers run 1..255 for Art-Net (0 would switch reordering off) and 0..255 for sACN.
+    if (config_.protocol == NetworkProtocol::ArtNet) {
+        sequence_ = static_cast<std::uint8_t>(sequence_ == 255 ? 1 : sequence_ + 1);
+        return BuildArtDmx(artPacket_, ArtNetAddress{static_cast<std::uint16_t>(config_.universe)},
+                           sequence_, channels, count);
+    }
+    ++sequence_;
+    return BuildSacnData(sacnPacket_, sacn_, static_cast<std::uint16_t>(config_.universe),
+                         sequence_, terminated, channels, count);
+}
+
+void NetworkOutput::reportFailure(int error) {
+    ++sendFailures_;
+    if (failing_)
+        return;
+    failing_ = true;
+    if (log_)
+        log_(config_.describe() + ": sending failed (" + std::strerror(error) + "); still trying");
+}
+
+void NetworkOutput::send(const DmxUniverse& frame) {
+    if (!ready_) {
+        if (--framesUntilRetry_ > 0)
+            return;
+        framesUntilRetry_ = kRetryFrames;
+        // Only the socket is retried here; a host name is never looked up from the cycle.
+        if (to_.address == 0 || !sender_->open().empty())
+            return;
+        ready_ = true;
+    }
+    const std::size_t size = build(frame, false);
+    const std::uint8_t* data =
+        config_.protocol == NetworkProtocol::ArtNet ? artPacket_.data() : sacnPacket_.data();
+    const int error = sender_->send(to_, data, size);
+    if (error != 0) {
+        reportFailure(error);
+        return;
+    }
+    ++framesSent_;
+    if (failing_) {
+        failing_ = false;
+        if (log_)
+            log_(config_.describe() + ": sending again");
+    }
+}
+
+void NetworkOutput::stop() {
+    if (!ready_)
+        return;
+    if (config_.protocol == NetworkProtocol::Sacn) {
+        // Receivers drop the source at once instead of waiting for its data to time out.
+        DmxUniverse last{};
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t size = build(last, true);
+            sender_->send(to_, sacnPacket_.data(), size);
+        }
+    }
+    sender_->close();
+    ready_ = false;
+}
+
+std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput::Log log,
+                                std::unique_ptr<UdpSender> sender) {
+    if (!sender)
+        sender = std::make_unique<PosixUdpSender>();
+    outputs_.push_back(std::make_unique<NetworkOutput>(config, std::move(sender), std::move(log)));
+    return outputs_.back()->open(sacn_);
+}
+
+SacnCid GenerateSacnCid() {
+    std::random_device random;
+    SacnCid cid{};
+    for (std::size_t i = 0; i < cid.size(); i += 4) {
+        const std::uint32_t r = random();
+        std::memcpy(cid.data() + i, &r, 4);
+    }
+    cid[6] = static_cast<std::uint8_t>((cid[6] & 0x0F) | 0x40);  // version 4
+    cid[8] = static_cast<std::uint8_t>((cid[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return cid;
+}
+
+}  // namespace tarvolin

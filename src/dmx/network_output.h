@@ -1,0 +1,105 @@
+// Network DMX outputs: besides the USB interfaces, every frame the cycle composes goes to any
+// number of Art-Net or sACN receivers (nodes, other consoles, lighting daemons).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dmx/network_packets.h"
+#include "platform/udp_sender.h"
+#include "scenes/scene_data.h"
+
+namespace tarvolin {
+
+enum class NetworkProtocol { ArtNet, Sacn };
+
+struct NetworkOutputConfig {
+    NetworkProtocol protocol = NetworkProtocol::ArtNet;
+    std::string host;        // address, host name, or "multicast" (sACN only)
+    int universe = 0;        // Art-Net port-address 0..32767; sACN universe 1..63999
+    int firstChannel = 1;    // the window of the frame this output sends, as for the USB outputs
+    int channelCount = 512;  // 1..512
+
+    // Parses "HOST[:UNIVERSE]" (or "multicast[:UNIVERSE]" for sACN). Empty result on success,
+    // else what is wrong.
+    static std::string Parse(NetworkProtocol protocol, const std::string& text,
+                             NetworkOutputConfig& out);
+    std::string describe() const;  // "Art-Net 10.0.0.5 universe 0", "sACN multicast universe 1"
+};
+
+// One receiver. Built and opened on the setup thread; send() runs on the cycle thread and never
+// waits; stop() sends sACN's stream-termination packets.
+class NetworkOutput {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    NetworkOutput(NetworkOutputConfig config, std::unique_ptr<UdpSender> sender, Log log);
+    ~NetworkOutput();
+
+    // Resolves the host and prepares the socket. "" when the output is ready; otherwise the
+    // message (also logged once). A failed output keeps trying to open on later sends, at most
+    // once a second of frames.
+    std::string open(const SacnSource& sacnSource);
+    void send(const DmxUniverse& frame);
+    void stop();
+
+    const NetworkOutputConfig& config() const { return config_; }
+    bool ready() const { return ready_; }
+    std::uint8_t sequence() const { return sequence_; }
+    std::uint64_t framesSent() const { return framesSent_; }
+    std::uint64_t sendFailures() const { return sendFailures_; }
+
+private:
+    std::size_t build(const DmxUniverse& frame, bool terminated);
+    void reportFailure(int error);
+
+    NetworkOutputConfig config_;
+    std::unique_ptr<UdpSender> sender_;
+    Log log_;
+    SacnSource sacn_;
+    UdpEndpoint to_{};
+    bool ready_ = false;
+    bool failing_ = false;  // the last send failed; logged once until a send works again
+    int framesUntilRetry_ = 0;
+    std::uint8_t sequence_ = 0;
+    std::uint64_t framesSent_ = 0;
+    std::uint64_t sendFailures_ = 0;
+    ArtDmxPacket artPacket_{};
+    SacnPacket sacnPacket_{};
+};
+
+// All network outputs of the run, sent to once per cycle after the USB senders.
+class NetworkOutputs {
+public:
+    // Setup thread: adds an output (with a real socket unless `sender` is given) and opens it.
+    // Returns the open result as NetworkOutput::open.
+    std::string add(const NetworkOutputConfig& config, NetworkOutput::Log log,
+                    std::unique_ptr<UdpSender> sender = nullptr);
+    void setSacnSource(const SacnSource& source) { sacn_ = source; }
+    const SacnSource& sacnSource() const { return sacn_; }
+
+    // Cycle thread.
+    void send(const DmxUniverse& frame) {
+        for (auto& o : outputs_)
+            o->send(frame);
+    }
+    // Setup thread, when output stops.
+    void stop() {
+        for (auto& o : outputs_)
+            o->stop();
+    }
+    bool empty() const { return outputs_.empty(); }
+    const std::vector<std::unique_ptr<NetworkOutput>>& outputs() const { return outputs_; }
+
+private:
+    SacnSource sacn_;
+    std::vector<std::unique_ptr<NetworkOutput>> outputs_;
+};
+
+// A new random sACN component id (a version 4 UUID).
+SacnCid GenerateSacnCid();
+
+}  // namespace tarvolin

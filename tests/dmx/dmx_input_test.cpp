@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "dmx/dmx_input.h"
+#include "dmx/support/dmx_test_support.h"
+#include "dmx/usb_dmx_interface.h"
+#include "platform/manual_clock.h"
+
+namespace tarvolin {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using R = ReceiveResult;
+
+// A packet as it arrives after the break: start code, then the slots.
+Bytes packet(const Bytes& slots, std::uint8_t startCode = 0) {
+    Bytes p{startCode};
+    p.insert(p.end(), slots.begin(), slots.end());
+    return p;
+}
+
+// n slots with distinct non-zero values: slot k carries 1 + (k - 1) % 250.
+Bytes numberedSlots(int n) {
+    Bytes s;
+    for (int k = 1; k <= n; ++k)
+        s.push_back(static_cast<std::uint8_t>(1 + (k - 1) % 250));
+    return s;
+}
+
+// One receiver read synchronously from a virtual interface, one fed packet at a time.
+class DmxInput : public ::testing::Test {
+protected:
+    DmxInput() : bus(clock, 1) { EXPECT_EQ(bus.open(0, device), kFtdiOk); }
+
+    // Feeds one packet and runs the receiver until the line is quiet again.
+    R receive(const Bytes& bytes, bool withBreak = true) {
+        bus.unit(0).feedPacket(bytes, withBreak);
+        const R first = receiver.ReceivePacket(*device, &sink);
+        if (withBreak)
+            receiver.ReceivePacket(*device, &sink);  // the bytes' own event
+        return first;
+    }
+
+    ManualClock clock;
+    VirtualFtdiBus bus;
+    std::unique_ptr<FtdiDevice> device;
+    DmxReceiver receiver;
+    test::RecordingSink sink;
+};
+
+TEST_F(DmxInput, SlotsLandAtTheFirstChannel) {
+    const struct {
+        int first, count, sent;
+        int channel, slot;  // channels channel.. receive slots slot.. (slot 0: nothing at all)
+        int mapped;         // how many channels receive a slot
+    } cases[] = {
+        {1, 24, 24, 1, 1, 24},         // the usual 24-channel sender
+        {100, 512, 512, 100, 1, 413},  // the rest falls off the end
+        {-5, 24, 24, 1, 7, 18},
+        {-510, 512, 512, 1, 512, 1},  // only channel 1, with the last slot
+        {-511, 512, 512, 1, 0, 0},    // nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        DmxReceiver fresh;
+        fresh.receiveFirst = c.first;
+        fresh.receiveCount = c.count;
+        const Bytes slots = numberedSlots(c.sent);
+        bus.unit(0).feedPacket(packet(slots));
+        ASSERT_EQ(fresh.ReceivePacket(*device, &sink), R::Delivered);
+        fresh.ReceivePacket(*device, &sink);
+        const DmxUniverse got = sink.frames().back();
+        EXPECT_EQ(sink.sent().back().lParam, c.count);
+        for (int ch = 1; ch <= kDmxChannels; ++ch) {
+            const int slot = ch - c.channel + c.slot;
+            const bool mapped = c.mapped > 0 && ch >= c.channel && ch < c.channel + c.mapped;
+            const int want = mapped ? slots[slot - 1] : 0;
+            ASSERT_EQ(got[ch - 1], want) << "channel " << ch;
+        }
+    }
+}
+
+TEST_F(DmxInput, DamagedPacketsAreDroppedSilently) {
+    receiver.receiveCount = 24;
+    EXPECT_EQ(receive(packet(numberedSlots(24), 0xCC)), R::BadStartCode);
+    EXPECT_EQ(receive(packet(numberedSlots(24)), false), R::NoBreak);
+    EXPECT_EQ(receive(packet(numberedSlots(10))), R::ShortPacket);
+    EXPECT_EQ(receive(Bytes{}), R::BadStartCode);  // a break and nothing after it
+    EXPECT_TRUE(sink.sent().empty());
+    // The line recovers with the next good packet.
+    EXPECT_EQ(receive(packet(numberedSlots(24))), R::Delivered);
+    EXPECT_EQ(sink.sent().size(), 1u);
+}
+
+TEST_F(DmxInput, RepeatedIdenticalPacketsAreAllDelivered) {
+    receiver.filterOn = false;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(receive(packet(numberedSlots(24))), R::Delivered);
+    EXPECT_EQ(sink.frames().size(), 3u);
+}
+
+TEST_F(DmxInput, RejectSlotHoldsBackMarkedPackets) {
+    receiver.filterOn = false;  // a steady frame would look shifted to it
+    receiver.rejectValue = 7;
+    receiver.rejectSlot = 1;
+    Bytes slots(24, 50);
+    slots[1] = 7;  // slot 2
+    EXPECT_EQ(receive(packet(slots)), R::Rejected);
+    slots[1] = 8;
+    EXPECT_EQ(receive(packet(slots)), R::Delivered);
+    slots[1] = 7;
+    receiver.rejectValue = 0;  // 0 disables the test
+    EXPECT_EQ(receive(packet(slots)), R::Delivered);
+}
+
+// A sender whose frame slipped by one slot repeats the previous packet one slot later: up to four
+// such packets in a row are held back, the fifth gets through.
+TEST_F(DmxInput, ShiftFilterHoldsBackFourShiftedPackets) {
+    receiver.receiveCount = 24;
+    std::vector<R> results;
+    for (int p = 0; p < 6; ++p) {
+        Bytes slots;
+        for (int k = 0; k < 24; ++k)
+            slots.push_back(static_cast<std::uint8_t>(100 + k - p));
+        results.push_back(receive(packet(slots)));
+    }
+    EXPECT_EQ(results, (std::vector<R>{R::Delivered, R::HeldBack, R::HeldBack, R::HeldBack,
+                                       R::HeldBack, R::Delivered}));
+    EXPECT_EQ(sink.frames().back()[0], 95);
+}
+
+TEST_F(DmxInput, ShiftFilterNeverHoldsBackDarkOrUnrelatedPackets) {
+    receiver.receiveCount = 24;
+    ASSERT_EQ(receive(packet(numberedSlots(24))), R::Delivered);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(receive(packet(Bytes(24, 0))), R::Delivered);
+    receiver.filterOn = false;
+    for (int p = 0; p < 3; ++p) {
+        Bytes slots;
+        for (int k = 0; k < 24; ++k)
+            slots.push_back(static_cast<std::uint8_t>(100 + k - p));
+        EXPECT_EQ(receive(packet(slots)), R::Delivered);
+    }
+}
+
+TEST(ReceivingChannels, OkChecksCountThenFirst) {
+    const struct {
+        const char* count;
+        const char* first;
+        const char* message;
+        int receiveCount, receiveFirst;
+    } cases[] = {
+        {"600", "5", "DMX channel range is from 1 to 512!", 24, 1},
+        {"0", "5", "DMX channel range is from 1 to 512!", 24, 1},
+        {"10", "-11", "First DMX channel must be larger in contrast with DMX channel range", 10, 1},
+        {"24", "513", "First DMX channel range is from -511 to 512!", 24, 1},
+        {"512", "-511", "", 512, -511},
+        {"0x20", "010", "", 32, 8},  // automatic base detection
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " " + c.first);
+        DmxReceiver r;
+        r.receiveFirst = 77;
+        EXPECT_EQ(ApplyReceivingChannels(r, c.count, c.first), c.message);
+        EXPECT_EQ(r.receiveCount.load(), c.receiveCount);
+        EXPECT_EQ(r.receiveFirst.load(), c.receiveFirst);
+    }
+}
+
+// The receiver thread behind OpenInput, on the same virtual interfaces.
+class DmxInputThread : public ::testing::Test {
+protected:
+    DmxInputThread() : bus(clock, 3), usb(bus, clock, &sink) { clock.setAdvanceOnSleep(true); }
+    ManualClock clock;
+    VirtualFtdiBus bus;
+    test::RecordingSink sink;
+    UsbDmxInterface usb;
+};
+
+TEST_F(DmxInputThread, OpensAsReceiverDeliversFramesAndStopsBeforeClosing) {
+    usb.deviceCount = 3;
+    EXPECT_EQ(usb.OpenInput(2), 3);
+    const auto calls = bus.unit(2).calls();
+    EXPECT_EQ(test::callNames(calls),
+              (std::vector<std::string>{"open", "reset", "baud", "data", "flow", "rts", "purge",
+                                        "timeouts", "event_mask"}));
+    EXPECT_EQ(calls[5].arg, 1);       // the receiver sets RTS
+    EXPECT_EQ(calls[7].arg, 1000);    // reads return after at most a second
+    EXPECT_EQ(calls[8].arg, 0xFFFF);  // every line event ends a wait
+    EXPECT_TRUE(usb.opened.load());
+
+    usb.input.filterOn = false;
+    for (int i = 0; i < 3; ++i)
+        bus.unit(2).feedPacket(packet(numberedSlots(24)));
+    ASSERT_TRUE(bus.unit(2).waitUntilDrained(5000));
+    ASSERT_EQ(sink.frames().size(), 3u);
+    EXPECT_EQ(sink.frames()[2][23], 24);
+
+    // Switching to another interface stops the thread before its device is closed.
+    EXPECT_EQ(usb.OpenInput(1), 3);
+    EXPECT_EQ(bus.unit(2).openCount(), 0);
+    EXPECT_EQ(bus.unit(2).calls().back().name, "close");
+    bus.unit(1).feedPacket(packet(numberedSlots(24)));
+    ASSERT_TRUE(bus.unit(1).waitUntilDrained(5000));
+    EXPECT_EQ(sink.frames().size(), 4u);
+
+    EXPECT_EQ(usb.OpenInput(-1), 0);
+    EXPECT_EQ(bus.unit(1).openCount(), 0);
+    EXPECT_FALSE(usb.inOpen());
+    EXPECT_EQ(usb.inIndex.load(), -1);
+    EXPECT_EQ(usb.threadOverruns(), 0);
+}
+
+TEST_F(DmxInputThread, AFailedOpenRunsNoReceiver) {
+    bus.unit(0).refuseOpen(true);
+    EXPECT_EQ(usb.OpenInput(0), 0);
+    EXPECT_EQ(usb.inIndex.load(), 0);  // the choice is kept all the same
+    EXPECT_FALSE(usb.inOpen());
+    bus.unit(1).failCalls("baud");
+    EXPECT_EQ(usb.OpenInput(1), -2);
+    EXPECT_EQ(usb.OpenInput(-1), 0);
+    EXPECT_EQ(bus.unit(1).openCount(), 0);
+    EXPECT_EQ(usb.threadOverruns(), 0);
+}
+
+TEST_F(DmxInputThread, AnUnpluggedReceiverStillStopsInTime) {
+    EXPECT_EQ(usb.OpenInput(0), 0);  // deviceCount is 0 before OpenInterfaces
+    bus.unit(0).unplug();
+    EXPECT_EQ(usb.OpenInput(-1), 0);
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    EXPECT_EQ(bus.unit(0).openCount(), 0);
+}
+
+}  // namespace
+}  // namespace tarvolin
