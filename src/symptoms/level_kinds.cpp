@@ -4,37 +4,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/debug_info.h"
+#include "symptoms/evaluator_patterns.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/shared_detector_state.h"
 
 namespace tarvolin {
 namespace {
 
-float clampLevel(float x) {
-    return std::clamp(x, 0.0f, 255.0f);
-}
+constexpr int kDebugRowFrequencySaturation = 9;
 
 // Stores and returns a level as the cycle sees it: limited to 0..255 and truncated toward zero.
 float finish(SymptomSlot& slot, float level) {
-    const float v = std::trunc(clampLevel(level));
+    const float v = TruncLevel(level);
     slot.output() = v;
     return v;
 }
 
 // Peak hold with W5 as the hold counter and W6 as the peak.
 float peakHold(SymptomSlot& slot, float x, float holdLength) {
-    float& hold = slot.params[kW5];
-    float& peak = slot.params[kW6];
-    if (x >= peak) {
-        peak = x;
-        hold = holdLength;
-    }
-    if (hold > 0.0f) {
-        hold -= 1.0f;
-        return peak;
-    }
-    peak = 0.0f;
-    return x;
+    return PeakHold(x, slot.params[kW6], slot.params[kW5], holdLength);
 }
 
 // Bass, Mid and High Level Output: a steep curve, so only strong bands come through.
@@ -155,8 +144,10 @@ float intensityInTime(SymptomSlot& s, EvaluationContext& c) {
 float frequencySaturation(SymptomSlot& s, EvaluationContext& c) {
     const AnalysisState& a = *c.analysis;
     const float x = ((1.1f * a.volume - a.beat / 10.0f) - a.intensity) * 1.2f + 128.0f;
-    s.output() = clampLevel((30.0f * s.output() + x) / 31.0f);
-    return std::trunc(s.output());
+    s.output() = std::clamp((30.0f * s.output() + x) / 31.0f, 0.0f, 255.0f);
+    if (c.debugRows != nullptr && c.debugRows->isOpen())
+        c.debugRows->SetDebugRow(kDebugRowFrequencySaturation, "Freq Saturation", s.output());
+    return TruncLevel(s.output());
 }
 
 float midSpeaker(SymptomSlot& s, EvaluationContext& c) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "symptoms/evaluator_patterns.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/time_reloader_rule.h"
 
@@ -11,7 +12,7 @@ namespace tarvolin {
 namespace {
 
 float finish(SymptomSlot& slot, float level) {
-    const float v = std::trunc(std::clamp(level, 0.0f, 255.0f));
+    const float v = TruncLevel(level);
     slot.output() = v;
     return v;
 }
@@ -19,7 +20,7 @@ float finish(SymptomSlot& slot, float level) {
 // The cycle gives a Submaster its slider without an evaluation; this is the same level for
 // callers that evaluate every kind through the table (graphs, rendering).
 float submaster(SymptomSlot& s, EvaluationContext&) {
-    const float level = std::trunc(std::clamp(s.setting1(), 0.0f, 255.0f));
+    const float level = TruncLevel(s.setting1());
     s.output() = s.setting1();
     return level;
 }
@@ -51,9 +52,10 @@ float externalDmxIn(SymptomSlot& s, EvaluationContext& c) {
 // below S1 are cut to 0. It writes the working universe itself, so no output stage follows it.
 float sceneMultipler(SymptomSlot& s, EvaluationContext& c) {
     const float s2 = s.setting2();
-    s.output() = s2 * 5.1f;
+    s.output() = s2 * 5.1f;  // the list shows the multiple in per cent
+    const float level = TruncLevel(s.output());
     if (c.workUniverse == nullptr)
-        return s.output();
+        return level;
     DmxUniverse& work = *c.workUniverse;
     const bool chase = (s.modeFlags() & kChaseMode) != 0;
     const float s1 = s.setting1();
@@ -67,7 +69,7 @@ float sceneMultipler(SymptomSlot& s, EvaluationContext& c) {
             std::min(static_cast<float>(value) * s2 * static_cast<float>(m) * f / 6375.0f, 255.0f);
         value = x < s1 ? 0 : static_cast<std::uint8_t>(x);
     }
-    return s.output();
+    return level;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "symptoms/evaluator_patterns.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/shared_detector_state.h"
 
@@ -11,21 +12,14 @@ namespace tarvolin {
 namespace {
 
 float finish(SymptomSlot& slot, float level) {
-    const float v = std::trunc(std::clamp(level, 0.0f, 255.0f));
+    const float v = TruncLevel(level);
     slot.output() = v;
     return v;
 }
 
 // Pulse with hold on W7: a trigger lights the level for S2 + 1 cycles.
 float pulseWithHold(SymptomSlot& slot, bool trigger) {
-    float& hold = slot.params[kW7];
-    if (trigger)
-        hold = slot.setting2() + 1.0f;
-    if (hold > 0.0f) {
-        hold -= 1.0f;
-        return finish(slot, 255.0f);
-    }
-    return finish(slot, 0.0f);
+    return finish(slot, PulseWithHold(trigger, slot.params[kW7], slot.setting2() + 1.0f));
 }
 
 float intensityThresholdAverage(SymptomSlot& s, EvaluationContext& c) {
