@@ -126,21 +126,15 @@ TEST_F(SceneMultiplerTest, ZeroThresholdKeepsSmallProducts) {
     EXPECT_EQ(f.work[3], 1);
 }
 
-// Every kind has an evaluator, Submaster and Scene Multipler included (the cycle treats those two
-// itself, but graphs and rendering evaluate every kind alike). The beat and tempo kinds come from
-// the audio family's registration.
+// The beat and tempo kinds are evaluated by the audio family and checked there.
 constexpr int kBeatAndTempoKinds[] = {0, 1, 2, 19, 20, 22, 30, 31, 32, 34, 38, 39, 40, 46};
 
+// Submaster and Scene Multipler included: the cycle treats those two itself, but graphs and
+// rendering evaluate every kind alike.
 TEST(EvaluatorTable, EveryKindReachesAnEvaluator) {
     const EvaluatorTable& table = evaluatorTable();
-    for (int kind = 0; kind < kSymptomKinds; ++kind) {
-        const bool audioFamily =
-            std::find(std::begin(kBeatAndTempoKinds), std::end(kBeatAndTempoKinds), kind) !=
-            std::end(kBeatAndTempoKinds);
-        if (audioFamily && table[kind] == nullptr)
-            continue;  // registered by the audio family
+    for (int kind = 0; kind < kSymptomKinds; ++kind)
         EXPECT_NE(table[kind], nullptr) << "kind " << kind;
-    }
 }
 
 TEST(EvaluatorTable, LevelVolumeAndSpecialKindsGiveWholeLevelsWithinRange) {
