@@ -10,9 +10,7 @@ namespace tarvolin {
 
 // Ends with kNoSymptom.
 inline constexpr SymptomType kKindsWithoutEvaluator[] = {
-    kBeatDetectionI,    kBeatDetectionII,  kBeatDetectionIII,    kDynamicRange, kStroboEnabler,
-    kBpmExperimental,   kBeatDetectionIV,  kStroboEnablerStyler, kBpmII,        kRiseDetect,
-    kBpmIIISpeedOutput, kBpmIIIFastDetect, kBpmIIISlowDetect,    kBpmIII,       kNoSymptom,
+    kNoSymptom,
 };
 
 // Submaster needs no evaluator: the slot loop takes its level from its first slider (one may
