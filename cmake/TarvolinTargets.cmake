@@ -12,6 +12,8 @@ function(tarvolin_add_core_test name)
     set(lock "")
     if(name MATCHES "soundserver")
         set(lock RESOURCE_LOCK sound_server)
+    elseif(name MATCHES "dmx_network")
+        set(lock RESOURCE_LOCK dmx_network_ports)
     endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core TIMEOUT 300
         ${lock} ENVIRONMENT "TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -67,7 +67,10 @@ NetworkOutput::~NetworkOutput() {
 
 std::string NetworkOutput::open(const SacnSource& sacnSource) {
     sacn_ = sacnSource;
-    to_.port = config_.protocol == NetworkProtocol::ArtNet ? kArtNetPort : kSacnPort;
+    stopped_ = false;
+    to_.port = config_.port                                  ? config_.port
+               : config_.protocol == NetworkProtocol::ArtNet ? kArtNetPort
+                                                             : kSacnPort;
     std::string error;
     if (config_.protocol == NetworkProtocol::Sacn && config_.host == "multicast") {
         to_.address = SacnMulticastGroup(static_cast<std::uint16_t>(config_.universe));
@@ -117,6 +120,8 @@ void NetworkOutput::reportFailure(int error) {
 }
 
 void NetworkOutput::send(const DmxUniverse& frame) {
+    if (stopped_)
+        return;
     if (!ready_) {
         if (--framesUntilRetry_ > 0)
             return;
@@ -143,6 +148,7 @@ void NetworkOutput::send(const DmxUniverse& frame) {
 }
 
 void NetworkOutput::stop() {
+    stopped_ = true;
     if (!ready_)
         return;
     if (config_.protocol == NetworkProtocol::Sacn) {

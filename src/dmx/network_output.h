@@ -22,6 +22,7 @@ struct NetworkOutputConfig {
     int universe = 0;        // Art-Net port-address 0..32767; sACN universe 1..63999
     int firstChannel = 1;    // the window of the frame this output sends, as for the USB outputs
     int channelCount = 512;  // 1..512
+    std::uint16_t port = 0;  // 0: the protocol's own port (6454, 5568)
 
     // Parses "HOST[:UNIVERSE]" (or "multicast[:UNIVERSE]" for sACN). Empty result on success,
     // else what is wrong.
@@ -62,6 +63,7 @@ private:
     SacnSource sacn_;
     UdpEndpoint to_{};
     bool ready_ = false;
+    bool stopped_ = false;
     bool failing_ = false;  // the last send failed; logged once until a send works again
     int framesUntilRetry_ = 0;
     std::uint8_t sequence_ = 0;

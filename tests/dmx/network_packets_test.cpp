@@ -13,11 +13,14 @@ namespace {
 
 DmxUniverse rampFrame() {
     DmxUniverse f{};
-    for (int i = 0; i < kDmxChannels; ++i) f[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (int i = 0; i < kDmxChannels; ++i)
+        f[i] = static_cast<std::uint8_t>(i * 7 + 1);
     return f;
 }
 
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+std::uint16_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
 
 TEST(ArtDmx, HeaderAndDataOfAFullUniverse) {
     ArtDmxPacket p{};
@@ -47,14 +50,17 @@ TEST(ArtDmx, DataLengthIsEvenAndAtLeastTwo) {
         const std::size_t size = BuildArtDmx(p, {}, 1, f.data(), c.channels);
         EXPECT_EQ(size, 18 + c.length) << c.channels;
         EXPECT_EQ(be16(&p[16]), c.length) << c.channels;
-        if (c.channels < c.length) EXPECT_EQ(p[18 + c.length - 1], 0) << "padding of " << c.channels;
+        if (c.channels < c.length) {
+            EXPECT_EQ(p[18 + c.length - 1], 0) << "padding of " << c.channels;
+        }
     }
 }
 
 TEST(SacnData, LayersOfAFullUniverse) {
     SacnPacket p{};
     SacnSource source;
-    for (int i = 0; i < 16; ++i) source.cid[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (int i = 0; i < 16; ++i)
+        source.cid[i] = static_cast<std::uint8_t>(0xA0 + i);
     source.priority = 150;
     const DmxUniverse f = rampFrame();
     const std::size_t size = BuildSacnData(p, source, 0x1234, 9, false, f.data(), 512);
@@ -107,7 +113,8 @@ public:
     explicit RecordingSender(std::deque<Datagram>* s, int* f) : sent(s), failWith(f) {}
     std::string open() override { return ""; }
     int send(const UdpEndpoint& to, const std::uint8_t* data, std::size_t size) override {
-        if (*failWith) return *failWith;
+        if (*failWith)
+            return *failWith;
         sent->push_back({to, std::vector<std::uint8_t>(data, data + size)});
         return 0;
     }
@@ -120,11 +127,13 @@ protected:
                           int count = 512) {
         NetworkOutputConfig config;
         std::string error = NetworkOutputConfig::Parse(protocol, target, config);
-        if (!error.empty()) return error;
+        if (!error.empty())
+            return error;
         config.firstChannel = first;
         config.channelCount = count;
-        return outputs.add(config, [this](const std::string& m) { log.push_back(m); },
-                           std::make_unique<RecordingSender>(&sent, &failWith));
+        return outputs.add(
+            config, [this](const std::string& m) { log.push_back(m); },
+            std::make_unique<RecordingSender>(&sent, &failWith));
     }
     std::deque<RecordingSender::Datagram> sent;
     int failWith = 0;
@@ -135,7 +144,8 @@ protected:
 TEST_F(NetworkOutputTest, ArtNetSequenceRunsFrom1To255AndWrapsTo1) {
     ASSERT_EQ(addOutput(NetworkProtocol::ArtNet, "127.0.0.1:7"), "");
     const DmxUniverse f = rampFrame();
-    for (int i = 0; i < 256; ++i) outputs.send(f);
+    for (int i = 0; i < 256; ++i)
+        outputs.send(f);
     ASSERT_EQ(sent.size(), 256u);
     EXPECT_EQ(sent[0].bytes[12], 1);
     EXPECT_EQ(sent[254].bytes[12], 255);
@@ -148,14 +158,16 @@ TEST_F(NetworkOutputTest, ArtNetSequenceRunsFrom1To255AndWrapsTo1) {
 TEST_F(NetworkOutputTest, SacnSequenceWrapsTo0AndStopSendsThreeTerminations) {
     ASSERT_EQ(addOutput(NetworkProtocol::Sacn, "multicast:3"), "");
     const DmxUniverse f = rampFrame();
-    for (int i = 0; i < 256; ++i) outputs.send(f);
+    for (int i = 0; i < 256; ++i)
+        outputs.send(f);
     EXPECT_EQ(sent[254].bytes[111], 255);
     EXPECT_EQ(sent[255].bytes[111], 0);
     EXPECT_EQ(sent[0].to.address, SacnMulticastGroup(3));
     EXPECT_EQ(sent[0].to.port, kSacnPort);
     outputs.stop();
     ASSERT_EQ(sent.size(), 259u);
-    for (std::size_t i = 256; i < 259; ++i) EXPECT_EQ(sent[i].bytes[112], 0x40) << i;
+    for (std::size_t i = 256; i < 259; ++i)
+        EXPECT_EQ(sent[i].bytes[112], 0x40) << i;
     outputs.send(f);  // a stopped output stays silent
     EXPECT_EQ(sent.size(), 259u);
 }
@@ -173,7 +185,8 @@ TEST_F(NetworkOutputTest, AFailingReceiverIsLoggedOnceUntilItWorksAgain) {
     ASSERT_EQ(addOutput(NetworkProtocol::ArtNet, "127.0.0.1"), "");
     const DmxUniverse f{};
     failWith = ENETUNREACH;
-    for (int i = 0; i < 100; ++i) outputs.send(f);
+    for (int i = 0; i < 100; ++i)
+        outputs.send(f);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("still trying"), std::string::npos);
     failWith = 0;

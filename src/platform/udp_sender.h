@@ -1,0 +1,45 @@
+// Sending UDP datagrams without ever waiting: the network DMX outputs send from the cycle thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvolin {
+
+struct UdpEndpoint {
+    std::uint32_t address = 0;  // IPv4, host byte order
+    std::uint16_t port = 0;
+};
+
+// Resolves "192.168.1.50", "localhost" or a host name to an IPv4 address. May wait for the
+// name service: call it when an output is set up, never from the cycle. "" on success, else why
+// not.
+std::string ResolveIpv4(const std::string& host, std::uint32_t& address);
+std::string FormatIpv4(std::uint32_t address);
+
+class UdpSender {
+public:
+    virtual ~UdpSender() = default;
+    // Prepares the socket; "" on success, else the system's error text. Setup thread.
+    virtual std::string open() = 0;
+    // Sends one datagram without blocking. Returns 0, or the errno of a failed send (a full
+    // socket buffer counts as a failure: that frame is dropped). Cycle thread.
+    virtual int send(const UdpEndpoint& to, const std::uint8_t* data, std::size_t size) = 0;
+    virtual void close() = 0;
+};
+
+// A non-blocking IPv4 datagram socket with broadcast allowed and multicast kept to the local
+// network (TTL 1).
+class PosixUdpSender final : public UdpSender {
+public:
+    ~PosixUdpSender() override { close(); }
+    std::string open() override;
+    int send(const UdpEndpoint& to, const std::uint8_t* data, std::size_t size) override;
+    void close() override;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace tarvolin
