@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_analysis.h"
 #include "cli_args.h"
 #include "commands.h"
 #include "engine/engine.h"
@@ -16,6 +17,8 @@
 #include "engine/program_directory.h"
 #include "engine/statistics_log.h"
 #include "platform/clock.h"
+#include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_table.h"
 
 namespace tarvolin::cli {
 
@@ -121,8 +124,20 @@ int commandRun(const Args& args) {
     EngineState state;
     RunHandler handler(state);
     QueuedMessageBus bus(handler);
-    ProductionStages stages;
-    CycleEnvironment env{&clock, &stages, &bus, &log, nullptr};
+    // No sound card and no interface: the analysis sees an all-zero block and nothing is sent.
+    AudioAnalysis analysis;
+    ProductionParts parts;
+    parts.analysis = &analysis;
+    ProductionStages stages(parts);
+    SymptomTable table;
+    SharedDetectorState shared;
+    CycleEnvironment env;
+    env.clock = &clock;
+    env.stages = &stages;
+    env.bus = &bus;
+    env.log = &log;
+    env.symptoms.table = &table;
+    env.symptoms.shared = &shared;
     Engine engine(state, env);
     engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
 

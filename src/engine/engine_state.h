@@ -13,30 +13,17 @@
 #include <mutex>
 
 #include "audio/analysis_state.h"
+#include "dmx/output_mode.h"
 #include "scenes/scene_data.h"
 #include "symptoms/symptom_slot.h"
 
 namespace tarvolin {
 
-// 1 = 380 channels / 30 ms, 2 = 256 / 20 ms, 3 = 512 / 30 ms, 4 = 18 + 126 / 30 ms.
-using OutputMode = std::uint8_t;
-inline constexpr OutputMode kOutputMode380 = 1;
-inline constexpr OutputMode kOutputMode256 = 2;
-inline constexpr OutputMode kOutputMode512 = 3;
-inline constexpr OutputMode kOutputMode18 = 4;
-
-// The cycle period that goes with an output mode; 0 for a mode that does not exist.
+// The cycle period that goes with an output mode 1..4; 0 for a mode that does not exist.
 constexpr int PeriodForOutputMode(int mode) {
-    switch (mode) {
-        case kOutputMode256:
-            return 20;
-        case kOutputMode380:
-        case kOutputMode512:
-        case kOutputMode18:
-            return 30;
-        default:
-            return 0;
-    }
+    return mode >= kOutputMode380 && mode <= kOutputMode18
+               ? OutputModePeriodMs(static_cast<OutputMode>(mode))
+               : 0;
 }
 
 inline constexpr int kSpectrumBins = 256;
@@ -84,6 +71,7 @@ struct CycleReport {
     double analysisMs = 0;
     double outputMs = 0;  // of the previous cycle: this cycle's output time ends after publishing
     std::array<std::uint8_t, kMaxSymptoms> slotDisplay{};
+    std::array<float, kSymptomEntries> slotAverage{};  // as of the previous cycle
     DmxUniverse sentFrame{};
     AnalysisState analysis{};
     double latencyMinMs = 1000.0;
@@ -162,6 +150,16 @@ struct EngineState {
     std::array<float, kSpectrumBins> prevSpectrum{};
     std::array<float, kSpectrumBins> spectrumSnapshot{};
     std::array<std::int16_t, kAudioBlockSamples> audioSnapshot{};
+
+    // The current DJ button's share of this cycle, copied out of the bank (cycle thread).
+    struct DjCopy {
+        bool solo = false;
+        bool restart = false;
+        std::int32_t content = 0;
+        std::uint8_t level = 255;
+        SceneData scene{};
+        ChaseData chase{};
+    } djCopy;
 
     // Hand-over with the window thread.
     LiveHandover liveHandover;

@@ -70,6 +70,8 @@ std::size_t QueuedMessageBus::drain() {
         --count_;
         if (entry.message.id == kMsgCycleDone && entry.slot == nullptr)
             cycleDoneQueued_ = false;
+        if (entry.message.id == 0)
+            continue;  // a cancelled send
         lock.unlock();
         const std::intptr_t result = handler_.handleMessage(entry.message);
         ++handled;
@@ -112,6 +114,20 @@ void QueuedMessageBus::shutDown() {
     }
     handled_.notify_all();
     queued_.notify_all();
+}
+
+void QueuedMessageBus::cancelPendingSends() {
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < count_; ++i) {
+            Entry& entry = ring_[(head_ + i) % kCapacity];
+            if (!entry.slot)
+                continue;
+            entry.slot->done = true;  // result stays 0
+            entry = Entry{};          // its data belongs to the sender, who no longer waits
+        }
+    }
+    handled_.notify_all();
 }
 
 std::size_t QueuedMessageBus::pending() const {

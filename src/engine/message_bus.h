@@ -56,6 +56,9 @@ public:
     // Any thread. Returns the handler's result, or 0 when the bus is shut down before the
     // message was handled.
     virtual std::intptr_t send(Message message) = 0;
+    // Any thread: every send still waiting in the queue gives up (returns 0) and its message is
+    // dropped, because the receiving thread is about to wait for the sender's thread to end.
+    virtual void cancelPendingSends() {}
 };
 
 // A queue served by one receiving thread (the main thread of tarvolin-cli, or a test) that calls
@@ -72,6 +75,7 @@ public:
 
     bool post(Message message) override;
     std::intptr_t send(Message message) override;
+    void cancelPendingSends() override;
 
     // Makes the calling thread the receiving thread.
     void bindToCurrentThread();

@@ -6,6 +6,11 @@
 #include "engine/message_bus.h"
 #include "engine/statistics_log.h"
 #include "platform/clock.h"
+#include "symptoms/evaluation_context.h"
+#include "symptoms/shared_detector_state.h"
+#include "symptoms/slot_loop.h"
+#include "symptoms/slot_output.h"
+#include "symptoms/symptom_table.h"
 
 namespace tarvolin {
 
@@ -15,33 +20,149 @@ double ticksToMs(EngineClock& clock, std::int64_t ticks) {
     return clock.counterToMs(ticks);
 }
 
+// Steps 7 and 8 past the counter: the slot loop over the project's symptoms.
+void runSymptoms(EngineState& state, CycleEnvironment& env) {
+    SymptomWiring& wiring = env.symptoms;
+    if (!wiring.table) {
+        env.stages->runSlotLoop(state);
+        return;
+    }
+    EvaluationContext context;
+    context.analysis = &state.analysis;
+    context.spectrum = &state.spectrum;
+    context.prevSpectrum = &state.prevSpectrum;
+    context.spectrumSnapshot = &state.spectrumSnapshot;
+    context.audioBlock = &state.audioSnapshot;
+    context.dmxInput = wiring.dmxInput;
+    context.workUniverse = &state.workUniverse;
+    context.clock = env.clock;
+    context.shared = wiring.shared;
+    context.debugRows = wiring.debugRows;
+    context.periodMs = state.periodMs.load(std::memory_order_relaxed);
+    context.reloader = wiring.reloader;
+    SlotLoopEnvironment loop;
+    loop.context = &context;
+    loop.evaluators = wiring.evaluators;
+    loop.rows = wiring.rows;
+    loop.cycleCounter = &state.cycleCounter;
+    RunSlotLoop(*wiring.table, loop);
+}
+
+void clearTempoMarks(CycleEnvironment& env) {
+    if (env.symptoms.shared) {
+        env.symptoms.shared->tempo.clearCycleMarks();
+    } else {
+        env.stages->clearTempoMarks();
+    }
+}
+
+void clearSharedBpmMark(CycleEnvironment& env) {
+    if (env.symptoms.shared) {
+        env.symptoms.shared->tempo.clearBpmExpMark();
+    } else {
+        env.stages->clearSharedBpmMark();
+    }
+}
+
+// The player entry 55, which plays the DJ buttons' and the scene window's chases.
+void resetPlayer(CycleEnvironment& env) {
+    if (!env.symptoms.table) {
+        env.stages->resetPlayer();
+        return;
+    }
+    SymptomTable::Guard table = env.symptoms.table->lock();
+    ResetPlayState(table->player().playState);
+}
+
+// Plays `chase` through entry 55 with the chase flags and factor 1.0; returns the step reached.
+std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const ChaseData& chase,
+                               std::uint8_t level) {
+    if (!env.symptoms.table)
+        return env.stages->playChase(chase, level, state.workUniverse);
+    SymptomTable::Guard table = env.symptoms.table->lock();
+    SymptomSlot& player = table->player();
+    player.params[kModeFlags] = static_cast<float>(kChaseMode | kInvertedOutput);
+    ApplySlotOutput(player, chase, level, 1.0f, state.workUniverse,
+                    state.periodMs.load(std::memory_order_relaxed));
+    return player.playState.playStep;
+}
+
 // Step 10: the DJ button switched last, when it is on and the scene window does not play its
-// scene solo.
+// scene solo. What the stage needs is copied out under the bank's lock so that the lock is never
+// held together with the symptom table's.
 void applyDjButton(EngineState& state, CycleEnvironment& env) {
     if (!env.djButtons)
         return;
-    env.djButtons->with([&](std::array<DjButton, kDjButtons>& buttons, int current) {
-        if (current < 0 || current >= kDjButtons)
-            return;
-        DjButton& button = buttons[current];
-        if (!button.active || (state.live.liveSceneOn && state.live.liveExclusive))
-            return;
-        if (button.solo)
-            state.workUniverse.fill(0);
-        if (button.content == kDjScene) {
-            for (int c = 0; c < kDmxChannels; ++c) {
-                if (button.scene[c] > 0)
-                    state.workUniverse[c] = button.scene[c];
-            }
-        } else if (button.content == kDjChase && !state.live.liveChaseOn) {
-            if (button.restart) {
-                env.stages->resetPlayer();
+    EngineState::DjCopy& dj = state.djCopy;
+    const int current =
+        env.djButtons->with([&](std::array<DjButton, kDjButtons>& buttons, int index) {
+            if (index < 0 || index >= kDjButtons)
+                return -1;
+            DjButton& button = buttons[index];
+            if (!button.active || (state.live.liveSceneOn && state.live.liveExclusive))
+                return -1;
+            dj.solo = button.solo != 0;
+            dj.content = button.content;
+            dj.restart = false;
+            if (button.content == kDjScene) {
+                dj.scene = button.scene;
+            } else if (button.content == kDjChase && !state.live.liveChaseOn) {
+                dj.restart = button.restart != 0;
                 button.restart = 0;
+                dj.level = button.level;
+                button.level = 255;
+                dj.chase = button.chase;
             }
-            button.step = env.stages->playChase(button.chase, button.level, state.workUniverse);
-            button.level = 255;
+            return index;
+        });
+    if (current < 0)
+        return;
+
+    if (dj.solo)
+        state.workUniverse.fill(0);
+    if (dj.content == kDjScene) {
+        for (int c = 0; c < kDmxChannels; ++c) {
+            if (dj.scene[c] > 0)
+                state.workUniverse[c] = dj.scene[c];
         }
-    });
+    } else if (dj.content == kDjChase && !state.live.liveChaseOn) {
+        if (dj.restart)
+            resetPlayer(env);
+        const std::int32_t step = playThroughPlayer(state, env, dj.chase, dj.level);
+        env.djButtons->with(
+            [&](std::array<DjButton, kDjButtons>& buttons, int) { buttons[current].step = step; });
+    }
+}
+
+// Step 20: the list's level bars.
+void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
+    if (env.symptoms.table) {
+        SymptomTable::Guard table = env.symptoms.table->lock();
+        UpdateSlotDisplay(*table, state.slotDisplay);
+        return;
+    }
+    for (int k = 0; k < kMaxSymptoms; ++k) {
+        const float out = env.stages->slotOutput(k + 1);
+        state.slotDisplay[k] = static_cast<std::uint8_t>(std::clamp(out, 0.0f, 255.0f));
+    }
+}
+
+// Step 23: running averages since start-up or the last "Reset".
+void updateSlotAverages(EngineState& state, CycleEnvironment& env) {
+    if (env.symptoms.table) {
+        SymptomTable::Guard table = env.symptoms.table->lock();
+        UpdateSlotAverages(*table, state.slotAverage, state.analysis.cycleCount);
+        return;
+    }
+    // A count below 1 (no analysis has run yet) would divide by zero; such a cycle starts the
+    // average afresh.
+    const int n = std::max<std::int32_t>(state.analysis.cycleCount, 1);
+    const int slots = std::clamp(env.stages->slotCount(), 0, kMaxSymptoms);
+    for (int i = 1; i <= slots; ++i) {
+        state.slotAverage[i] =
+            (state.slotAverage[i] * static_cast<float>(n - 1) + env.stages->slotOutput(i)) /
+            static_cast<float>(n);
+    }
 }
 
 }  // namespace
@@ -101,10 +222,10 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
 
     // 7., 8. Symptoms in list order.
     ++state.cycleCounter;
-    stages.runSlotLoop(state);
+    runSymptoms(state, env);
 
     // 9. Speed limit.
-    stages.clearTempoMarks();
+    clearTempoMarks(env);
     stages.applySpeedLimit(state.workUniverse, state.prevOutput);
 
     // The scene window's inputs for this cycle, as the window thread last handed them over.
@@ -125,12 +246,12 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     // 12. Live chase: starts from its beginning each time it is switched on.
     if (state.live.liveChaseOn) {
         if (state.firstChasePlay) {
-            stages.resetPlayer();
+            resetPlayer(env);
             state.firstChasePlay = false;
         }
         if (state.live.liveExclusive)
             state.workUniverse.fill(0);
-        stages.playChase(state.live.liveChase, 255, state.workUniverse);
+        playThroughPlayer(state, env, state.live.liveChase, 255);
     } else {
         state.firstChasePlay = true;
     }
@@ -179,10 +300,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     stages.writeLptLights(state.sentFrame);
 
     // 20.
-    for (int k = 0; k < kMaxSymptoms; ++k) {
-        const float out = stages.slotOutput(k + 1);
-        state.slotDisplay[k] = static_cast<std::uint8_t>(std::clamp(out, 0.0f, 255.0f));
-    }
+    updateSlotDisplay(state, env);
 
     // 21. Publish the results, then tell the window thread.
     CycleReport& report = state.report;
@@ -191,6 +309,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     report.analysisMs = state.analysisMs;
     report.outputMs = state.outputMs;
     report.slotDisplay = state.slotDisplay;
+    report.slotAverage = state.slotAverage;
     report.sentFrame = state.sentFrame;
     report.analysis = state.analysis;
     report.latencyMinMs = state.latencyMinMs;
@@ -204,15 +323,8 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     std::copy(state.spectrum.begin() + 1, state.spectrum.begin() + 255,
               state.prevSpectrum.begin() + 1);
 
-    // 23. Running averages since start-up or the last "Reset". A count below 1 (no analysis
-    // has run yet) would divide by zero; such a cycle starts the average afresh.
-    const int n = std::max<std::int32_t>(state.analysis.cycleCount, 1);
-    const int slots = std::clamp(stages.slotCount(), 0, kMaxSymptoms);
-    for (int i = 1; i <= slots; ++i) {
-        state.slotAverage[i] =
-            (state.slotAverage[i] * static_cast<float>(n - 1) + stages.slotOutput(i)) /
-            static_cast<float>(n);
-    }
+    // 23.
+    updateSlotAverages(state, env);
 
     // 24.
     state.tOutputEnd = clock.counter();
@@ -221,7 +333,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
 
     // 25.
     state.workUniverse.fill(0);
-    stages.clearSharedBpmMark();
+    clearSharedBpmMark(env);
     state.inCycle.store(false, std::memory_order_release);
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/cycle_stages.h"
 #include "engine/engine_state.h"
+#include "symptoms/evaluator_table.h"
 
 namespace tarvolin {
 
@@ -10,6 +11,23 @@ class EngineClock;
 class MessageBus;
 class StatisticsLog;
 class DjButtonBank;
+class SymptomTable;
+class SymptomRowStates;
+class DebugInfoRows;
+class TimeReloaderHost;
+struct SharedDetectorState;
+
+// The project's symptoms as the cycle evaluates them. Without a table the cycle asks its stages
+// instead (tests that script the symptoms' share of the frame).
+struct SymptomWiring {
+    SymptomTable* table = nullptr;
+    const EvaluatorTable* evaluators = nullptr;  // nullptr: every kind's own evaluator
+    const SymptomRowStates* rows = nullptr;      // the list's forced and muted rows; may be null
+    SharedDetectorState* shared = nullptr;       // detector state shared by the kinds
+    const DmxUniverse* dmxInput = nullptr;       // the received DMX IN frame; may be null
+    DebugInfoRows* debugRows = nullptr;          // may be null
+    TimeReloaderHost* reloader = nullptr;        // may be null
+};
 
 // What the cycle works with besides its state. Only clock and stages are required.
 struct CycleEnvironment {
@@ -18,6 +36,7 @@ struct CycleEnvironment {
     MessageBus* bus = nullptr;          // receives the cycle-done message
     StatisticsLog* log = nullptr;       // interface errors
     DjButtonBank* djButtons = nullptr;  // the DJ stage
+    SymptomWiring symptoms;
 };
 
 // One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
