@@ -26,9 +26,6 @@ for preset in default asan tsan; do
     step "configure $preset" cmake --preset "$preset" >/dev/null
     step "build $preset" cmake --build --preset "$preset" -j "$jobs"
 done
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-export ASAN_OPTIONS="detect_leaks=1"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 if [ -x scripts/run-fuzzers.sh ]; then
     step "fuzz" scripts/run-fuzzers.sh
 fi

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "audio/wave_capture.h"
@@ -97,12 +98,13 @@ protected:
     }
 
     RecordingUserMessages messages;
-    LinuxSoundDevices devices;
-    WaveCapture capture{devices};
+    std::unique_ptr<LinuxSoundDevices> devicesHolder;
+    std::unique_ptr<WaveCapture> captureHolder;
     int monitorInput = -1;
 };
 
 TEST_F(SoundServerCapture, MonitorsOfOutputsAreOfferedAsRecordingInputs) {
+    LinuxSoundDevices& devices = *devicesHolder;
     const auto sources = pulseSources();
     const auto it = std::find_if(sources.begin(), sources.end(),
                                  [](const PulseSource& s) { return s.name == "ci_sink.monitor"; });
@@ -112,6 +114,7 @@ TEST_F(SoundServerCapture, MonitorsOfOutputsAreOfferedAsRecordingInputs) {
 }
 
 TEST_F(SoundServerCapture, APlayedToneArrivesWithItsFrequencyAndLevelThenSilence) {
+    WaveCapture& capture = *captureHolder;
     std::thread player([] { playIntoSink(sine(1000.0, 8000.0, 1.5)); });
     AudioBlock block;
     const bool heard = waitForBlock(
@@ -128,6 +131,7 @@ TEST_F(SoundServerCapture, APlayedToneArrivesWithItsFrequencyAndLevelThenSilence
 }
 
 TEST_F(SoundServerCapture, TheTestTonePlaysAsynchronouslyAndStopsOnRequest) {
+    WaveCapture& capture = *captureHolder;
     const std::string tone = findProgramAsset("sin2kHz.wav");
     ASSERT_FALSE(tone.empty()) << "sin2kHz.wav is not shipped";
     LinuxSoundPlayer player;
@@ -145,6 +149,7 @@ TEST_F(SoundServerCapture, TheTestTonePlaysAsynchronouslyAndStopsOnRequest) {
 }
 
 TEST(SoundServerDevices, AlsaDefaultWithoutCaptureSwitchHasNoInputList) {
+    SKIP_WITHOUT_SOUND_SERVER();
     // The sound server's ALSA device has no enumerated capture-source control, so the program
     // offers "Universal input" for it; a machine without sound hardware lists no ALSA card.
     EXPECT_FALSE(alsaCaptureSources("default").has_value());
