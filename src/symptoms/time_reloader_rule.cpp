@@ -7,6 +7,9 @@ namespace {
 
 constexpr float kNightEnd = 21600.0f;  // 06:00
 constexpr float kDay = 86400.0f;
+// W5 after a Yes that came from the window thread: the next evaluation opens the project without
+// asking again, and tells the operator if that fails, as if it had asked itself.
+constexpr float kReloadAnsweredYes = 2.0f;
 
 float secondsOfDay(const LocalTime& t) {
     return static_cast<float>(t.hour * 3600 + t.minute * 60 + t.second);
@@ -47,6 +50,8 @@ float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context) {
         if (now >= target) {
             slot.output() = 255.0f;
             const bool asking = ask == 1.0f;
+            // An answer given later on the window thread counts as asked for the notice below.
+            const bool asked = asking || ask == kReloadAnsweredYes;
             if (asking && host != nullptr) {
                 // Until a posted question is answered the reloader stays refused, so the cycle
                 // goes on without waiting and no project opens behind the operator's back.
@@ -60,7 +65,7 @@ float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context) {
                     slot.output() = kReloadOpenedLevel;  // the entry of the new project
                     return kReloadOpenedLevel;
                 }
-                if (asking)
+                if (asked)
                     host->reportMissingProject(context.slotNumber);
                 refused = 1.0f;
             }
@@ -73,7 +78,12 @@ float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context) {
 void applyReloadAnswer(SymptomSlot& slot, MessageAnswer answer) {
     if (slot.kind != 33)
         return;
-    slot.params[kW4] = answer == MessageAnswer::Yes ? 0.0f : 1.0f;
+    if (answer == MessageAnswer::Yes) {
+        slot.params[kW4] = 0.0f;
+        slot.params[kW5] = kReloadAnsweredYes;
+    } else {
+        slot.params[kW4] = 1.0f;
+    }
 }
 
 void DirectTimeReloaderHost::setProjectLoadTime(const LocalTime& time) {

@@ -3,9 +3,9 @@
 // past midnight keeps one time line.
 //
 // Slot fields: setting1 = reload time in seconds (absolute time of day, or since the project was
-// opened in incremental mode); W4 = refused (1 after No or a failed load); W5 = ask (set when the
-// reload window was confirmed, cleared by every evaluation that does not load); W6 = 1 for
-// incremental; targetName = the project path.
+// opened in incremental mode); W4 = refused (1 after No or a failed load); W5 = ask (1 when the
+// reload window was confirmed, 2 after a Yes that came back from the window thread; cleared by
+// every evaluation that does not load); W6 = 1 for incremental; targetName = the project path.
 #pragma once
 
 #include <functional>
@@ -65,8 +65,9 @@ public:
 // reached and 0 before. Nothing runs while the gate factor is below 0.5.
 float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context);
 
-// The operator's answer to a pending question, on the window thread under the table lock. An
-// entry that is no longer a reloader is left alone.
+// The operator's answer to a pending question, on the window thread under the table lock: Yes
+// lets the next evaluation open the project (and report a failure), No keeps the reloader quiet.
+// An entry that is no longer a reloader is left alone.
 void applyReloadAnswer(SymptomSlot& slot, MessageAnswer answer);
 
 // A host for programs without windows: questions go to userMessages() at once (the headless
