@@ -1,0 +1,68 @@
+// tarvolin [--home DIR] [PROJECT.tvl]: the desktop program. It opens the project given on the
+// command line, or the last project of the previous run.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "engine/program_directory.h"
+#include "ui/desktop_url_opener.h"
+#include "ui/qt_user_messages.h"
+#include "ui/tarvolin_dlg.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvolin"));
+
+    std::optional<std::string> home;
+    std::string project;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--home") && i + 1 < arguments.size()) {
+            home = arguments[++i].toStdString();
+        } else if (argument == QLatin1String("--help")) {
+            std::puts("usage: tarvolin [--home DIR] [PROJECT.tvl]");
+            return 0;
+        } else if (project.empty()) {
+            project = argument.toStdString();
+        }
+    }
+
+    std::string error;
+    if (!tarvolin::InitProgramDirectory(home, &error)) {
+        std::fprintf(stderr, "tarvolin: %s\n", error.c_str());
+        return 1;
+    }
+
+    tarvolin::QtUserMessages messages;
+    tarvolin::setUserMessages(&messages);
+    tarvolin::DesktopUrlOpener opener;
+    tarvolin::setUrlOpener(&opener);
+
+    tarvolin::DesktopOptions options;
+    options.programDirectory = tarvolin::ProgramDirectory();
+    options.commandLineProject = project;
+    // The machine restart after a failure runs this command (program and arguments, no shell).
+    std::unique_ptr<tarvolin::CommandRestarter> restarter;
+    if (const char* command = std::getenv("TARVOLIN_RESTART_COMMAND")) {
+        restarter = std::make_unique<tarvolin::CommandRestarter>(
+            tarvolin::CommandRestarter::ParseCommand(command));
+        options.restarter = restarter.get();
+    }
+
+    int result = 0;
+    {
+        tarvolin::CTarvolinDlg window(options);
+        messages.setOwner(&window);
+        window.Initialise();
+        window.show();
+        result = QApplication::exec();
+        window.ShutDown();
+        messages.setOwner(nullptr);
+    }
+    tarvolin::setUserMessages(nullptr);
+    tarvolin::setUrlOpener(nullptr);
+    return result == 0 ? 0 : result;
+}

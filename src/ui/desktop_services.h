@@ -1,0 +1,67 @@
+// What the main window asks of the world outside its own state: file dialogs, the restart of the
+// machine and the devices other parts of the program drive. Each has a working default; tests
+// replace them with scripted ones.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvolin {
+
+// The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
+// "tvl", starting in the working directory, overwriting asks first).
+class ProjectFileDialogs {
+public:
+    virtual ~ProjectFileDialogs() = default;
+    // The chosen path, or nothing when cancelled. Window thread.
+    virtual std::optional<std::string> openProject(QWidget* owner) = 0;
+    virtual std::optional<std::string> saveProjectAs(QWidget* owner) = 0;
+};
+
+class QtProjectFileDialogs final : public ProjectFileDialogs {
+public:
+    std::optional<std::string> openProject(QWidget* owner) override;
+    std::optional<std::string> saveProjectAs(QWidget* owner) override;
+};
+
+// Restarting the machine after an unrecoverable USB or cycle failure. The command is run
+// directly (no shell), so nothing in it is interpreted.
+class SystemRestarter {
+public:
+    virtual ~SystemRestarter() = default;
+    // Requests the restart; false when the command could not be started. Window thread.
+    virtual bool restart() = 0;
+};
+
+class CommandRestarter final : public SystemRestarter {
+public:
+    // The system's reboot command unless another is given (program first, then arguments).
+    explicit CommandRestarter(std::vector<std::string> command = DefaultCommand());
+    bool restart() override;
+    const std::vector<std::string>& command() const { return command_; }
+
+    static std::vector<std::string> DefaultCommand() { return {"systemctl", "reboot"}; }
+    // A command from a setting: words separated by spaces; empty text gives the default.
+    static std::vector<std::string> ParseCommand(const std::string& text);
+
+private:
+    std::vector<std::string> command_;
+};
+
+// The devices the start-up and shut-down steps open and close. The default has none: no
+// parallel port, no USB interface.
+class DesktopDevices {
+public:
+    virtual ~DesktopDevices() = default;
+    virtual void selectParallelPort(int /*port*/) {}
+    // The number of USB-DMX512 interfaces opened (0 when OUT 1 could not be opened).
+    virtual int openInterfaces() { return 0; }
+    virtual void closeInterfaces() {}
+    virtual void switchDmxInputOff() {}
+    virtual void parallelPortOff() {}
+};
+
+}  // namespace tarvolin

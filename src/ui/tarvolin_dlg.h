@@ -1,0 +1,216 @@
+// The main window: the symptom list and its commands, RUN / Fixed DMX / Blackout, the File menu,
+// the start-up and shut-down steps and the handlers of the engine's messages (failure recovery,
+// requests, reloads, the cycle display).
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine/message_bus.h"
+#include "engine/statistics_log.h"
+#include "persistence/config_file.h"
+#include "persistence/project_file.h"
+#include "symptoms/slot_loop.h"
+#include "symptoms/symptom_table.h"
+#include "ui/desktop_services.h"
+#include "ui/message_box.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace tarvolin {
+
+class EngineClock;
+class QtMessageBus;
+class SymptomListModel;
+
+// The symptom setting window as the list commands see it (the window itself comes with its own
+// part of the program). CloseSettingFirst asks it before a command renumbers rows.
+class SymptomSettingLink {
+public:
+    virtual ~SymptomSettingLink() = default;
+    virtual bool exists() const = 0;
+    virtual int editedRow() const = 0;  // -1 when it edits none
+    virtual bool changed() const = 0;
+    virtual QString title() const = 0;
+    virtual void apply() = 0;
+    virtual void destroyWindow() = 0;
+    // "Setup" on row `row`.
+    virtual void open(int row) = 0;
+};
+
+struct DesktopOptions {
+    std::string programDirectory;    // home of config.dat, last.tvl, statistic.txt
+    std::string commandLineProject;  // as given; double quotes are removed
+    EngineClock* clock = nullptr;    // nullptr: the real clock
+    CycleStages* stages = nullptr;   // nullptr: the production stages
+    ProjectFileDialogs* dialogs = nullptr;
+    SystemRestarter* restarter = nullptr;
+    DesktopDevices* devices = nullptr;
+    // Resets the analysis cycle count on the cycle's side while the cycle runs ("Reset").
+    std::function<void()> resetAnalysisCycleCount;
+    // The main sound input again after the no-signal box was cancelled.
+    std::function<void()> selectMainInput;
+    // Requests for the DJ buttons, keys and windows of other parts (wParam, selector).
+    std::function<void(int, int)> djRequest;
+    // A received DMX frame for the scene window, with the receive count.
+    std::function<void(const DmxUniverse&, int)> dmxFrameToSceneWindow;
+    // Whether RUN and auto-run may start the periodic timer (tests drive cycles themselves).
+    bool startTimer = true;
+};
+
+class CTarvolinDlg final : public QMainWindow, public MessageHandler {
+    Q_OBJECT
+public:
+    explicit CTarvolinDlg(DesktopOptions options, QWidget* parent = nullptr);
+    ~CTarvolinDlg() override;
+
+    // Start-up steps, in order. Window thread, before the window is shown.
+    void Initialise();
+    // Shut-down steps 1..7 (the last one, ending the window, is the caller's).
+    void ShutDown();
+
+    // MessageHandler: window thread.
+    std::intptr_t handleMessage(const Message& message) override;
+
+    // Commands (buttons, menu, keys).
+    void OnAdd();
+    void OnRemove();
+    void OnRemoveAll();
+    void OnReset();
+    void OnSceneReset();
+    void OnSetup();
+    void OnCopy();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnRun();
+    void OnFixedDmx();
+    void OnBlackout();
+    void OnNewProject();
+    void OnOpenProject();
+    void OnInsertProject();
+    enum class SaveResult { Saved, NotSaved, Cancelled, Failed };
+    SaveResult OnSaveProject();
+    SaveResult OnSaveProjectAs();
+    // "Do you like save changes?"
+    SaveResult AskSaveChanges();
+
+    // The watchdog's timer event (timer 3); the timer calls it every 8 s.
+    void WatchdogTick();
+    // Shows the messages queued during start-up (timer 30).
+    void ShowQueuedMessages();
+    void QueueMessage(const std::string& text, const std::string& title);
+
+    // Parts other windows and tests reach.
+    SymptomTable& table() { return table_; }
+    SymptomRowStates& rowStates() { return rowStates_; }
+    ProjectRecords& records() { return records_; }
+    EngineState& engineState() { return state_; }
+    MessageBus& bus();
+    StatisticsLog& statistics() { return log_; }
+    ConfigData& config() { return config_; }
+    SymptomListModel& listModel() { return *model_; }
+    QTableView& listView() { return *list_; }
+    QComboBox& kindList() { return *kinds_; }
+    QPushButton& runButton() { return *runButton_; }
+    QPushButton& fixedDmxButton() { return *fixedButton_; }
+    QPushButton& blackoutButton() { return *blackoutButton_; }
+    const std::string& projectPath() const { return projectPath_; }
+    const std::vector<std::pair<std::string, std::string>>& queuedMessages() const {
+        return queued_;
+    }
+    bool watchdogRunning() const { return watchdog_.isActive(); }
+    bool engineStarted() const { return engineStarted_; }
+    CMessageBox* errorBox() const { return errorBox_; }
+    CMessageBox* inputBox() const { return inputBox_; }
+    int interfaceEnabled() const { return interfaceEnabled_; }
+    void setSettingLink(SymptomSettingLink* link) { setting_ = link; }
+    // The cycle-display work of the cycle-done message.
+    void CycleDisplay();
+    // Selects exactly the given rows and puts the selection mark on the last of them.
+    void selectRows(const std::vector<int>& rows);
+
+signals:
+    void shutDownStep(const QString& step);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void setTitle(const std::string& title);
+    int selectionMark() const;
+    std::vector<int> selectedRows() const;
+    bool CloseSettingFirst(int fromRow);  // for rows >= fromRow; -1 for any row
+    void insertEmptyRowOnly();
+    void rebuildList(const ProjectReadInfo& info, bool insert);
+    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog);
+    bool saveProject(const std::string& path);
+    bool copyCommand(int offset);
+    void removeRowsFrom(const std::vector<int>& rows);
+    void startWatchdog();
+    void onFailure(std::intptr_t type, std::intptr_t detail);
+    void showErrorBox(const QString& text, const char* restartLogText, bool restartWatchdog);
+    void onRequest(std::intptr_t w, std::intptr_t selector);
+    void onSavedFile(std::intptr_t kind, const std::string& name);
+    void onDmxFrame(const Message& message);
+    void runTimingTest();
+    void logStatistic(const std::string& text);
+
+    DesktopOptions options_;
+    EngineClock* clock_;
+    std::unique_ptr<CycleStages> ownStages_;
+    std::unique_ptr<ProjectFileDialogs> ownDialogs_;
+    std::unique_ptr<SystemRestarter> ownRestarter_;
+    std::unique_ptr<DesktopDevices> ownDevices_;
+
+    SymptomTable table_;
+    SymptomRowStates rowStates_;
+    ProjectRecords records_;
+    EngineState state_;
+    ConfigData config_;
+    StatisticsLog log_;
+    std::unique_ptr<QtMessageBus> bus_;
+    std::unique_ptr<Engine> engine_;
+    bool engineStarted_ = false;
+    int interfaceEnabled_ = 0;
+    DmxUniverse dmxInputFrame_{};
+    std::string projectPath_;
+    std::string commandLineProject_;
+    std::string startLog_;
+    std::vector<std::pair<std::string, std::string>> queued_;
+    bool shutDownDone_ = false;
+
+    QTimer statisticsTimer1_;
+    QTimer statisticsTimer2_;
+    QTimer watchdog_;
+    QTimer messageTimer_;
+
+    QPointer<CMessageBox> errorBox_;
+    QPointer<CMessageBox> inputBox_;
+    SymptomSettingLink* setting_ = nullptr;
+
+    SymptomListModel* model_ = nullptr;
+    QTableView* list_ = nullptr;
+    QComboBox* kinds_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* fixedButton_ = nullptr;
+    QPushButton* blackoutButton_ = nullptr;
+    QLabel* status1_ = nullptr;
+    QLabel* status2_ = nullptr;
+};
+
+}  // namespace tarvolin
