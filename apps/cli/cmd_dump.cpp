@@ -9,15 +9,17 @@ namespace tarvolin::cli {
 
 namespace {
 
+// One line per file type; the usage text and the error for an unknown type follow this table.
 struct DumpType {
     const char* nameEnding;  // compared without regard to case
+    const char* what;
     DumpPrinter print;
 };
 
 const DumpType kDumpTypes[] = {
-    {".sc", dumpScene},
-    {".ch", dumpChase},
-    {".dj", dumpDjFile},
+    {".sc", "scene", dumpScene},
+    {".ch", "chase", dumpChase},
+    {".dj", "DJ button set", dumpDjFile},
 };
 
 bool endsWithNoCase(const std::string& name, std::string_view ending) {
@@ -34,10 +36,22 @@ bool endsWithNoCase(const std::string& name, std::string_view ending) {
     return true;
 }
 
-const char kUsage[] =
-    "usage: tarvolin-cli dump FILE\n"
-    "Prints a scene (.sc), chase (.ch) or DJ button set (.dj) as JSON on standard output.\n"
-    "The type follows the file name's ending.\n";
+std::string knownEndings() {
+    std::string list;
+    for (const DumpType& type : kDumpTypes) {
+        if (!list.empty())
+            list += ", ";
+        list += type.nameEnding;
+    }
+    return list;
+}
+
+void printUsage(std::ostream& out) {
+    out << "usage: tarvolin-cli dump FILE\n"
+           "Prints the file as JSON on standard output; its type follows the name's ending:\n";
+    for (const DumpType& type : kDumpTypes)
+        out << "  " << type.nameEnding << "  " << type.what << "\n";
+}
 
 }  // namespace
 
@@ -48,7 +62,7 @@ int runDump(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     if (parsed.has("--help")) {
-        out << kUsage;
+        printUsage(out);
         return kExitOk;
     }
     if (parsed.positional().size() != 1) {
@@ -64,7 +78,8 @@ int runDump(const Args& args, std::ostream& out, std::ostream& err) {
         }
     }
     if (!type) {
-        err << "tarvolin-cli dump: " << path << ": unknown file type (expected .sc, .ch or .dj)\n";
+        err << "tarvolin-cli dump: " << path << ": unknown file type (expected " << knownEndings()
+            << ")\n";
         return kExitUsage;
     }
     std::string bytes;
