@@ -29,6 +29,22 @@ bool serverExpected() {
     return std::getenv("TARVOLIN_TEST_PULSE") != nullptr;
 }
 
+// The sound server's client library takes its own locks in ways ThreadSanitizer misreads (it is
+// not built for it); our side of the hand-over is checked under it with the scripted devices.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+#define SKIP_WITHOUT_SOUND_SERVER()                                                               \
+    do {                                                                                          \
+        if (!serverExpected())                                                                    \
+            GTEST_SKIP() << "no test sound server (run through test.sh)";                         \
+        if (kUnderThreadSanitizer)                                                                \
+            GTEST_SKIP() << "the sound server's client library is not built for ThreadSanitizer"; \
+    } while (0)
+
 // Magnitude of one frequency in a block (Goertzel), normalised to the sine amplitude.
 double toneAmplitude(const AudioBlock& block, double hz) {
     const double w = 2.0 * M_PI * hz / kCaptureRate;
@@ -84,8 +100,11 @@ bool waitForBlock(WaveCapture& capture, Pred ok, std::chrono::milliseconds limit
 class SoundServerCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!serverExpected())
-            GTEST_SKIP() << "no test sound server (run through test.sh)";
+        SKIP_WITHOUT_SOUND_SERVER();
+        devicesHolder = std::make_unique<LinuxSoundDevices>();
+        captureHolder = std::make_unique<WaveCapture>(*devicesHolder);
+        LinuxSoundDevices& devices = *devicesHolder;
+        WaveCapture& capture = *captureHolder;
         ASSERT_TRUE(devices.soundServer()) << "the test sound server does not answer";
         auto inputs = devices.recordInputs(0);
         ASSERT_TRUE(inputs.has_value());
