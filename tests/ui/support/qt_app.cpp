@@ -8,8 +8,10 @@ QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "tarvolin-ui-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a QApplication torn down among other static objects at exit crashes the
+    // test program after its tests passed.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 }  // namespace tarvolin::testing
