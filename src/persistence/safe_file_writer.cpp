@@ -78,6 +78,12 @@ SafeFileWriter::~SafeFileWriter() {
 bool SafeFileWriter::open() {
     if (fd_ >= 0)
         return !failed_;
+    // Writing in place would fail on a file its owner made read-only; the rename must not get
+    // around that.
+    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+        failed_ = true;
+        return false;
+    }
     const std::string stem =
         folderOf(target_) + "/." + baseNameOf(target_) + ".tmp-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {

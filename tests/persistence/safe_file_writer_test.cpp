@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -79,6 +80,16 @@ TEST_F(SafeFileWriterTest, KeepsThePermissionsAndTheLinkOfTheReplacedFile) {
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(SafeFileWriterTest, AReadOnlyTargetIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write every file";
+    writeFile(target, oldContents);
+    ::chmod(target.c_str(), 0444);
+    EXPECT_FALSE(WriteFileSafely(target, newContents));
+    EXPECT_EQ(readFile(target), oldContents);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"show.tvl"});
 }
 
 TEST_F(SafeFileWriterTest, ReadWholeFileStopsAtItsLimit) {
