@@ -1,0 +1,306 @@
+// The symptom list's commands on the main window and the table behind it, the captions of the
+// program buttons and the master row.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "symptoms/symptom_catalogue.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/symptom_list_model.h"
+
+namespace tarvolin::testing {
+namespace {
+
+class SymptomListTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        startWindow();
+        messages.shown.clear();
+    }
+    // Kinds of entries 1..N and the table's N, which must match the list.
+    std::vector<int> kinds() {
+        auto guard = window->table().lock();
+        EXPECT_EQ(guard->count(), window->listModel().symptomRows());
+        std::vector<int> result;
+        for (int e = 1; e <= guard->count(); ++e) {
+            result.push_back(guard->entry(e).kind);
+        }
+        return result;
+    }
+    void setTarget(int row, const std::string& name) {
+        {
+            auto guard = window->table().lock();
+            guard->row(row).targetName = name;
+            guard->row(row).scene[0] = 200;
+        }
+        window->listModel().setTarget(row, QString::fromStdString(name));
+    }
+};
+
+TEST_F(SymptomListTest, AddNumbersFromZeroAndInsertsAtTheSelectionMark) {
+    add(kBassLevelOutput);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Bass Level Output", ""}));
+    add(kBeatDetectionI);
+    add(kMidLevelOutput);
+    // Row 2 selected: the new symptom goes in at row 2 and the old row 2 keeps its number.
+    add(kHighLevelOutput, 2);
+    EXPECT_EQ(captions(),
+              (std::vector<std::string>{"0. Bass Level Output", "1. Beat Detection I",
+                                        "3. High Level Output", "2. Mid Level Output", ""}));
+    EXPECT_EQ(kinds(), (std::vector<int>{kBassLevelOutput, kBeatDetectionI, kHighLevelOutput,
+                                         kMidLevelOutput}));
+}
+
+TEST_F(SymptomListTest, AddIsIgnoredWithoutAKindAndOnAFullTable) {
+    window->kindList().setCurrentIndex(-1);
+    window->OnAdd();
+    EXPECT_EQ(window->listModel().symptomRows(), 0);
+    for (int i = 0; i < kMaxSymptoms + 1; ++i) {
+        add(kBassLevelOutput);
+    }
+    EXPECT_EQ(window->listModel().symptomRows(), kMaxSymptoms);
+    EXPECT_EQ(kinds().size(), static_cast<std::size_t>(kMaxSymptoms));
+    EXPECT_TRUE(messages.shown.empty()) << "a full table says nothing";
+}
+
+TEST_F(SymptomListTest, RemoveTakesEverySelectedRowAndStopsAtTheEmptyRow) {
+    for (int kind : {0, 1, 2, 3, 4}) {
+        add(kind);
+    }
+    window->selectRows({1, 3, 5});  // 5 is the empty row
+    window->OnRemove();
+    EXPECT_EQ(captions(),
+              (std::vector<std::string>{"0. Beat Detection I", "2. Beat Detection III (rock)",
+                                        "4. Mid Level Output", ""}));
+    EXPECT_EQ(kinds(), (std::vector<int>{0, 2, 4}));
+
+    window->listView().selectionModel()->clear();
+    window->OnRemove();
+    EXPECT_EQ(window->listModel().symptomRows(), 3) << "no selection removes nothing";
+}
+
+TEST_F(SymptomListTest, CopyGoesBelowWithTheNextNumberAndTheSameTarget) {
+    for (int kind : {0, 1, 2, 3, 4}) {
+        add(kind);
+    }
+    setTarget(4, "red.sc");
+    window->selectRows({4});
+    window->OnCopy();
+    const auto rows = captions();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[4], "4. Mid Level Output");
+    EXPECT_EQ(rows[5], "5. Mid Level Output");
+    EXPECT_EQ(window->listModel().target(5), "red.sc");
+    auto guard = window->table().lock();
+    EXPECT_EQ(guard->row(5).targetName, "red.sc");
+    EXPECT_EQ(guard->row(5).scene[0], 200);
+}
+
+TEST_F(SymptomListTest, MoveUpAndDownSwapRowsAndDoNothingAtTheEnds) {
+    for (int kind : {0, 1, 2}) {
+        add(kind);
+    }
+    setTarget(1, "blue.sc");
+    struct Case {
+        int row;
+        void (CTarvolinDlg::*command)();
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {0,
+         &CTarvolinDlg::OnMoveUp,
+         {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
+          ""}},
+        {2,
+         &CTarvolinDlg::OnMoveDown,
+         {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
+          ""}},
+        {1,
+         &CTarvolinDlg::OnMoveUp,
+         {"1. Beat Detection II (disco)", "0. Beat Detection I", "2. Beat Detection III (rock)",
+          ""}},
+        {0,
+         &CTarvolinDlg::OnMoveDown,
+         {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
+          ""}},
+        {3,
+         &CTarvolinDlg::OnMoveUp,  // the empty row
+         {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
+          ""}},
+    };
+    for (const Case& c : cases) {
+        window->selectRows({c.row});
+        (window.get()->*c.command)();
+        EXPECT_EQ(captions(), c.expected) << "row " << c.row;
+    }
+    EXPECT_EQ(kinds(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(window->listModel().target(1), "blue.sc") << "the target moves with its symptom";
+    auto guard = window->table().lock();
+    EXPECT_EQ(guard->row(1).targetName, "blue.sc");
+}
+
+TEST_F(SymptomListTest, ResetAndRemoveAllAskFirst) {
+    for (int kind : {0, 3}) {
+        add(kind);
+    }
+    setTarget(0, "red.sc");
+    {
+        auto guard = window->table().lock();
+        guard->row(1).params[kSetting1] = 7;
+    }
+
+    messages.answers = {MessageAnswer::No};
+    window->OnReset();
+    EXPECT_EQ(window->listModel().target(0), "red.sc");
+    messages.answers = {MessageAnswer::Yes};
+    window->OnReset();
+    EXPECT_EQ(messages.shown.back().text, "Do you want clear all symptoms settings?");
+    EXPECT_EQ(messages.shown.back().title, "Confirmation");
+    EXPECT_EQ(window->listModel().target(0), "");
+    {
+        auto guard = window->table().lock();
+        EXPECT_EQ(guard->row(0).targetName, "");
+        EXPECT_EQ(guard->row(1).params[kSetting1],
+                  kSymptomCatalogue[kBassLevelOutput].defaultSetting1);
+    }
+
+    messages.answers = {MessageAnswer::No};
+    window->OnRemoveAll();
+    EXPECT_EQ(messages.shown.back().text, "Do you want remove all symptoms?");
+    EXPECT_EQ(window->listModel().symptomRows(), 2);
+    messages.answers = {MessageAnswer::Yes};
+    window->OnRemoveAll();
+    EXPECT_EQ(captions(), (std::vector<std::string>{""}));
+    EXPECT_EQ(kinds(), std::vector<int>{});
+    add(kMidLevelOutput);
+    EXPECT_EQ(captions()[0], "0. Mid Level Output") << "numbering starts again";
+}
+
+TEST_F(SymptomListTest, SceneResetClearsTheTargetsOfTheSelectedRows) {
+    for (int kind : {0, 1, 2}) {
+        add(kind);
+    }
+    setTarget(0, "a.sc");
+    setTarget(2, "b.sc");
+    window->selectRows({0, 3});
+    window->OnSceneReset();
+    EXPECT_EQ(window->listModel().target(0), "");
+    EXPECT_EQ(window->listModel().target(2), "b.sc");
+    auto guard = window->table().lock();
+    EXPECT_EQ(guard->row(0).targetName, "");
+    EXPECT_EQ(guard->row(0).scene[0], 0);
+    EXPECT_EQ(guard->row(2).targetName, "b.sc");
+}
+
+TEST_F(SymptomListTest, SetupOnTheEmptyRowOrWithoutSelectionExplainsItself) {
+    add(0);
+    for (int row : {-1, 1}) {
+        messages.shown.clear();
+        if (row < 0) {
+            window->listView().selectionModel()->clear();
+        } else {
+            window->selectRows({row});
+        }
+        window->OnSetup();
+        ASSERT_EQ(messages.shown.size(), 1u) << row;
+        EXPECT_EQ(messages.shown[0].text, "You must select symtpom from Active Music Symptoms.");
+        EXPECT_EQ(messages.shown[0].title, "Setup");
+    }
+}
+
+TEST_F(SymptomListTest, ProgramButtonsToggleTheirCaptionsAndTheEngineState) {
+    EngineState& state = window->engineState();
+    EXPECT_EQ(window->runButton().text(), "RUN");
+    window->OnRun();
+    EXPECT_EQ(window->runButton().text(), "Stop");
+    EXPECT_TRUE(window->watchdogRunning());
+    window->OnRun();
+    EXPECT_EQ(window->runButton().text(), "Run");
+    EXPECT_TRUE(state.paused.load());
+    EXPECT_FALSE(window->watchdogRunning()) << "a paused cycle has no watchdog";
+    window->OnRun();
+    EXPECT_EQ(window->runButton().text(), "Stop");
+    EXPECT_FALSE(state.paused.load());
+    EXPECT_TRUE(window->watchdogRunning());
+
+    EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX");
+    window->OnFixedDmx();
+    EXPECT_EQ(window->fixedDmxButton().text(), "Run DMX");
+    EXPECT_EQ(state.holdState.load(), kHoldCapture);
+    window->OnFixedDmx();
+    EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX");
+    EXPECT_EQ(state.holdState.load(), kHoldOff);
+
+    EXPECT_EQ(window->blackoutButton().text(), "Blackout");
+    EXPECT_EQ(window->blackoutButton().toolTip(), "Set DMX output to OFF");
+    window->OnBlackout();
+    EXPECT_EQ(window->blackoutButton().text(), "DMX ON");
+    EXPECT_EQ(state.blackoutState.load(), kBlackoutOn);
+    window->OnBlackout();
+    EXPECT_EQ(window->blackoutButton().text(), "Blackout");
+    EXPECT_EQ(state.blackoutState.load(), kBlackoutOff);
+}
+
+TEST_F(SymptomListTest, KeypadStarTogglesTheHoldThroughTheRequestMessage) {
+    window->bus().send(Message{kMsgRequest, 0x6A, 6, {}, nullptr});
+    EXPECT_EQ(window->fixedDmxButton().text(), "Run DMX");
+    window->bus().send(Message{kMsgRequest, 0x6A, 6, {}, nullptr});
+    EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX");
+}
+
+TEST_F(SymptomListTest, RowButtonsAndTheMasterRowReachTheCycle) {
+    for (int kind : {0, 1, 2}) {
+        add(kind);
+    }
+    SymptomListModel& model = window->listModel();
+    SymptomRowStates& states = window->rowStates();
+    model.clickButton(0, SymptomListModel::Click::Left);
+    model.clickButton(2, SymptomListModel::Click::Right);
+    EXPECT_EQ(states.get(0), RowState::ForcedOn);
+    EXPECT_EQ(states.get(1), RowState::None);
+    EXPECT_EQ(states.get(2), RowState::Muted);
+    EXPECT_TRUE(states.rowControls());
+
+    // Muting the master row mutes every row; releasing it brings the rows' own states back.
+    model.clickButton(3, SymptomListModel::Click::Right);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(states.get(r), RowState::Muted) << r;
+        EXPECT_EQ(model.buttonState(r).caption(), "O");
+    }
+    model.clickButton(3, SymptomListModel::Click::Left);  // master forced on
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(states.get(r), RowState::ForcedOn) << r;
+    }
+    model.clickButton(3, SymptomListModel::Click::Left);  // master released
+    EXPECT_EQ(states.get(0), RowState::ForcedOn);
+    EXPECT_EQ(states.get(1), RowState::None);
+    EXPECT_EQ(states.get(2), RowState::Muted);
+
+    // A removed row takes its state with it.
+    window->selectRows({0});
+    window->OnRemove();
+    EXPECT_EQ(states.get(0), RowState::None);
+    EXPECT_EQ(states.get(1), RowState::Muted);
+    EXPECT_EQ(states.get(2), RowState::None);
+}
+
+TEST_F(SymptomListTest, CycleDoneMovesTheLevelBarsOfTheRows) {
+    for (int kind : {0, 1}) {
+        add(kind);
+    }
+    CycleReport report;
+    report.cycleNumber = 1;
+    report.slotDisplay[0] = 17;
+    report.slotDisplay[1] = 255;
+    window->engineState().publication.publish(report);
+    window->bus().send(Message{kMsgCycleDone, 0, 0, {}, nullptr});
+    EXPECT_EQ(window->listModel().level(0), 17);
+    EXPECT_EQ(window->listModel().level(1), 255);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing

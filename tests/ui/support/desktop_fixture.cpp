@@ -1,0 +1,108 @@
+#include "ui/support/desktop_fixture.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ui/support/qt_app.h"
+#include "ui/symptom_list_model.h"
+
+namespace tarvolin::testing {
+
+MessageAnswer ScriptedUserMessages::show(std::string_view text, std::string_view title, MessageIcon,
+                                         MessageButtons buttons) {
+    shown.push_back({std::string(text), std::string(title), buttons});
+    if (buttons == MessageButtons::Ok) {
+        return MessageAnswer::Ok;
+    }
+    if (!answers.empty()) {
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+}
+
+std::vector<std::string> ScriptedUserMessages::texts() const {
+    std::vector<std::string> result;
+    for (const ShownMessage& m : shown) {
+        result.push_back(m.text);
+    }
+    return result;
+}
+
+std::optional<std::string> ScriptedDialogs::openProject(QWidget*) {
+    return nextOpen;
+}
+
+std::optional<std::string> ScriptedDialogs::saveProjectAs(QWidget*) {
+    ++saveDialogs;
+    return nextSave;
+}
+
+void DesktopFixture::SetUp() {
+    qtApp();
+    char pattern[] = "/tmp/tarvolin-ui-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    clock.setAdvanceOnSleep(true);
+    setUserMessages(&messages);
+}
+
+void DesktopFixture::TearDown() {
+    window.reset();
+    setUserMessages(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+CTarvolinDlg& DesktopFixture::makeWindow(const std::string& commandLine) {
+    DesktopOptions options;
+    options.programDirectory = folder;
+    options.commandLineProject = commandLine;
+    options.clock = &clock;
+    options.dialogs = &dialogs;
+    options.restarter = &restarter;
+    options.devices = &devices;
+    options.startTimer = false;
+    window = std::make_unique<CTarvolinDlg>(options);
+    return *window;
+}
+
+std::string DesktopFixture::readFile(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void DesktopFixture::writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out << bytes;
+}
+
+void DesktopFixture::add(int kind, int row) {
+    window->kindList().setCurrentIndex(kind);
+    QItemSelectionModel* selection = window->listView().selectionModel();
+    if (row < 0) {
+        selection->clear();
+    } else {
+        window->selectRows({row});
+    }
+    window->OnAdd();
+}
+
+std::vector<std::string> DesktopFixture::captions() const {
+    std::vector<std::string> result;
+    const SymptomListModel& model = window->listModel();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        result.push_back(model.caption(r).toStdString());
+    }
+    return result;
+}
+
+}  // namespace tarvolin::testing

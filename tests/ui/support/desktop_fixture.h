@@ -1,0 +1,94 @@
+// A main window on a manual clock in a private program folder, with scripted answers for its
+// questions and dialogs, a recording restarter and scripted devices.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/manual_clock.h"
+#include "platform/user_messages.h"
+#include "ui/desktop_services.h"
+#include "ui/tarvolin_dlg.h"
+
+namespace tarvolin::testing {
+
+struct ShownMessage {
+    std::string text;
+    std::string title;
+    MessageButtons buttons;
+};
+
+// Records every message; questions take the next scripted answer (No, or Cancel for three
+// buttons, when none is left).
+class ScriptedUserMessages final : public UserMessages {
+public:
+    MessageAnswer show(std::string_view text, std::string_view title, MessageIcon icon,
+                       MessageButtons buttons) override;
+    std::vector<ShownMessage> shown;
+    std::deque<MessageAnswer> answers;
+    std::vector<std::string> texts() const;
+};
+
+class ScriptedDialogs final : public ProjectFileDialogs {
+public:
+    std::optional<std::string> openProject(QWidget*) override;
+    std::optional<std::string> saveProjectAs(QWidget*) override;
+    std::optional<std::string> nextOpen;
+    std::optional<std::string> nextSave;
+    int saveDialogs = 0;
+};
+
+class RecordingRestarter final : public SystemRestarter {
+public:
+    bool restart() override {
+        ++restarts;
+        return true;
+    }
+    int restarts = 0;
+};
+
+class ScriptedDevices final : public DesktopDevices {
+public:
+    int openInterfaces() override { return interfaces; }
+    void switchDmxInputOff() override { events.push_back("dmx input off"); }
+    void parallelPortOff() override { events.push_back("parallel port off"); }
+    void closeInterfaces() override { events.push_back("close interfaces"); }
+    int interfaces = 1;
+    std::vector<std::string> events;
+};
+
+class DesktopFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A main window over the fixture's folder, not yet initialised.
+    CTarvolinDlg& makeWindow(const std::string& commandLine = "");
+    CTarvolinDlg& startWindow(const std::string& commandLine = "") {
+        CTarvolinDlg& w = makeWindow(commandLine);
+        w.Initialise();
+        return w;
+    }
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    std::string readFile(const std::string& name) const;
+    void writeFile(const std::string& name, const std::string& bytes) const;
+
+    // The kind list's entry and a press of "+ Add" with `row` as the selection mark (-1: none).
+    void add(int kind, int row = -1);
+    std::vector<std::string> captions() const;
+
+    std::string folder;
+    ManualClock clock;
+    ScriptedUserMessages messages;
+    ScriptedDialogs dialogs;
+    RecordingRestarter restarter;
+    ScriptedDevices devices;
+    std::unique_ptr<CTarvolinDlg> window;
+};
+
+}  // namespace tarvolin::testing
