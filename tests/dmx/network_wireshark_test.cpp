@@ -1,0 +1,195 @@
+// Our Art-Net and E1.31 packets as an independent decoder reads them: Wireshark's dissectors
+// (through tshark) capture them on the loopback interface and must find the frames we sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dmx/network_output.h"
+
+extern char** environ;
+
+namespace tarvolin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool haveTshark() {
+    return std::system("command -v tshark >/dev/null 2>&1") == 0;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs tshark with `args`, its output into `out`. Returns its exit status.
+int runTshark(const std::string& args, const fs::path& out) {
+    const std::string command = "tshark " + args + " >" + out.string() + " 2>/dev/null";
+    return std::system(command.c_str());
+}
+
+std::vector<std::vector<std::string>> fieldRows(const fs::path& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> row;
+        std::stringstream s(line);
+        std::string cell;
+        while (std::getline(s, cell, '\t'))
+            row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string hex(const std::uint8_t* data, std::size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += digits[data[i] >> 4];
+        s += digits[data[i] & 15];
+    }
+    return s;
+}
+
+DmxUniverse frameNumber(int k) {
+    DmxUniverse f{};
+    for (int i = 0; i < kDmxChannels; ++i)
+        f[i] = static_cast<std::uint8_t>(i * (k + 3) + k);
+    return f;
+}
+
+class WiresharkCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTshark())
+            GTEST_SKIP() << "tshark is not installed (test.sh installs it)";
+        dir = fs::temp_directory_path() / ("tarvolin-tshark-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        capture = dir / "capture.pcapng";
+        const std::string log = (dir / "tshark.log").string();
+        // Only our two ports on the loopback interface, and never longer than 30 s.
+        std::vector<std::string> args = {
+            "tshark",         "-i", "lo",         "-f", "udp port 6454 or udp port 5568", "-w",
+            capture.string(), "-a", "duration:30"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        ASSERT_EQ(posix_spawnp(&pid, "tshark", &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (readAll(log).find("Capture started") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "tshark did not start:\n"
+                                                             << readAll(log);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    void TearDown() override {
+        stopCapture();
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+    void stopCapture() {
+        if (pid <= 0)
+            return;
+        std::this_thread::sleep_for(300ms);  // let the last packets reach the capture file
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+
+    fs::path dir, capture;
+    pid_t pid = -1;
+};
+
+TEST_F(WiresharkCheck, DecodesOurArtNetAndSacnFramesAsSent) {
+    NetworkOutputs outputs;
+    SacnSource source;
+    source.cid = GenerateSacnCid();
+    outputs.setSacnSource(source);
+    std::vector<std::string> log;
+    auto logTo = [&](const std::string& m) { log.push_back(m); };
+    NetworkOutputConfig art, sacn;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1:291", art), "");
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, "127.0.0.1:7", sacn), "");
+    ASSERT_EQ(outputs.add(art, logTo), "");
+    ASSERT_EQ(outputs.add(sacn, logTo), "");
+    constexpr int kFrames = 6;
+    for (int k = 0; k < kFrames; ++k) {
+        outputs.send(frameNumber(k));
+        std::this_thread::sleep_for(5ms);
+    }
+    outputs.stop();
+    stopCapture();
+    EXPECT_TRUE(log.empty());
+
+    const fs::path artRows = dir / "art.txt";
+    ASSERT_EQ(
+        runTshark("-r " + capture.string() +
+                      " -Y artnet -T fields -e artnet.output.sequence -e artnet.output.universe"
+                      " -e artnet.output.length -e dmx_chan.data_filter",
+                  artRows),
+        0);
+    const auto art_ = fieldRows(artRows);
+    ASSERT_EQ(art_.size(), static_cast<std::size_t>(kFrames));
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_EQ(art_[k].size(), 4u);
+        EXPECT_EQ(std::stoi(art_[k][0]), k + 1);
+        EXPECT_EQ(std::stoi(art_[k][1], nullptr, 0), 291);  // net 1, sub-net 2, universe 3
+        EXPECT_EQ(std::stoi(art_[k][2]), 512);
+        const DmxUniverse f = frameNumber(k);
+        EXPECT_EQ(art_[k][3], hex(f.data(), 512)) << "Art-Net frame " << k;
+    }
+
+    const fs::path acnRows = dir / "acn.txt";
+    ASSERT_EQ(runTshark("-r " + capture.string() +
+                            " --enable-heuristic acn -o acn.dmx_enable:TRUE -Y acn -T fields"
+                            " -e acn.dmx.universe -e acn.dmx.seq_number -e acn.dmx.options"
+                            " -e acn.dmx.source_name -e udp.payload",
+                        acnRows),
+              0);
+    const auto acn = fieldRows(acnRows);
+    ASSERT_EQ(acn.size(), static_cast<std::size_t>(kFrames + 3));  // and three terminations
+    for (std::size_t k = 0; k < acn.size(); ++k) {
+        ASSERT_EQ(acn[k].size(), 5u);
+        EXPECT_EQ(std::stoi(acn[k][0]), 7);
+        EXPECT_EQ(std::stoi(acn[k][1]), static_cast<int>(k + 1));
+        EXPECT_EQ(std::stoi(acn[k][2], nullptr, 0), k < kFrames ? 0 : 0x40) << k;
+        EXPECT_EQ(acn[k][3], "Tarvolin");
+        const std::string& payload = acn[k][4];
+        ASSERT_EQ(payload.size(), 2u * 638);
+        EXPECT_EQ(payload.substr(2 * 125, 2), "00");  // start code
+        if (k < kFrames) {
+            const DmxUniverse f = frameNumber(static_cast<int>(k));
+            EXPECT_EQ(payload.substr(2 * 126), hex(f.data(), 512)) << "sACN frame " << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvolin
