@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "audio/debug_info.h"
 #include "symptoms/level_kind_fixture.h"
 
 namespace tarvolin {
@@ -348,6 +349,19 @@ TEST(LevelKinds, FrequencySaturationSmoothsItsOwnOutput) {
     EXPECT_EQ(f.tick(slot), 8);  // (30 x 4 + 128) / 31
     f.analysis.intensity = 1000;
     EXPECT_EQ(f.tick(slot), 0);  // limited at 0
+}
+
+TEST(LevelKinds, FrequencySaturationPublishesRow9OnlyWhileDebugInfoIsOpen) {
+    KindFixture f;
+    DebugInfoRows rows;
+    f.context.debugRows = &rows;
+    SymptomSlot slot = KindFixture::makeSlot(18, 102, 5);
+    f.tick(slot);
+    EXPECT_EQ(rows.rowText(9), "");
+    rows.setOpen(true);
+    f.tick(slot);
+    EXPECT_EQ(rows.rowText(9).rfind("Freq Saturation", 0), 0u) << rows.rowText(9);
+    EXPECT_EQ(rows.rowText(8), "");
 }
 
 }  // namespace
