@@ -1,5 +1,6 @@
 #include "scenes/dj_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "persistence/clean_name_text.h"
@@ -27,8 +28,13 @@ void consumeLineEnd(FormatScanner& scanner) {
     scanner.consume('\n');
 }
 
+// A line break inside a text would shift every text after it to the wrong button, so it is
+// written as a space.
 void appendText(std::string& out, const std::string& text, LineEnd lineEnd) {
-    out += Utf8ToWindows1250(CleanNameText(text, true));
+    std::string line = Utf8ToWindows1250(CleanNameText(text, true));
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    out += line;
     appendLineEnd(out, lineEnd);
 }
 

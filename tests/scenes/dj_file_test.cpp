@@ -129,15 +129,17 @@ TEST_F(DjFileTest, TextsKeepTheirLengthAndLeadingSpaces) {
         std::string loadedLabel, loadedFileName;
     };
     const Case cases[] = {
-        {"ěščřž", "x", "     ", "x"},       {"", "", "empty", "empty"},
-        {"empty", "f.sc", "empty", "f.sc"}, {"   spaced", "a/b\\c*.sc", "   spaced", "a b c .sc"},
-        {"日本", "f", "??", "f"},  // outside the code page
+        {"ěščřž", "x", "     ", "x"},
+        {"", "", "empty", "empty"},
+        {"empty", "f.sc", "empty", "f.sc"},
+        {"   spaced", "a/b\\c*.sc", "   spaced", "a b c .sc"},
+        {"日本", "f", "??", "f"},                           // outside the code page
+        {"two\nlines", "f\r\n.sc", "two lines", "f  .sc"},  // a break would shift later texts
     };
     for (const Case& c : cases) {
         DjButtonSet set = freshSet();
         set[0].label = c.label;
         set[0].fileName = c.fileName;
-        set[0].fileName += "";
         if (c.fileName.empty())
             set[1].fileName = "keeps D at 2";
         ASSERT_TRUE(SaveDjFile(path, set));
