@@ -17,7 +17,7 @@ std::vector<std::int16_t> ClickTrain(double seconds, double bpm, double hz, doub
     for (std::size_t start = 0; start < out.size(); start += spacing) {
         for (std::size_t i = 0; i < length && start + i < out.size(); ++i) {
             const double t = static_cast<double>(i) / kRate;
-            const double decay = std::exp(-t * 1000.0 / (clickMs / 2.0));
+            const double decay = std::exp(-t * 1000.0 / clickMs);
             out[start + i] =
                 static_cast<std::int16_t>(amplitude * decay * std::sin(2 * kPi * hz * t));
         }

@@ -18,7 +18,7 @@ namespace tarvolin::testing {
 using Block = std::array<std::int16_t, 512>;
 
 // A click every 60 / bpm seconds: a decaying sine of `hz` lasting `clickMs`, on silence.
-std::vector<std::int16_t> ClickTrain(double seconds, double bpm, double hz = 86.0,
+std::vector<std::int16_t> ClickTrain(double seconds, double bpm, double hz = 50.0,
                                      double clickMs = 120.0, double amplitude = 20000.0);
 // A steady sine over the whole stream.
 std::vector<std::int16_t> Tone(double seconds, double hz, double amplitude);
