@@ -21,6 +21,10 @@ int dumpChase(const std::string& path, std::string_view bytes, std::ostream& out
               std::ostream& err);
 int dumpDjFile(const std::string& path, std::string_view bytes, std::ostream& out,
                std::ostream& err);
+int dumpProject(const std::string& path, std::string_view bytes, std::ostream& out,
+                std::ostream& err);
+int dumpConfig(const std::string& path, std::string_view bytes, std::ostream& out,
+               std::ostream& err);
 
 // The whole subcommand with its output streams, for tests.
 int runDump(const Args& args, std::ostream& out, std::ostream& err);

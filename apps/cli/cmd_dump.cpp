@@ -20,6 +20,8 @@ const DumpType kDumpTypes[] = {
     {".sc", "scene", dumpScene},
     {".ch", "chase", dumpChase},
     {".dj", "DJ button set", dumpDjFile},
+    {".tvl", "project", dumpProject},
+    {"config.dat", "machine settings", dumpConfig},
 };
 
 bool endsWithNoCase(const std::string& name, std::string_view ending) {

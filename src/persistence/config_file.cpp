@@ -40,22 +40,24 @@ constexpr std::array<std::int32_t ConfigData::*, 15> kLeadingFields{
 
 }  // namespace
 
-ConfigData ParseConfig(std::string_view bytes) {
+ConfigData ParseConfig(std::string_view bytes, ConfigParseInfo* info) {
     ConfigData config;
     FormatScanner in(bytes);
+    int read = 0;
     for (auto field : kLeadingFields)
-        in.readInt(config.*field);
+        read += in.readInt(config.*field);
     if (config.outputMode > 4)
         config.outputMode = 0;
     if (config.silenceLimit < 20)
         config.silenceLimit = 14000;
-    in.readHex(config.parallelPort);
-    in.readInt(config.out1Id);
-    in.readInt(config.inId);
+    read += in.readHex(config.parallelPort);
+    read += in.readInt(config.out1Id);
+    read += in.readInt(config.inId);
 
     std::int32_t extra = 0;
-    in.readInt(extra);
-    if (extra > kConfigMaxExtraCount) {
+    read += in.readInt(extra);
+    const bool damaged = extra > kConfigMaxExtraCount;
+    if (damaged) {
         userMessages().show("file 'config.dat' error", "", MessageIcon::Information,
                             MessageButtons::Ok);
         extra = 0;
@@ -63,7 +65,11 @@ ConfigData ParseConfig(std::string_view bytes) {
     config.extraCount = extra;
     for (const ExtraField& f : kExtraFields) {
         if (extra >= f.neededCount)
-            in.readInt(config.*f.field);
+            read += in.readInt(config.*f.field);
+    }
+    if (info) {
+        info->fieldsRead = read;
+        info->extraCountDamaged = damaged;
     }
 
     // Whatever follows the last number is kept as it is, behind one line feed; skipping the

@@ -61,9 +61,15 @@ enum class ConfigReadResult {
     Missing,  // no file: the defaults
 };
 
+// How much of a config.dat could be read, for tools that must tell a damaged file from a good one.
+struct ConfigParseInfo {
+    int fieldsRead = 0;              // numbers read, 0..30 (19 + E as far as E allows)
+    bool extraCountDamaged = false;  // E was above 200
+};
+
 // Parses the bytes of a config.dat. Shows "file 'config.dat' error" when the extra count is
 // above 200 (and reads no extra fields then).
-ConfigData ParseConfig(std::string_view bytes);
+ConfigData ParseConfig(std::string_view bytes, ConfigParseInfo* info = nullptr);
 // The bytes this program writes: fields 1..19 with E = 11, the eleven extra fields, the tail.
 std::string SerializeConfig(const ConfigData& config);
 
