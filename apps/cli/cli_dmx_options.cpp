@@ -1,0 +1,115 @@
+#include "cli_dmx_options.h"
+
+#include "platform/adapters/libftdi_driver.h"
+
+namespace tarvolin::cli {
+
+namespace {
+constexpr int kMaxVirtual = 20;  // as many as the interface menus can list
+}
+
+void addDmxOptionNames(std::set<std::string>& valueOptions, std::set<std::string>& flags) {
+    valueOptions.insert("--virtual-dmx");
+    valueOptions.insert("--dmx-trace");
+    flags.insert("--out2");
+}
+
+bool readDmxOptions(CliArgs& cli, DmxCliOptions& out, std::string& error) {
+    out = DmxCliOptions{};
+    if (!cli.intValue("--virtual-dmx", out.virtualCount)) {
+        error = cli.error();
+        return false;
+    }
+    if (out.virtualCount < 0 || out.virtualCount > kMaxVirtual) {
+        error = "--virtual-dmx takes 0 to 20 interfaces, not " + std::to_string(out.virtualCount);
+        return false;
+    }
+    out.out2 = cli.has("--out2");
+    if (auto trace = cli.value("--dmx-trace")) {
+        if (trace->empty()) {
+            error = "--dmx-trace needs a file name";
+            return false;
+        }
+        out.tracePath = *trace;
+    }
+    return true;
+}
+
+std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, EngineClock& clock,
+                                             DmxMessageSink* messages, bool allowHardware,
+                                             std::string& error) {
+    error.clear();
+    std::unique_ptr<DmxCliSession> s(new DmxCliSession());
+    FtdiDriver* driver = nullptr;
+    if (options.virtualCount > 0) {
+        s->virtual_ = std::make_unique<VirtualFtdiBus>(clock, options.virtualCount);
+        // A long dry run must not keep every call in memory; the trace is the record.
+        for (int i = 0; i < options.virtualCount; ++i)
+            s->virtual_->unit(i).setRecording(false);
+        driver = s->virtual_.get();
+    } else if (allowHardware) {
+        s->hardware_ = makeLibftdiDriver();
+        driver = s->hardware_.get();
+    } else {
+        // No interface asked for: a session whose output stays off.
+        s->virtual_ = std::make_unique<VirtualFtdiBus>(clock, 0);
+        driver = s->virtual_.get();
+    }
+    if (!options.tracePath.empty()) {
+        s->traceFile_ = std::fopen(options.tracePath.c_str(), "w");
+        if (s->traceFile_ == nullptr) {
+            error = "cannot create the DMX trace '" + options.tracePath + "'";
+            return nullptr;
+        }
+        s->trace_ = std::make_unique<FtdiTrace>(clock, s->traceFile_);
+        s->traced_ = std::make_unique<TracingFtdiDriver>(*driver, *s->trace_);
+        driver = s->traced_.get();
+    }
+
+    std::vector<FtdiDeviceInfo> found;
+    driver->enumerate(found);
+    if (options.out2 && found.size() < 2) {
+        error = "--out2 needs a second interface (for example --virtual-dmx 2)";
+        return nullptr;
+    }
+    s->usb_ = std::make_unique<UsbDmxInterface>(*driver, clock, messages);
+    UsbDmxInterface& usb = *s->usb_;
+    if (!found.empty())
+        usb.out1Id = InterfaceId(found[0].serial);
+    if (options.out2) {
+        usb.out2Enabled = true;
+        usb.out2Id = InterfaceId(found[1].serial);
+    }
+    usb.interfaceEnabled.store(usb.OpenInterfaces(s->list_));
+    if (usb.interfaceEnabled.load() == 0 && (options.virtualCount > 0 || allowHardware)) {
+        error = "no USB-DMX512 interface could be opened; DMX output is off";
+        const std::string hint = driver->lastFailureHint();
+        if (!hint.empty())
+            error += ". " + hint;
+    }
+    return s;
+}
+
+DmxCliSession::~DmxCliSession() {
+    close();
+}
+
+void DmxCliSession::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (usb_) {
+        usb_->OpenInput(-1);
+        usb_->CloseInterfaces();
+        usb_.reset();
+    }
+    if (trace_)
+        trace_->flush();
+    traced_.reset();
+    trace_.reset();
+    if (traceFile_ != nullptr)
+        std::fclose(traceFile_);
+    traceFile_ = nullptr;
+}
+
+}  // namespace tarvolin::cli

@@ -1,0 +1,76 @@
+// The DMX options of `tarvolin-cli run` and `render`: --virtual-dmx N, --out2 and
+// --dmx-trace TRACE.txt, and the session that opens the interfaces they ask for, as the desktop
+// program's start-up does.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "cli_args.h"
+#include "dmx/dmx_messages.h"
+#include "dmx/ftdi_trace.h"
+#include "dmx/interface_list.h"
+#include "dmx/usb_dmx_interface.h"
+#include "platform/clock.h"
+#include "platform/fakes/virtual_ftdi_device.h"
+
+namespace tarvolin::cli {
+
+struct DmxCliOptions {
+    int virtualCount = 0;   // --virtual-dmx N: N virtual interfaces VDMX0001, VDMX0002, …
+    bool out2 = false;      // --out2: the second interface serves OUT 2
+    std::string tracePath;  // --dmx-trace FILE: one line per device call
+};
+
+// The lines the subcommands add to their usage text.
+inline constexpr const char* kDmxOptionsUsage =
+    "  --virtual-dmx N   N virtual USB-DMX512 interfaces (VDMX0001, …) instead of hardware\n"
+    "  --out2            the second interface serves OUT 2\n"
+    "  --dmx-trace FILE  write one line per DMX device call to FILE\n";
+
+// Adds the option names to a subcommand's CliArgs lists.
+void addDmxOptionNames(std::set<std::string>& valueOptions, std::set<std::string>& flags);
+
+// Reads the options after CliArgs::parse; on a bad value sets `error` and returns false.
+bool readDmxOptions(CliArgs& cli, DmxCliOptions& out, std::string& error);
+
+// The opened interfaces of one run. Window-thread object, like the desktop's UsbDmxInterface.
+class DmxCliSession {
+public:
+    ~DmxCliSession();
+    UsbDmxInterface& usb() { return *usb_; }
+    const InterfaceList& interfaces() const { return list_; }
+    // The virtual interfaces (null when running on hardware).
+    VirtualFtdiBus* virtualBus() { return virtual_.get(); }
+    // Closes the receiver and the outputs and completes the trace; also done on destruction.
+    void close();
+
+private:
+    friend std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions&, EngineClock&,
+                                                        DmxMessageSink*, bool, std::string&);
+    DmxCliSession() = default;
+
+    std::unique_ptr<VirtualFtdiBus> virtual_;
+    std::unique_ptr<FtdiDriver> hardware_;
+    std::FILE* traceFile_ = nullptr;
+    std::unique_ptr<FtdiTrace> trace_;
+    std::unique_ptr<TracingFtdiDriver> traced_;
+    std::unique_ptr<UsbDmxInterface> usb_;
+    InterfaceList list_;
+    bool closed_ = false;
+};
+
+// The one call for `run` and `render`: opens N virtual interfaces (or, with N = 0 and
+// `allowHardware`, the FTDI interfaces found over libftdi1), OUT 1 on the first and OUT 2 on the
+// second when --out2 is given, with the trace when asked for, and sets interfaceEnabled as
+// start-up does. Returns null with `error` set when the options cannot be served (a trace file
+// that cannot be created, --out2 with fewer than two interfaces). With no interface at all the
+// session exists and its output stays off; `error` then holds the reason for a warning.
+// `messages` receives 0x500 and 0x508 and must outlive the session.
+std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, EngineClock& clock,
+                                             DmxMessageSink* messages, bool allowHardware,
+                                             std::string& error);
+
+}  // namespace tarvolin::cli
