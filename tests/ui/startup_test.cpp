@@ -1,0 +1,206 @@
+// Start-up and shut-down of the main window: the first start in an empty folder, the project of
+// the command line, the files written at the end and their order, and finding the project again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableView>
+#include <algorithm>
+#include <filesystem>
+
+#include "symptoms/symptom_catalogue.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/symptom_list_model.h"
+
+namespace tarvolin::testing {
+namespace {
+
+using StartUpTest = DesktopFixture;
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(StartUpTest, FirstStartInAnEmptyFolderGivesAnEmptyLastProject) {
+    devices.interfaces = 0;
+    CTarvolinDlg& w = startWindow();
+    EXPECT_EQ(w.windowTitle(), "Tarvolin - Last project");
+    EXPECT_EQ(w.projectPath(), "");
+    EXPECT_EQ(w.listModel().rowCount(), 1) << "only the empty row";
+    const auto texts = messages.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Config don't exist."), 1);
+    EXPECT_EQ(w.config().soundDevice, 0);
+    EXPECT_EQ(w.config().inputVolume, 50);
+    EXPECT_EQ(w.config().warningsOn, 1);
+    EXPECT_EQ(w.config().autoRun, 0);
+    EXPECT_EQ(w.kindList().count(), kSymptomKinds);
+    EXPECT_EQ(w.kindList().itemText(1), "Beat Detection II (disco)");
+    EXPECT_EQ(w.listView().currentIndex().row(), 0) << "the selection mark sits on the empty row";
+    EXPECT_FALSE(w.engineStarted());
+
+    // Problems found while starting wait until the window is up.
+    ASSERT_EQ(w.queuedMessages().size(), 1u);
+    EXPECT_EQ(w.queuedMessages()[0].first, "Interface USB-DMX512 isn\u2019t connected.");
+    EXPECT_FALSE(contains(messages.texts(), "Interface USB-DMX512 isn\u2019t connected."));
+    w.ShowQueuedMessages();
+    EXPECT_TRUE(contains(messages.texts(), "Interface USB-DMX512 isn\u2019t connected."));
+    EXPECT_EQ(messages.shown.back().title, "Interface");
+    EXPECT_TRUE(w.queuedMessages().empty());
+
+    w.ShutDown();
+    EXPECT_TRUE(std::filesystem::exists(file("config.dat"))) << "the defaults are written at exit";
+    EXPECT_TRUE(std::filesystem::exists(file("last.tvl")));
+}
+
+TEST_F(StartUpTest, TheTimingTestChoosesTheFastModeOnAGoodTimer) {
+    CTarvolinDlg& w = startWindow();
+    EXPECT_EQ(w.engineState().outputMode.load(), kOutputMode256);
+    EXPECT_EQ(w.engineState().periodMs.load(), 20);
+}
+
+TEST_F(StartUpTest, AProjectBuiltAndClosedIsThereAgainAtTheNextStart) {
+    startWindow();
+    add(kBassLevelOutput);
+    add(kBpmIII);
+    {
+        auto guard = window->table().lock();
+        guard->row(1).targetName = "red.sc";
+    }
+    window->listModel().setTarget(1, "red.sc");
+    const auto before = captions();
+    window->ShutDown();
+    window.reset();
+
+    startWindow();
+    EXPECT_EQ(captions(), before);
+    EXPECT_EQ(window->listModel().target(1), "red.sc");
+    EXPECT_EQ(window->windowTitle(), "Tarvolin - Last project")
+        << "the last project has no name of its own";
+    EXPECT_EQ(window->projectPath(), "");
+    add(kMidLevelOutput);
+    EXPECT_EQ(captions()[2], "2. Mid Level Output") << "the counter came back too";
+}
+
+TEST_F(StartUpTest, AMissingCommandLineProjectOffersTheLastProject) {
+    // A last project with one symptom.
+    startWindow();
+    add(kAverageBass);
+    window->ShutDown();
+    window.reset();
+
+    struct Case {
+        MessageAnswer answer;
+        std::vector<std::string> rows;
+    };
+    for (const Case& c :
+         {Case{MessageAnswer::No, {""}}, Case{MessageAnswer::Yes, {"0. Average Bass", ""}}}) {
+        messages.shown.clear();
+        messages.answers = {c.answer};
+        const std::string missing = file("gone.tvl");
+        startWindow("\"" + missing + "\"");
+        const auto question =
+            std::find_if(messages.shown.begin(), messages.shown.end(),
+                         [](const ShownMessage& m) { return m.title == "Open Project"; });
+        ASSERT_NE(question, messages.shown.end());
+        EXPECT_EQ(question->text, "File '" + missing + "' don't exist \n\nOpen last project?")
+            << "quotes of the command line are removed";
+        EXPECT_EQ(question->buttons, MessageButtons::YesNo);
+        EXPECT_EQ(captions(), c.rows);
+        if (c.answer == MessageAnswer::Yes) {
+            EXPECT_EQ(window->windowTitle(), "Tarvolin - last.tvl");
+        } else {
+            EXPECT_EQ(window->windowTitle(), "Tarvolin");
+        }
+        window.reset();  // no shut-down: last.tvl stays as it was
+    }
+}
+
+TEST_F(StartUpTest, ACommandLineProjectIsOpenedAndNamed) {
+    startWindow();
+    add(kStrobo);
+    dialogs.nextSave = file("show.tvl");
+    ASSERT_EQ(window->OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+    window.reset();
+
+    startWindow(file("show.tvl"));
+    EXPECT_EQ(window->windowTitle(), "Tarvolin - show.tvl");
+    EXPECT_EQ(window->projectPath(), file("show.tvl"));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", ""}));
+}
+
+TEST_F(StartUpTest, ShutDownWritesTheLastProjectBeforeTheConfiguration) {
+    startWindow();
+    std::vector<std::string> steps;
+    QObject::connect(window.get(), &CTarvolinDlg::shutDownStep,
+                     [&](const QString& step) { steps.push_back(step.toStdString()); });
+    window->ShutDown();
+    EXPECT_EQ(steps, (std::vector<std::string>{"last.tvl", "config.dat", "placement", "devices"}));
+    EXPECT_EQ(devices.events, (std::vector<std::string>{"dmx input off", "parallel port off"}));
+    window.reset();
+    EXPECT_EQ(devices.events.back(), "close interfaces") << "the interfaces close last";
+}
+
+TEST_F(StartUpTest, AnUnwritableLastProjectKeepsTheOldConfiguration) {
+    writeFile("config.dat", "1 0 50 1 1 0 0 0 1 0 0 ");
+    const std::string before = readFile("config.dat");
+    std::filesystem::create_directory(file("last.tvl"));  // cannot be replaced by a file
+    startWindow();
+    window->config().inputVolume = 99;
+    messages.shown.clear();
+    window->ShutDown();
+    EXPECT_EQ(readFile("config.dat"), before);
+    EXPECT_TRUE(contains(messages.texts(), "Save error."));
+}
+
+TEST_F(StartUpTest, SaveAndNewProjectFollowTheirQuestionsAndDialogs) {
+    startWindow();
+    add(kStrobo);
+
+    // New: Cancel keeps everything.
+    messages.answers = {MessageAnswer::Cancel};
+    window->OnNewProject();
+    EXPECT_EQ(window->listModel().symptomRows(), 1);
+
+    // Yes with an unnamed project turns into Save As; cancelling that cancels New.
+    messages.answers = {MessageAnswer::Yes};
+    dialogs.nextSave.reset();
+    window->OnNewProject();
+    EXPECT_EQ(dialogs.saveDialogs, 1);
+    EXPECT_EQ(window->listModel().symptomRows(), 1);
+
+    // Yes and a name: saved, then the new project.
+    messages.answers = {MessageAnswer::Yes};
+    dialogs.nextSave = file("first.tvl");
+    messages.shown.clear();
+    window->OnNewProject();
+    EXPECT_TRUE(std::filesystem::exists(file("first.tvl")));
+    EXPECT_EQ(messages.shown[0].text, "Do you like save changes?");
+    EXPECT_EQ(messages.shown[0].title, "Save project");
+    EXPECT_EQ(messages.shown[1].text, "Project saved");
+    EXPECT_EQ(window->listModel().symptomRows(), 0);
+    EXPECT_EQ(window->windowTitle(), "Tarvolin - New Project");
+    EXPECT_EQ(window->projectPath(), "");
+
+    // Open of a file that is not there.
+    messages.answers = {MessageAnswer::No};
+    dialogs.nextOpen = file("missing.tvl");
+    window->OnOpenProject();
+    EXPECT_EQ(messages.shown.back().text, "File don\u2018t exist.");
+
+    // Open and Insert of the saved project.
+    messages.answers = {MessageAnswer::No};
+    dialogs.nextOpen = file("first.tvl");
+    window->OnOpenProject();
+    EXPECT_EQ(window->windowTitle(), "Tarvolin - first.tvl");
+    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", ""}));
+    window->OnInsertProject();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Strobo", ""}));
+
+    // Save of a named project writes without asking.
+    messages.shown.clear();
+    EXPECT_EQ(window->OnSaveProject(), CTarvolinDlg::SaveResult::Saved);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
