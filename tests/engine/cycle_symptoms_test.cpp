@@ -95,7 +95,9 @@ struct GateCase {
     std::vector<int> expected;  // channel of each slot
 };
 
-class GateTest : public CycleSymptomsTest, public ::testing::WithParamInterface<GateCase> {};
+// The parameter interface comes first: the fixture is large, and the sanitizer cannot follow a
+// base that sits far from the start of the object.
+class GateTest : public ::testing::WithParamInterface<GateCase>, public CycleSymptomsTest {};
 
 TEST_P(GateTest, ScalesTheFollowingSlots) {
     const GateCase& c = GetParam();
