@@ -1,0 +1,263 @@
+// The main window's handling of engine messages: the USB and cycle error boxes with and without
+// auto-restart, the reconnect closing them, the watchdog, the no-signal box, the reload of saved
+// scenes and the project switch sent from the cycle's thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <atomic>
+#include <thread>
+
+#include "scenes/scene_files.h"
+#include "symptoms/symptom_catalogue.h"
+#include "ui/message_box.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/symptom_list_model.h"
+
+namespace tarvolin::testing {
+namespace {
+
+class EngineMessagesTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        startWindow();
+        window->statistics().setInterval(10);  // the log writes only while statistics run
+        messages.shown.clear();
+    }
+    void post(std::intptr_t type, std::intptr_t detail = 0) {
+        window->bus().post(Message{kMsgFailure, type, detail, {}, nullptr});
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    int logLinesContaining(const std::string& text) const {
+        const std::string log = readFile("statistic.txt");
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos;
+             at = log.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(EngineMessagesTest, UsbErrorWithoutAutoRestartOnlyInformsAndShowsOneBox) {
+    post(1, 4);
+    post(1, 4);
+    CMessageBox* box = window->errorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textLabel()->text(),
+              "USB communication error.\n Please reconect USB or restart system.\n");
+    EXPECT_TRUE(box->button1()->isHidden()) << "no OK without auto-restart";
+    EXPECT_FALSE(box->countdownRunning());
+    EXPECT_EQ(logLinesContaining("Message (1-usb, 3-thread, 2-close, 4-input, 5-cable "
+                                 "reconnect): 1, Specifikace: 4"),
+              2);
+    box->button2()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(window->errorBox(), nullptr);
+    EXPECT_EQ(restarter.restarts, 0);
+}
+
+TEST_F(EngineMessagesTest, UsbErrorWithAutoRestartCountsDownAndRestartsOnce) {
+    window->config().autoRestart = 1;
+    post(1, 4);
+    CMessageBox* box = window->errorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->button1()->isHidden());
+    EXPECT_EQ(box->windowTitle(), "Auto restart in 10 seconds");
+    for (int tick = 0; tick < 6; ++tick) {
+        box->countdownTick();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(restarter.restarts, 1);
+    EXPECT_EQ(logLinesContaining("Restart PC! - USB error"), 1);
+}
+
+TEST_F(EngineMessagesTest, ReconnectClosesTheUsbBoxAndNothingRestarts) {
+    window->config().autoRestart = 1;
+    post(1, 4);
+    ASSERT_NE(window->errorBox(), nullptr);
+    post(2);
+    QApplication::processEvents();
+    EXPECT_EQ(window->errorBox(), nullptr);
+    EXPECT_EQ(restarter.restarts, 0);
+    post(2);  // a reconnect without a box does nothing
+    EXPECT_EQ(restarter.restarts, 0);
+}
+
+TEST_F(EngineMessagesTest, WatchdogReportsAStoppedCycleAndStartsAgainAfterCancel) {
+    window->OnRun();
+    EngineState& state = window->engineState();
+
+    // A cycle that runs, even a paused one, sets the flag: the watchdog stays quiet.
+    state.aliveFlag = true;
+    window->WatchdogTick();
+    QApplication::processEvents();
+    EXPECT_EQ(window->errorBox(), nullptr);
+    EXPECT_TRUE(window->watchdogRunning());
+
+    // No cycle for a whole period.
+    window->WatchdogTick();
+    EXPECT_FALSE(window->watchdogRunning());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    CMessageBox* box = window->errorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textLabel()->text(),
+              "Main Thread Run Error.\n Please try reconect USB or restart system.\n");
+    box->button2()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->watchdogRunning());
+    EXPECT_EQ(restarter.restarts, 0);
+}
+
+TEST_F(EngineMessagesTest, CycleErrorWithAutoRestartLogsTheThreadError) {
+    window->config().autoRestart = 1;
+    post(3);
+    ASSERT_NE(window->errorBox(), nullptr);
+    window->errorBox()->button1()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(restarter.restarts, 1);
+    EXPECT_EQ(logLinesContaining("Restart PC! - thread error"), 1);
+    EXPECT_FALSE(window->watchdogRunning());
+}
+
+TEST_F(EngineMessagesTest, NoSignalBoxSelectsTheMainInputOnlyWhenCancelled) {
+    // Reopen the window with a main-input hook.
+    int mainInputSelected = 0;
+    DesktopOptions options;
+    options.programDirectory = folder;
+    options.clock = &clock;
+    options.dialogs = &dialogs;
+    options.restarter = &restarter;
+    options.devices = &devices;
+    options.startTimer = false;
+    options.selectMainInput = [&] { ++mainInputSelected; };
+    window = std::make_unique<CTarvolinDlg>(options);
+    window->Initialise();
+
+    post(4, 1);
+    post(4, 1);
+    CMessageBox* box = window->inputBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textLabel()->text(),
+              "No signal input. Now is used alternative input (mic).\nPlease check input cable!");
+    box->button2()->click();  // Cancel
+    QApplication::processEvents();
+    EXPECT_EQ(mainInputSelected, 1);
+
+    post(4, 1);
+    ASSERT_NE(window->inputBox(), nullptr);
+    post(5, 1);  // the main input has a signal again
+    QApplication::processEvents();
+    EXPECT_EQ(window->inputBox(), nullptr);
+    EXPECT_EQ(mainInputSelected, 1) << "closed by the signal, not by the user";
+}
+
+TEST_F(EngineMessagesTest, SavedSceneReloadsEveryEntryUsingItAfterOneQuestion) {
+    const std::string path = file("red.sc");
+    SceneData saved{};
+    saved[0] = 255;
+    saved[511] = 7;
+    ASSERT_TRUE(SaveScene(path, saved));
+    for (int kind : {0, 1, 2}) {
+        add(kind);
+    }
+    {
+        auto guard = window->table().lock();
+        guard->row(0).targetName = path;
+        guard->row(2).targetName = path;
+    }
+    struct Case {
+        MessageAnswer answer;
+        std::uint8_t expected;
+    };
+    for (const Case& c : {Case{MessageAnswer::No, 0}, Case{MessageAnswer::Yes, 255}}) {
+        messages.shown.clear();
+        messages.answers = {c.answer};
+        window->bus().send(Message{kMsgSavedFile, 1, 0, path, nullptr});
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  "Scene/Chase '" + path + "' is used in project. Update all symptoms?");
+        EXPECT_EQ(messages.shown[0].title, "Auto update symptoms");
+        auto guard = window->table().lock();
+        EXPECT_EQ(guard->row(0).scene[0], c.expected);
+        EXPECT_EQ(guard->row(2).scene[0], c.expected);
+        EXPECT_EQ(guard->row(1).scene[0], 0) << "an entry with another target stays";
+    }
+
+    // A chase file that cannot be read: one message per entry, and the others go on.
+    const std::string gone = file("gone.ch");
+    {
+        auto guard = window->table().lock();
+        guard->row(0).targetName = gone;
+        guard->row(2).targetName = gone;
+    }
+    messages.shown.clear();
+    messages.answers = {MessageAnswer::Yes};
+    window->bus().send(Message{kMsgSavedFile, 2, 0, gone, nullptr});
+    EXPECT_EQ(messages.shown.size(), 1u + 2u);
+    EXPECT_EQ(messages.shown.back().text, "Chase not found: " + gone);
+    EXPECT_EQ(messages.shown.back().title, "Chase reload");
+}
+
+TEST_F(EngineMessagesTest, ProjectSwitchSentFromTheCycleThreadWaitsForTheNewProject) {
+    add(kStrobo);
+    add(kSubmaster);
+    dialogs.nextSave = file("next.tvl");
+    ASSERT_EQ(window->OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+    messages.answers = {MessageAnswer::Yes};
+    window->OnRemoveAll();
+
+    std::atomic<bool> done{false};
+    std::intptr_t result = -1;
+    int rowsSeen = -1;
+    std::thread cycle([&] {
+        result = window->bus().send(Message{kMsgOpenProject, 0, 0, file("next.tvl"), nullptr});
+        auto guard = window->table().lock();
+        rowsSeen = guard->count();
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    cycle.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(rowsSeen, 2) << "the sender continues only with the whole project in place";
+    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Submaster", ""}));
+
+    EXPECT_EQ(window->bus().send(Message{kMsgOpenProject, 0, 0, file("none.tvl"), nullptr}), 0);
+}
+
+TEST_F(EngineMessagesTest, DmxFrameFillsTheScenesOfDmxInEntries) {
+    add(kExternalDmxIn);
+    add(kExternalDmxIn);
+    {
+        auto guard = window->table().lock();
+        guard->row(1).targetName = "DMX IN";
+    }
+    DmxUniverse frame{};
+    frame[3] = 99;
+    window->bus().send(Message{kMsgDmxFrame, 0, 24, {}, frame.data()});
+    auto guard = window->table().lock();
+    EXPECT_EQ(guard->row(1).scene[3], 99);
+    EXPECT_EQ(guard->row(0).scene[3], 0);
+}
+
+TEST_F(EngineMessagesTest, RequestZeroRefreshesTheSceneColumnFromTheTable) {
+    add(kStrobo);
+    {
+        auto guard = window->table().lock();
+        guard->row(0).targetName = "strobe.ch";
+    }
+    window->bus().send(Message{kMsgRequest, 0, 0, {}, nullptr});
+    EXPECT_EQ(window->listModel().target(0), "strobe.ch");
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
