@@ -63,6 +63,33 @@ private:
     std::uint64_t takenChaseVersion_ = 0;
 };
 
+// The frame last received from the DMX input, for the External DMX IN symptoms. The window
+// thread stores it when it handles the received-frame message; the cycle copies it once per
+// cycle before the slot loop.
+class FrameHandover {
+public:
+    // Window thread.
+    void publish(const DmxUniverse& frame) {
+        std::lock_guard lock(mutex_);
+        frame_ = frame;
+        ++version_;
+    }
+    // Cycle thread: copies the frame into `out` when it changed since the last take.
+    void take(DmxUniverse& out) {
+        std::lock_guard lock(mutex_);
+        if (taken_ == version_)
+            return;
+        out = frame_;
+        taken_ = version_;
+    }
+
+private:
+    std::mutex mutex_;
+    DmxUniverse frame_{};
+    std::uint64_t version_ = 0;
+    std::uint64_t taken_ = 0;
+};
+
 // What one cycle leaves for the window thread, published once per cycle just before the
 // cycle-done message.
 struct CycleReport {
@@ -122,6 +149,9 @@ struct EngineState {
 
     // Latency test.
     std::atomic<bool> latencyTestOn{false};
+    // Set by the window thread when a test is broken off; the cycle then resets min, max and
+    // average before its next measurement.
+    std::atomic<bool> latencyResetRequested{false};
     bool toneStarted = false;
     std::int64_t tToneStart = 0, tToneHeard = 0;
     double latencyMinMs = 1000.0;
@@ -143,6 +173,10 @@ struct EngineState {
     std::atomic<std::uint8_t> holdState{kHoldOff};
     std::atomic<std::uint8_t> blackoutState{kBlackoutOff};
     bool firstChasePlay = true;
+
+    // The received DMX IN frame as this cycle's symptoms see it.
+    DmxUniverse dmxInput{};
+    FrameHandover dmxInputHandover;
 
     // Analysis and spectrum history.
     AnalysisState analysis{};

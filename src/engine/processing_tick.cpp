@@ -1,11 +1,15 @@
 #include "engine/processing_tick.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "audio/audio_analysis.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
 #include "engine/statistics_log.h"
 #include "platform/clock.h"
+#include "platform/sound_devices.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/slot_loop.h"
@@ -33,7 +37,8 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
     context.prevSpectrum = &state.prevSpectrum;
     context.spectrumSnapshot = &state.spectrumSnapshot;
     context.audioBlock = &state.audioSnapshot;
-    context.dmxInput = wiring.dmxInput;
+    state.dmxInputHandover.take(state.dmxInput);
+    context.dmxInput = &state.dmxInput;
     context.workUniverse = &state.workUniverse;
     context.clock = env.clock;
     context.shared = wiring.shared;
@@ -198,7 +203,12 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     stages.prepareAudio(state);
     stages.computeBandLevels(state);
 
-    // 6. Latency test.
+    // 6. Latency test. A reset asked for by the window thread starts the measurements afresh.
+    if (state.latencyResetRequested.exchange(false)) {
+        state.latencyMinMs = 1000.0;
+        state.latencyMaxMs = 0;
+        state.latencyAvgMs = 0;
+    }
     if (state.latencyTestOn.load(std::memory_order_relaxed)) {
         if (!state.toneStarted) {
             stages.playSound(kLatencyToneFile);
@@ -337,23 +347,41 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     state.inCycle.store(false, std::memory_order_release);
 }
 
-CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* sceneWindow) {
+CycleReport CycleDisplayUpdate(EngineState& state, const DisplayInputs& inputs) {
     const CycleReport report = state.publication.read();
 
     // 1. Symptom list rows: drawn by the main window from report.slotDisplay.
 
     // 2. Scene window.
-    if (sceneWindow && sceneWindow->exists) {
-        if (sceneWindow->visible) {
-            state.liveHandover.publish(sceneWindow->liveOutput, sceneWindow->solo,
-                                       sceneWindow->chasePlay, sceneWindow->scene,
-                                       sceneWindow->chase);
+    if (const SceneWindowInputs* scene = inputs.scene; scene && scene->exists) {
+        if (scene->visible) {
+            state.liveHandover.publish(scene->liveOutput, scene->solo, scene->chasePlay,
+                                       scene->scene, scene->chase);
         } else {
             state.liveHandover.stopOutput();
         }
     }
 
-    // 3., 4. Audio setting window and Info Bar: drawn by their windows from the report.
+    // 3. Audio setting window: gain settings, and the latency test, which ends (and starts its
+    // measurements afresh) when the window is hidden or the test is stopped.
+    if (const AudioWindowInputs* audio = inputs.audio; audio && audio->exists) {
+        if (inputs.gain) {
+            inputs.gain->inputMultiply.store(audio->inputMultiply);
+            inputs.gain->maxGain.store(audio->autoVolume ? audio->maxGain : -1);
+            inputs.gain->autoEqualizer.store(audio->autoEqualizer);
+        }
+        const bool wasOn = state.latencyTestOn.load();
+        if (audio->testRunning && audio->visible) {
+            state.latencyTestOn.store(true);
+        } else if (audio->testRunning || wasOn) {
+            state.latencyTestOn.store(false);
+            if (inputs.sound)
+                inputs.sound->stopAll();
+            state.latencyResetRequested.store(true);
+        }
+    }
+
+    // 4. Info Bar: drawn by its window from report.analysis.
 
     // 5. Timing extremes.
     if (report.cycleNumber != 0) {
@@ -367,6 +395,38 @@ CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* scen
 
     // 6., 7. DMX Output window and keyboard lamps: from report.sentFrame.
     return report;
+}
+
+CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* sceneWindow) {
+    DisplayInputs inputs;
+    inputs.scene = sceneWindow;
+    return CycleDisplayUpdate(state, inputs);
+}
+
+namespace {
+std::string format(const char* pattern, double a, double b = 0, double c = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+}  // namespace
+
+CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm) {
+    CycleTexts t;
+    t.analysis = format("Real-time analysis:      %04.2f us", report.analysisMs * 1000.0);
+    t.output = format("DMX512 output time:  %4.2f ms", report.outputMs);
+    t.total = format("Total time per cycle:   %4.2f ms (%4.1f,%4.1f)", report.cycleIntervalMs,
+                     state.cycleIntervalMin, state.cycleIntervalMax);
+    if (bpm > 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "BPM: %d", static_cast<int>(std::lround(bpm)));
+        t.bpm = text;
+    } else {
+        t.bpm = "BPM: non";
+    }
+    t.latency = format("Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms",
+                       report.latencyMinMs, report.latencyMaxMs, report.latencyAvgMs);
+    return t;
 }
 
 }  // namespace tarvolin

@@ -1,6 +1,8 @@
 // One processing cycle and its window-side counterpart.
 #pragma once
 
+#include <string>
+
 #include "engine/cycle_stages.h"
 #include "engine/engine_state.h"
 #include "symptoms/evaluator_table.h"
@@ -24,7 +26,6 @@ struct SymptomWiring {
     const EvaluatorTable* evaluators = nullptr;  // nullptr: every kind's own evaluator
     const SymptomRowStates* rows = nullptr;      // the list's forced and muted rows; may be null
     SharedDetectorState* shared = nullptr;       // detector state shared by the kinds
-    const DmxUniverse* dmxInput = nullptr;       // the received DMX IN frame; may be null
     DebugInfoRows* debugRows = nullptr;          // may be null
     TimeReloaderHost* reloader = nullptr;        // may be null
 };
@@ -59,9 +60,44 @@ struct SceneWindowInputs {
     const ChaseData* chase = nullptr;
 };
 
-// Window thread, on the cycle-done message: hands the scene window's inputs to the following
-// cycles, updates the timing extremes and returns what the cycle published for the displays.
-// `sceneWindow` is null while no scene window exists.
+// The audio setting window as CycleDisplayUpdate sees it.
+struct AudioWindowInputs {
+    bool exists = false;
+    bool visible = false;
+    bool testRunning = false;   // its latency test runs
+    int inputMultiply = 50;     // "Input Volume Multiply" slider position
+    bool autoVolume = false;    // "Auto Volume Adjusting"
+    int maxGain = 0;            // "Max. gain"
+    bool autoEqualizer = true;  // "Auto Frequency Equalizer"
+};
+
+struct AudioGainSettings;
+class SoundPlayer;
+
+// Everything the window side hands to CycleDisplayUpdate; each part may be null.
+struct DisplayInputs {
+    const SceneWindowInputs* scene = nullptr;
+    const AudioWindowInputs* audio = nullptr;
+    AudioGainSettings* gain = nullptr;  // the analysis' settings the audio window drives
+    SoundPlayer* sound = nullptr;       // stopped when a latency test is broken off
+};
+
+// Window thread, on the cycle-done message: hands the scene and audio windows' inputs to the
+// following cycles, updates the timing extremes and returns what the cycle published for the
+// displays.
+CycleReport CycleDisplayUpdate(EngineState& state, const DisplayInputs& inputs);
+// The same with only a scene window (null while none exists).
 CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* sceneWindow);
+
+// The texts the windows show from a cycle's report; window thread.
+struct CycleTexts {
+    std::string analysis;  // "Real-time analysis:      %04.2f us"
+    std::string output;    // "DMX512 output time:  %4.2f ms"
+    std::string total;     // "Total time per cycle:   %4.2f ms (%4.1f,%4.1f)"
+    std::string bpm;       // "BPM: %d", or "BPM: non" without a BPM III tempo
+    std::string latency;   // "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms"
+};
+// `bpm` is the BPM III tempo (0 or less when there is none).
+CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm);
 
 }  // namespace tarvolin

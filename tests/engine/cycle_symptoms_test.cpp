@@ -186,5 +186,22 @@ TEST_F(CycleSymptomsTest, DjChasePlaysThroughThePlayerEntryAndRestartsIt) {
     });
 }
 
+TEST_F(CycleSymptomsTest, ReceivedDmxFrameReachesTheSymptomsFromTheNextCycle) {
+    env.symptoms.evaluators = nullptr;  // the program's own External DMX IN evaluator
+    addSlot(kExternalDmxIn, 0, 7);
+    {
+        auto t = table.lock();
+        t->entry(1).params[kSetting1] = 3;   // reads channel 4
+        t->entry(1).params[kSetting2] = 50;  // at its own value
+    }
+    tick();
+    EXPECT_EQ(sent()[6], 0);
+    DmxUniverse frame{};
+    frame[3] = 120;
+    state.dmxInputHandover.publish(frame);  // the window thread's received-frame handler
+    tick();
+    EXPECT_EQ(sent()[6], 120);
+}
+
 }  // namespace
 }  // namespace tarvolin

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_analysis.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
 #include "engine/statistics_log.h"
 #include "engine/support/recording_stages.h"
 #include "platform/manual_clock.h"
+#include "platform/sound_devices.h"
 
 namespace tarvolin {
 namespace {
@@ -461,6 +463,61 @@ TEST_F(CycleTest, CycleDoneCarriesTheSentFrameAndHandsTheSceneWindowBack) {
     tick();
     EXPECT_EQ(lastSent()[0], 0);
     EXPECT_EQ(handler.reports.back().cycleNumber, 3u);
+}
+
+class StopCounter final : public SoundPlayer {
+public:
+    bool play(const std::string&) override { return true; }
+    void stopAll() override { ++stops; }
+    int stops = 0;
+};
+
+TEST_F(CycleTest, AudioWindowDrivesGainAndEndsABrokenOffLatencyTest) {
+    AudioGainSettings gain;
+    StopCounter sound;
+    AudioWindowInputs audio{true, true, true, 70, false, 9, false};
+    DisplayInputs inputs{nullptr, &audio, &gain, &sound};
+    CycleDisplayUpdate(state, inputs);
+    EXPECT_TRUE(state.latencyTestOn.load());
+    EXPECT_EQ(gain.inputMultiply.load(), 70);
+    EXPECT_EQ(gain.maxGain.load(), -1);  // automatic gain off
+    EXPECT_FALSE(gain.autoEqualizer.load());
+
+    stages.volume = 0.0f;
+    tick();
+    stages.volume = 60.0f;
+    tickAfter(30.0);
+    EXPECT_DOUBLE_EQ(state.latencyMaxMs, 30.0);
+
+    audio.visible = false;  // hiding the window breaks the test off
+    audio.autoVolume = true;
+    CycleDisplayUpdate(state, inputs);
+    EXPECT_FALSE(state.latencyTestOn.load());
+    EXPECT_EQ(sound.stops, 1);
+    EXPECT_EQ(gain.maxGain.load(), 9);
+    tick();
+    EXPECT_DOUBLE_EQ(state.latencyMaxMs, 0.0);
+    EXPECT_DOUBLE_EQ(state.latencyMinMs, 1000.0);
+    EXPECT_DOUBLE_EQ(state.latencyAvgMs, 0.0);
+
+    audio.testRunning = false;  // a stopped test while none runs changes nothing
+    CycleDisplayUpdate(state, inputs);
+    EXPECT_EQ(sound.stops, 1);
+}
+
+TEST_F(CycleTest, TimingTextsAsTheWindowsShowThem) {
+    stages.prepareAudioMs = 0.25;
+    stages.sendMs = 6.5;
+    tick();
+    tickAfter(21.25);
+    const CycleReport report = CycleDisplayUpdate(state, nullptr);
+    const CycleTexts t = FormatCycleTexts(state, report, 127.6);
+    EXPECT_EQ(t.analysis, "Real-time analysis:      250.00 us");
+    EXPECT_EQ(t.output, "DMX512 output time:  6.50 ms");
+    EXPECT_EQ(t.total, "Total time per cycle:   21.25 ms (21.2,21.2)");
+    EXPECT_EQ(t.bpm, "BPM: 128");
+    EXPECT_EQ(t.latency, "Latency: Min = 1000.00 ms, Max = 0.00 ms, Average = 0.00 ms");
+    EXPECT_EQ(FormatCycleTexts(state, report, 0).bpm, "BPM: non");
 }
 
 TEST_F(CycleTest, DisplayKeepsTheTimingExtremes) {
