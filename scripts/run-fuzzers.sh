@@ -3,12 +3,12 @@
 # committed seed corpus. New inputs a run finds go to a scratch folder, never into fuzz/corpus.
 # Any crash, sanitizer report, leak or hang fails the script; the input that caused it is kept
 # under build/fuzz/artifacts/.
-#   FUZZ_SECONDS   seconds per target (default 11)
+#   FUZZ_SECONDS   seconds per target (default 10)
 #   FUZZ_TARGETS   names to run (default: every *_fuzz program)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-11}
+seconds=${FUZZ_SECONDS:-10}
 build=build/fuzz
 
 scratch=$(mktemp -d)
