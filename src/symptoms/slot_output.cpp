@@ -1,6 +1,8 @@
 #include "symptoms/slot_output.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace tarvolin {
 namespace {
@@ -15,12 +17,11 @@ float timeAt(const ChaseData& chase, int k) {
     return chase.times[static_cast<std::size_t>(k)];
 }
 
+// Truncated into 0..255; NaN gives 0. Written without branches: it runs for every channel.
 std::uint8_t toChannel(float x) {
-    if (!(x > 0.0f))
-        return 0;  // also NaN
-    if (x >= 255.0f)
-        return 255;
-    return static_cast<std::uint8_t>(x);
+    float y = x > 0.0f ? x : 0.0f;
+    y = y < 255.0f ? y : 255.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(y));
 }
 
 // Level times factor, truncated toward zero into 0..255.
@@ -33,20 +34,46 @@ int scaledLevel(float level, float factor) {
     return static_cast<int>(v);
 }
 
+// Scenes are often sparse (a single-channel target has one non-zero byte), so whole blocks of
+// zeros are skipped; within a block the loop is a select, which the compiler vectorises.
+constexpr int kSceneBlock = 64;
+
+bool blockIsEmpty(const std::uint8_t* p) {
+    std::uint64_t any = 0;
+    for (int i = 0; i < kSceneBlock; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        any |= word;
+    }
+    return any == 0;
+}
+
+template <bool kInverted>
+void writeSceneBlocks(const SceneData& scene, float level, DmxUniverse& work) {
+    for (int start = 0; start < kDmxChannels; start += kSceneBlock) {
+        const std::uint8_t* in = scene.data() + start;
+        if (blockIsEmpty(in))
+            continue;
+        std::uint8_t* out = work.data() + start;
+        for (int c = 0; c < kSceneBlock; ++c) {
+            const std::uint8_t s = in[c];
+            float x = static_cast<float>(s) / 255.0f * level;
+            if (kInverted)
+                x = 255.0f - x;
+            const std::uint8_t value = toChannel(x);
+            out[c] = s != 0 ? value : out[c];
+        }
+    }
+}
+
 void writeScene(const SymptomSlot& entry, int v, int flags, DmxUniverse& work) {
     if (v == 0 && (flags & kZeroOutputEnable) == 0)
         return;
-    const bool inverted = (flags & kInvertedOutput) != 0;
     const float level = static_cast<float>(v);
-    for (int c = 0; c < kDmxChannels; ++c) {
-        const std::uint8_t s = entry.scene[static_cast<std::size_t>(c)];
-        if (s == 0)
-            continue;
-        float x = static_cast<float>(s) / 255.0f * level;
-        if (inverted)
-            x = 255.0f - x;
-        work[static_cast<std::size_t>(c)] = toChannel(x);
-    }
+    if ((flags & kInvertedOutput) != 0)
+        writeSceneBlocks<true>(entry.scene, level, work);
+    else
+        writeSceneBlocks<false>(entry.scene, level, work);
 }
 
 void playCrossfade(const ChaseData& chase, int v, DmxUniverse& work) {
@@ -75,8 +102,8 @@ void playBeatStepped(const ChaseData& chase, PlayState& play, int v, bool write,
     const int column = play.playStep;
     for (int c = 0; c < kDmxChannels; ++c) {
         const std::uint8_t value = chase.at(c, column);
-        if (value > 0)
-            work[static_cast<std::size_t>(c)] = value;
+        std::uint8_t& out = work[static_cast<std::size_t>(c)];
+        out = value > 0 ? value : out;
     }
 }
 
@@ -105,11 +132,13 @@ void playTimed(const ChaseData& chase, PlayState& play, int v, bool inverted, bo
         startNextFade(chase, play, periodMs);
     if (write) {
         const int column = play.playStep - 1;
+        const float elapsed = play.playElapsed;
         for (int c = 0; c < kDmxChannels; ++c) {
             const float base = chase.at(c, column);
             const float delta = play.playDelta[static_cast<std::size_t>(c)];
-            if (base > 0.0f || delta != 0.0f)
-                work[static_cast<std::size_t>(c)] = toChannel(base + delta * play.playElapsed);
+            const std::uint8_t value = toChannel(base + delta * elapsed);
+            std::uint8_t& out = work[static_cast<std::size_t>(c)];
+            out = (base > 0.0f || delta != 0.0f) ? value : out;
         }
     }
     if (v > 0 || !inverted)
