@@ -1,12 +1,16 @@
 // tarvolin [--home DIR] [PROJECT.tvl]: the desktop program. It opens the project given on the
 // command line, or the last project of the previous run.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "engine/program_directory.h"
+#include "platform/clock.h"
+#include "ui/desktop_runtime.h"
 #include "ui/desktop_url_opener.h"
 #include "ui/qt_user_messages.h"
 #include "ui/tarvolin_dlg.h"
@@ -52,14 +56,30 @@ int main(int argc, char** argv) {
         options.restarter = restarter.get();
     }
 
+    // The demo track beside the project of the command line, or in the working folder: it is
+    // played as the input only when no sound card can be opened.
+    const QString trackFolder = project.empty()
+                                    ? QDir::currentPath()
+                                    : QFileInfo(QString::fromStdString(project)).absolutePath();
+    const std::string demoTrack =
+        QDir(trackFolder).filePath(QStringLiteral("demo-track.wav")).toStdString();
+    tarvolin::DesktopRuntime runtime(
+        tarvolin::realClock(),
+        QFileInfo::exists(QString::fromStdString(demoTrack)) ? demoTrack : std::string());
+    options.stages = &runtime.stages();
+    options.devices = &runtime;
+    options.shared = &runtime.shared();
+
     int result = 0;
     {
         tarvolin::CTarvolinDlg window(options);
+        runtime.setBus(&window.bus());
         messages.setOwner(&window);
         window.Initialise();
         window.show();
         result = QApplication::exec();
         window.ShutDown();
+        runtime.setBus(nullptr);
         messages.setOwner(nullptr);
     }
     tarvolin::setUserMessages(nullptr);

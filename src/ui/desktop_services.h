@@ -5,11 +5,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvolin {
+
+struct ConfigData;
 
 // The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
 // "tvl", starting in the working directory, overwriting asks first).
@@ -56,9 +59,15 @@ private:
 class DesktopDevices {
 public:
     virtual ~DesktopDevices() = default;
+    using QueueMessageFn = std::function<void(const std::string& text, const std::string& title)>;
+
     virtual void selectParallelPort(int /*port*/) {}
+    // Opens the sound input of the configuration (falling back as the start-up steps say);
+    // problems are queued as messages and added to the start-up log.
+    virtual void startSound(ConfigData& /*config*/, const QueueMessageFn& /*queue*/,
+                            std::string& /*startLog*/) {}
     // The number of USB-DMX512 interfaces opened (0 when OUT 1 could not be opened).
-    virtual int openInterfaces() { return 0; }
+    virtual int openInterfaces(const ConfigData& /*config*/) { return 0; }
     virtual void closeInterfaces() {}
     virtual void switchDmxInputOff() {}
     virtual void parallelPortOff() {}

@@ -90,6 +90,9 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     env.stages = options_.stages;
     env.bus = bus_.get();
     env.log = &log_;
+    env.symptoms.table = &table_;
+    env.symptoms.rows = &rowStates_;
+    env.symptoms.shared = options_.shared;
     engine_ = std::make_unique<Engine>(state_, env);
 
     watchdog_.setInterval(kWatchdogMs);
@@ -706,7 +709,12 @@ void CTarvolinDlg::Initialise() {
     }
     // 8, 9: parallel port and the USB-DMX512 interfaces.
     options_.devices->selectParallelPort(config_.parallelPort);
-    interfaceEnabled_ = options_.devices->openInterfaces();
+    interfaceEnabled_ = options_.devices->openInterfaces(config_);
+    // 10: the sound input.
+    options_.devices->startSound(
+        config_,
+        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
+        startLog_);
     // 11: the start-up log.
     logStatistic("Program spusten. \n" + startLog_);
     startLog_.clear();
@@ -1052,14 +1060,19 @@ void CTarvolinDlg::onSavedFile(std::intptr_t kind, const std::string& name) {
 }
 
 void CTarvolinDlg::onDmxFrame(const Message& message) {
-    if (!message.data) {
+    // The frame comes as the message's data, or (from the DMX driver) as the address in wParam.
+    const void* frame = message.data ? message.data : reinterpret_cast<const void*>(message.wParam);
+    if (!frame) {
         return;
     }
-    std::memcpy(dmxInputFrame_.data(), message.data, dmxInputFrame_.size());
+    DmxUniverse received{};
+    std::memcpy(received.data(), frame, received.size());
     if (options_.dmxFrameToSceneWindow) {
-        options_.dmxFrameToSceneWindow(dmxInputFrame_, static_cast<int>(message.lParam));
+        options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
     }
+    // The cycle's slot loop reads the frame while it holds the table's lock.
     auto guard = table_.lock();
+    dmxInputFrame_ = received;
     for (int e = 1; e <= guard->count(); ++e) {
         if (guard->entry(e).targetName == "DMX IN") {
             guard->entry(e).scene = dmxInputFrame_;

@@ -35,6 +35,7 @@ namespace tarvolin {
 class EngineClock;
 class QtMessageBus;
 class SymptomListModel;
+struct SharedDetectorState;
 
 // The symptom setting window as the list commands see it (the window itself comes with its own
 // part of the program). CloseSettingFirst asks it before a command renumbers rows.
@@ -59,6 +60,7 @@ struct DesktopOptions {
     ProjectFileDialogs* dialogs = nullptr;
     SystemRestarter* restarter = nullptr;
     DesktopDevices* devices = nullptr;
+    SharedDetectorState* shared = nullptr;  // detector state the symptom kinds share
     // Resets the analysis cycle count on the cycle's side while the cycle runs ("Reset").
     std::function<void()> resetAnalysisCycleCount;
     // The main sound input again after the no-signal box was cancelled.

@@ -54,7 +54,7 @@ public:
 
 class ScriptedDevices final : public DesktopDevices {
 public:
-    int openInterfaces() override { return interfaces; }
+    int openInterfaces(const ConfigData&) override { return interfaces; }
     void switchDmxInputOff() override { events.push_back("dmx input off"); }
     void parallelPortOff() override { events.push_back("parallel port off"); }
     void closeInterfaces() override { events.push_back("close interfaces"); }

@@ -1,0 +1,111 @@
+#include "ui/desktop_runtime.h"
+
+#include "engine/message_bus.h"
+#include "persistence/config_file.h"
+#include "platform/adapters/libftdi_driver.h"
+#include "platform/audio_file.h"
+
+namespace tarvolin {
+
+DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack)
+    : clock_(clock), demoTrack_(std::move(demoTrack)) {
+    analysis_.setInputSelector(&capture_);
+    ftdi_ = makeLibftdiDriver();
+    ProductionParts parts;
+    parts.analysis = &analysis_;
+    parts.audio = &block_;
+    if (ftdi_) {
+        usb_ = std::make_unique<UsbDmxInterface>(*ftdi_, clock_, this);
+        parts.usb = usb_.get();
+    }
+    stages_ = std::make_unique<ProductionStages>(parts);
+}
+
+DesktopRuntime::~DesktopRuntime() {
+    capture_.Stop();
+    if (usb_) {
+        usb_->CloseInterfaces();
+    }
+}
+
+int DesktopRuntime::openInterfaces(const ConfigData& config) {
+    if (!usb_) {
+        return 0;
+    }
+    usb_->out1Id = config.out1Id;
+    usb_->out2Id = config.out2Id;
+    usb_->inId = config.inId;
+    return usb_->OpenInterfaces(interfaces_);
+}
+
+void DesktopRuntime::closeInterfaces() {
+    if (usb_) {
+        usb_->CloseInterfaces();
+    }
+}
+
+void DesktopRuntime::switchDmxInputOff() {
+    if (usb_) {
+        usb_->OpenInput(-1);
+    }
+}
+
+bool DesktopRuntime::startDemoTrack(const QueueMessageFn& queue) {
+    if (demoTrack_.empty()) {
+        return false;
+    }
+    std::vector<std::int16_t> samples;
+    std::string error;
+    if (!ReadAudioFile(demoTrack_, samples, error)) {
+        queue(error, "Sound");
+        return false;
+    }
+    sound_.setAudioFile("Demo track", std::move(samples));
+    const int card = sound_.audioFileCard();
+    playingDemoTrack_ = card >= 0 && capture_.StartRecord(card, 0) == 0;
+    return playingDemoTrack_;
+}
+
+void DesktopRuntime::startSound(ConfigData& config, const QueueMessageFn& queue,
+                                std::string& startLog) {
+    std::vector<std::string> cards;
+    if (!capture_.EnumerateMixers(cards)) {
+        queue("Could not recognise sound devices.", "Sound");
+        startLog += "Could not recognise sound devices.\n";
+    }
+    if (capture_.StartRecord(config.soundDevice, config.inputLine) == 0) {
+        return;
+    }
+    if (config.warningsOn) {
+        queue("Could not set sound device.", "Sound");
+    }
+    startLog += "Could not set sound device.\n";
+    config.soundDevice = 0;
+    config.inputLine = 0;
+    if (capture_.StartRecord(0, 0) == 0) {
+        if (config.warningsOn) {
+            queue("Default sound device is used.", "Sound");
+        }
+        startLog += "Default sound device is used.\n";
+        return;
+    }
+    startLog += "Could not set DEFAULT sound device!!!\n\n";
+    // Without any sound card the demo track plays as the input, so the show still moves.
+    if (startDemoTrack(queue)) {
+        startLog += "Demo track is used as the input.\n";
+    }
+}
+
+void DesktopRuntime::post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    if (bus_) {
+        bus_->post(Message{message, wParam, lParam, {}, nullptr});
+    }
+}
+
+void DesktopRuntime::send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    if (bus_) {
+        bus_->send(Message{message, 0, lParam, {}, reinterpret_cast<const void*>(wParam)});
+    }
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,68 @@
+// The devices and analysis of the running desktop program: the sound capture (or the demo track
+// when no sound card can be opened), the analysis, the USB-DMX512 interfaces and the stages the
+// cycle runs with.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_analysis.h"
+#include "audio/wave_capture.h"
+#include "dmx/dmx_messages.h"
+#include "dmx/interface_list.h"
+#include "dmx/usb_dmx_interface.h"
+#include "engine/production_stages.h"
+#include "platform/adapters/linux_sound_devices.h"
+#include "symptoms/shared_detector_state.h"
+#include "ui/desktop_services.h"
+
+namespace tarvolin {
+
+class MessageBus;
+class EngineClock;
+
+class DesktopRuntime final : public DesktopDevices, public DmxMessageSink {
+public:
+    // `demoTrack`: the sound file played as the input when no sound card can be opened; empty
+    // for none.
+    DesktopRuntime(EngineClock& clock, std::string demoTrack);
+    ~DesktopRuntime() override;
+
+    // The window's bus, once the window exists. Window thread.
+    void setBus(MessageBus* bus) { bus_ = bus; }
+
+    CycleStages& stages() { return *stages_; }
+    SharedDetectorState& shared() { return shared_; }
+    bool playingDemoTrack() const { return playingDemoTrack_; }
+
+    // DesktopDevices.
+    int openInterfaces(const ConfigData& config) override;
+    void closeInterfaces() override;
+    void switchDmxInputOff() override;
+    void startSound(ConfigData& config, const QueueMessageFn& queue,
+                    std::string& startLog) override;
+
+    // DmxMessageSink.
+    void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
+    void send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+private:
+    bool startDemoTrack(const QueueMessageFn& queue);
+
+    EngineClock& clock_;
+    std::string demoTrack_;
+    MessageBus* bus_ = nullptr;
+    LinuxSoundDevices sound_;
+    WaveCapture capture_{sound_};
+    AudioAnalysis analysis_;
+    CaptureBlockSource block_{capture_};
+    std::unique_ptr<FtdiDriver> ftdi_;
+    std::unique_ptr<UsbDmxInterface> usb_;
+    InterfaceList interfaces_;
+    SharedDetectorState shared_;
+    std::unique_ptr<ProductionStages> stages_;
+    bool playingDemoTrack_ = false;
+};
+
+}  // namespace tarvolin
