@@ -1,13 +1,375 @@
-#include <cstdio>
+// tarvolin-cli render: the whole processing cycle on an audio file in simulated time, as fast as
+// the machine allows. Cycle k runs with the manual clock at k x period ms and analyses the newest
+// complete 512-sample block of the file at that time, so the same project and file always give
+// the same frames and analysis, byte for byte.
+#include <unistd.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_analysis.h"
 #include "cli_args.h"
+#include "cli_dmx_options.h"
 #include "commands.h"
+#include "engine/engine_state.h"
+#include "engine/processing_tick.h"
+#include "engine/production_stages.h"
+#include "persistence/config_file.h"
+#include "persistence/project_file.h"
+#include "platform/audio_file.h"
+#include "platform/clock.h"
+#include "platform/manual_clock.h"
+#include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_table.h"
 
 namespace tarvolin::cli {
 
-int commandRender(const Args&) {
-    std::fprintf(stderr, "tarvolin-cli render: not available yet\n");
-    return kExitFailure;
+namespace {
+
+constexpr const char* kRenderUsage =
+    "usage: tarvolin-cli render --project SHOW.tvl --audio FILE [--period 20|30]\n"
+    "                           [--config config.dat] [--frames FRAMES.csv]\n"
+    "                           [--analysis ANALYSIS.csv] [--progress] [DMX options]\n"
+    "\n"
+    "Runs the processing cycle on FILE in simulated time: cycle k at k x period ms analyses the\n"
+    "newest complete 512-sample block of the file at 22 050 Hz, until the end of the audio.\n"
+    "\n"
+    "  --project FILE    the show (.tvl)\n"
+    "  --audio FILE      WAV, FLAC, Ogg Vorbis, MP3, ... (mixed to mono, converted to 22 050 Hz)\n"
+    "  --period 20|30    cycle period in ms: 20 sends 256 channels, 30 sends 380 (default 20)\n"
+    "  --config FILE     machine settings (default: those of a missing config.dat)\n"
+    "  --frames FILE     write cycle,t_ms,ch1,...,ch512: the frame sent in each cycle\n"
+    "  --analysis FILE   write the analysis, BPM III and each symptom's output per cycle\n"
+    "  --progress        show a progress bar (the default when standard error is a terminal)\n";
+
+constexpr int kSampleRate = kAnalysisSampleRate;
+
+// The file's samples as the capture would hold them at the simulated time of each cycle.
+class FileBlockSource final : public AudioBlockSource {
+public:
+    FileBlockSource(const std::vector<std::int16_t>& samples, int periodMs)
+        : samples_(samples), periodMs_(periodMs) {}
+
+    void setCycle(std::int64_t cycle) { cycle_ = cycle; }
+
+    void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override {
+        // The newest complete block at t = k x period: floor(t x 22050 / 1000 / 512) - 1.
+        const std::int64_t t = cycle_ * periodMs_;
+        const std::int64_t block = t * kSampleRate / 1000 / kAudioBlockSamples - 1;
+        out.fill(0);
+        if (block < 0)
+            return;
+        const std::size_t first = static_cast<std::size_t>(block) * kAudioBlockSamples;
+        for (std::size_t i = 0; i < out.size() && first + i < samples_.size(); ++i)
+            out[i] = samples_[first + i];
+    }
+
+private:
+    const std::vector<std::int16_t>& samples_;
+    int periodMs_;
+    std::int64_t cycle_ = 0;
+};
+
+class IgnoreDmxMessages final : public DmxMessageSink {
+public:
+    void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
+    void send(std::uint32_t, std::intptr_t, std::intptr_t) override {}
+};
+
+// A buffered CSV file; every number is written by hand so the bytes never depend on the locale.
+class CsvFile {
+public:
+    ~CsvFile() { close(); }
+    bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_)
+            std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+        return file_ != nullptr;
+    }
+    bool isOpen() const { return file_ != nullptr; }
+    void text(const char* s) { std::fputs(s, file_); }
+    void integer(std::int64_t v) {
+        char buf[24];
+        char* end = buf + sizeof buf;
+        char* p = end;
+        const bool negative = v < 0;
+        std::uint64_t u =
+            negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (negative)
+            *--p = '-';
+        std::fwrite(p, 1, static_cast<std::size_t>(end - p), file_);
+    }
+    // Nine significant digits: every float reads back to the same value.
+    void real(double v) {
+        char buf[32];
+        const int n = std::snprintf(buf, sizeof buf, "%.9g", v);
+        std::fwrite(buf, 1, static_cast<std::size_t>(n), file_);
+    }
+    void comma() { std::fputc(',', file_); }
+    void endRow() { std::fputc('\n', file_); }
+    // False when anything failed to be written.
+    bool close() {
+        if (!file_)
+            return ok_;
+        ok_ = std::ferror(file_) == 0;
+        ok_ = std::fclose(file_) == 0 && ok_;
+        file_ = nullptr;
+        return ok_;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool ok_ = true;
+};
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The settings the audio settings window would hand to the analysis at start-up.
+void applyConfig(const ConfigData& config, AudioAnalysis& analysis) {
+    analysis.settings().inputMultiply = config.inputVolume;
+    analysis.settings().maxGain = config.autoVolume != 0 ? config.maxGain : -1;
+    analysis.settings().autoEqualizer = config.autoEqualizer != 0;
+    analysis.gain().adaptThreshold = config.adaptThreshold;
+    analysis.watch().silenceLimit = config.silenceLimit;
+    // A file has no second recording input to fall back on: the no-signal watch stays off.
+    analysis.watch().reserveInput = -1;
+}
+
+class ProgressBar {
+public:
+    ProgressBar(bool on, std::int64_t cycles, int periodMs)
+        : on_(on), cycles_(cycles), periodMs_(periodMs), start_(realClock().counter()) {}
+
+    void update(std::int64_t cycle) {
+        if (!on_)
+            return;
+        const int percent = cycles_ > 0 ? static_cast<int>(cycle * 100 / cycles_) : 100;
+        if (percent == lastPercent_ && cycle + 1 != cycles_)
+            return;
+        lastPercent_ = percent;
+        const double wallMs = realClock().counterToMs(realClock().counter() - start_);
+        const double audioMs = static_cast<double>(cycle + 1) * periodMs_;
+        char bar[41];
+        const int filled = percent * 40 / 100;
+        for (int i = 0; i < 40; ++i)
+            bar[i] = i < filled ? '#' : '.';
+        bar[40] = '\0';
+        if (wallMs > 0) {
+            std::fprintf(stderr, "\r[%s] %3d%%  %.1fx real time", bar, percent, audioMs / wallMs);
+        } else {
+            std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+        }
+        std::fflush(stderr);
+    }
+    void finish() {
+        if (on_)
+            std::fputc('\n', stderr);
+    }
+
+private:
+    bool on_;
+    std::int64_t cycles_;
+    int periodMs_;
+    std::int64_t start_;
+    int lastPercent_ = -1;
+};
+
+int fail(int code, const std::string& text) {
+    std::fprintf(stderr, "tarvolin-cli render: %s\n", text.c_str());
+    return code;
+}
+
+}  // namespace
+
+int commandRender(const Args& args) {
+    std::set<std::string> valueOptions{"--project", "--audio",  "--period",
+                                       "--config",  "--frames", "--analysis"};
+    std::set<std::string> flags{"--progress", "--help"};
+    addDmxOptionNames(valueOptions, flags);
+    CliArgs cli(valueOptions, flags);
+    if (!cli.parse(args))
+        return fail(kExitUsage, cli.error() + " (try --help)");
+    if (cli.has("--help")) {
+        std::fputs(kRenderUsage, stdout);
+        std::fputs(kDmxOptionsUsage, stdout);
+        return kExitOk;
+    }
+    if (!cli.positional().empty())
+        return fail(kExitUsage, "unexpected argument '" + cli.positional().front() + "'");
+    const auto projectPath = cli.value("--project");
+    const auto audioPath = cli.value("--audio");
+    if (!projectPath || !audioPath)
+        return fail(kExitUsage, "--project and --audio are required");
+    int period = 20;
+    if (!cli.intValue("--period", period))
+        return fail(kExitUsage, cli.error());
+    if (period != 20 && period != 30)
+        return fail(kExitUsage, "--period must be 20 or 30, not " + std::to_string(period));
+    DmxCliOptions dmxOptions;
+    std::string error;
+    if (!readDmxOptions(cli, dmxOptions, error))
+        return fail(kExitUsage, error);
+
+    ConfigData config;
+    if (const auto configPath = cli.value("--config")) {
+        std::string bytes;
+        if (!readFile(*configPath, bytes))
+            return fail(kExitUsage, "cannot read the configuration '" + *configPath + "'");
+        config = ParseConfig(bytes);
+    }
+
+    std::vector<std::int16_t> samples;
+    if (!ReadAudioFile(*audioPath, samples, error))
+        return fail(kExitUsage, error);
+
+    auto table = std::make_unique<SymptomTable>();
+    auto records = std::make_unique<ProjectRecords>();
+    if (!LoadProject(*projectPath, ProjectReadOptions{}, *table, *records))
+        return fail(kExitUsage, "cannot read the project '" + *projectPath + "'");
+
+    CsvFile frames, analysisCsv;
+    if (const auto path = cli.value("--frames"); path && !frames.open(*path))
+        return fail(kExitUsage, "cannot create '" + *path + "'");
+    if (const auto path = cli.value("--analysis"); path && !analysisCsv.open(*path))
+        return fail(kExitUsage, "cannot create '" + *path + "'");
+
+    ManualClock clock;
+    auto state = std::make_unique<EngineState>();
+    state->periodMs = period;
+    state->outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    auto analysis = std::make_unique<AudioAnalysis>();
+    applyConfig(config, *analysis);
+    FileBlockSource source(samples, period);
+    auto shared = std::make_unique<SharedDetectorState>();
+
+    IgnoreDmxMessages dmxMessages;
+    std::unique_ptr<DmxCliSession> dmx;
+    if (dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty()) {
+        dmx = OpenDmxForCli(dmxOptions, clock, &dmxMessages, false, error);
+        if (!dmx)
+            return fail(kExitUsage, error);
+        if (!error.empty())
+            std::fprintf(stderr, "tarvolin-cli render: %s\n", error.c_str());
+    }
+
+    ProductionParts parts;
+    parts.analysis = analysis.get();
+    parts.audio = &source;
+    if (dmx)
+        parts.usb = &dmx->usb();
+    ProductionStages stages(parts);
+    CycleEnvironment env;
+    env.clock = &clock;
+    env.stages = &stages;
+    env.symptoms.table = table.get();
+    env.symptoms.shared = shared.get();
+
+    // The last cycle is the one whose time is not past the end of the audio.
+    const std::int64_t lastCycle =
+        static_cast<std::int64_t>(samples.size()) * 1000 / kSampleRate / period;
+    const std::int64_t cycles = lastCycle + 1;
+    int slots = 0;
+    {
+        auto guard = table->lock();
+        slots = guard->count();
+    }
+
+    if (frames.isOpen()) {
+        frames.text("cycle,t_ms");
+        for (int c = 1; c <= kDmxChannels; ++c) {
+            frames.text(",ch");
+            frames.integer(c);
+        }
+        frames.endRow();
+    }
+    if (analysisCsv.isOpen()) {
+        analysisCsv.text(
+            "cycle,t_ms,bass,mid,high,volume,beat,bassAvg,midAvg,highAvg,beatAvg,volumeAvg,"
+            "intensity,intensityAvg,intensityLongAvg,volumeLongAvg,gainedLevel,autoGain,"
+            "bpm3Tempo,bpm3Quality");
+        for (int s = 1; s <= slots; ++s) {
+            analysisCsv.text(",slot");
+            analysisCsv.integer(s);
+        }
+        analysisCsv.endRow();
+    }
+
+    const bool showProgress = cli.has("--progress") || isatty(STDERR_FILENO);
+    ProgressBar progress(showProgress, cycles, period);
+    std::vector<float> outputs(static_cast<std::size_t>(slots));
+    for (std::int64_t k = 0; k < cycles; ++k) {
+        const std::int64_t tMs = k * period;
+        clock.setNanoseconds(tMs * 1'000'000);
+        source.setCycle(k);
+        ProcessingTick(*state, env);
+
+        if (frames.isOpen()) {
+            frames.integer(k);
+            frames.comma();
+            frames.integer(tMs);
+            for (std::uint8_t v : state->sentFrame) {
+                frames.comma();
+                frames.integer(v);
+            }
+            frames.endRow();
+        }
+        if (analysisCsv.isOpen()) {
+            {
+                auto guard = table->lock();
+                for (int s = 1; s <= slots; ++s)
+                    outputs[static_cast<std::size_t>(s - 1)] = guard->entry(s).output();
+            }
+            const AnalysisState& a = state->analysis;
+            const AudioGainState& g = analysis->gain();
+            const TempoTracker& bpm3 = shared->tempo.bpm3;
+            analysisCsv.integer(k);
+            analysisCsv.comma();
+            analysisCsv.integer(tMs);
+            for (float v : {a.bass, a.mid, a.high, a.volume, a.beat, a.bassAvg, a.midAvg, a.highAvg,
+                            a.beatAvg, a.volumeAvg, a.intensity, a.intensityAvg, a.intensityLongAvg,
+                            a.volumeLongAvg, g.gainedLevel, g.autoGain}) {
+                analysisCsv.comma();
+                analysisCsv.real(v);
+            }
+            analysisCsv.comma();
+            analysisCsv.integer(bpm3.tempoBpm);
+            analysisCsv.comma();
+            analysisCsv.real(bpm3.quality);
+            for (float v : outputs) {
+                analysisCsv.comma();
+                analysisCsv.real(v);
+            }
+            analysisCsv.endRow();
+        }
+        progress.update(k);
+    }
+    progress.finish();
+    if (dmx)
+        dmx->close();
+
+    bool written = true;
+    if (!frames.close())
+        written = false;
+    if (!analysisCsv.close())
+        written = false;
+    if (!written)
+        return fail(kExitFailure, "a CSV file could not be written completely");
+    return kExitOk;
 }
 
 }  // namespace tarvolin::cli

@@ -23,52 +23,48 @@ constexpr std::array<int, kFftSize> makeBitReversal() {
 
 constexpr std::array<int, kFftSize> kBitReversal = makeBitReversal();
 
-// The start values of each stage's twiddle recurrence; computed once, the stages never change.
-struct StageStart {
-    double twoCos;                  // 2 cos(delta)
-    double cos1, cos2, sin1, sin2;  // cos/sin of -delta and -2 delta
+// Twiddle factors for every stage at once: stage of block size B uses every (512 / B)-th entry.
+// They turn with +2 pi k / 512, which for a real block gives the complex conjugate of the usual
+// forward transform: the same magnitudes, and that is all the analysis uses.
+struct Twiddles {
+    std::array<double, kFftSize / 2> cos{};
+    std::array<double, kFftSize / 2> sin{};
 };
 
-std::array<StageStart, kBits> makeStageStarts() {
-    std::array<StageStart, kBits> starts{};
+Twiddles makeTwiddles() {
+    Twiddles t;
     const double pi = std::acos(-1.0);
-    for (int s = 0; s < kBits; ++s) {
-        const int blockSize = 2 << s;
-        const double delta = 2.0 * pi / blockSize;
-        starts[s] = {2.0 * std::cos(delta), std::cos(-delta), std::cos(-2.0 * delta),
-                     std::sin(-delta), std::sin(-2.0 * delta)};
+    for (int k = 0; k < kFftSize / 2; ++k) {
+        t.cos[k] = std::cos(2.0 * pi * k / kFftSize);
+        t.sin[k] = std::sin(2.0 * pi * k / kFftSize);
     }
-    return starts;
+    return t;
 }
 
 }  // namespace
 
 void Fft512(const std::array<double, kFftSize>& input, std::array<double, kFftSize>& re,
             std::array<double, kFftSize>& im) {
-    static const std::array<StageStart, kBits> starts = makeStageStarts();
-    for (int i = 0; i < kFftSize; ++i) {
-        re[kBitReversal[i]] = input[i];
+    static const Twiddles tw = makeTwiddles();
+    // The first stage (block size 2) needs no multiplication.
+    for (int i = 0; i < kFftSize; i += 2) {
+        const double a = input[kBitReversal[i]];
+        const double b = input[kBitReversal[i + 1]];
+        re[i] = a + b;
+        re[i + 1] = a - b;
         im[i] = 0.0;
+        im[i + 1] = 0.0;
     }
-    for (int s = 0; s < kBits; ++s) {
-        const int blockSize = 2 << s;
-        const int half = blockSize / 2;
-        const StageStart& st = starts[s];
-        for (int start = 0; start < kFftSize; start += blockSize) {
-            // w(k) = 2 cos(delta) w(k-1) - w(k-2), seeded with the values at -2 delta and -delta.
-            double ar2 = st.cos2, ar1 = st.cos1;
-            double ai2 = st.sin2, ai1 = st.sin1;
+    for (int half = 2; half < kFftSize; half *= 2) {
+        const int step = kFftSize / (2 * half);
+        for (int start = 0; start < kFftSize; start += 2 * half) {
             for (int n = 0; n < half; ++n) {
-                const double ar0 = st.twoCos * ar1 - ar2;
-                ar2 = ar1;
-                ar1 = ar0;
-                const double ai0 = st.twoCos * ai1 - ai2;
-                ai2 = ai1;
-                ai1 = ai0;
+                const double wr = tw.cos[n * step];
+                const double wi = tw.sin[n * step];
                 const int j = start + n;
                 const int k = j + half;
-                const double tr = ar0 * re[k] - ai0 * im[k];
-                const double ti = ar0 * im[k] + ai0 * re[k];
+                const double tr = wr * re[k] - wi * im[k];
+                const double ti = wr * im[k] + wi * re[k];
                 re[k] = re[j] - tr;
                 im[k] = im[j] - ti;
                 re[j] += tr;

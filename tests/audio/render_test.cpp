@@ -1,0 +1,162 @@
+// tarvolin-cli render end to end on a small project and a generated click track: the CSV
+// formats, the cycle count, what the frames hold, byte-for-byte repeatability and the errors.
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/support/analysis_rig.h"
+#include "cli_args.h"
+#include "commands.h"
+#include "persistence/project_file.h"
+
+namespace tarvolin {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        std::string cell;
+        while (std::getline(fields, cell, ','))
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+class Render : public ::testing::Test {
+protected:
+    Render() {
+        char pattern[] = "/tmp/tarvolin-render-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        // Slot 1 flashes channel 1 on Beat Detection II, slot 2 channel 2 on BPM III.
+        auto project = std::make_unique<ProjectDocument>();
+        SymptomTableData& t = project->table;
+        AddSymptom(t, 0, 1);
+        AddSymptom(t, 1, 46);
+        t.entry(1).scene[0] = 255;
+        t.entry(1).targetName = "1";
+        t.entry(2).scene[1] = 255;
+        t.entry(2).params[kSetting1] = 0;
+        t.entry(2).targetName = "2";
+        std::ofstream(Path("show.tvl"), std::ios::binary)
+            << SerializeProject(project->table, project->records);
+        WriteWav(Path("clicks.wav"), testing::ClickTrain(6.0, 120.0, 50.0, 100.0));
+    }
+    ~Render() override {
+        for (const auto& f : files_)
+            std::remove(f.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string Path(const std::string& name) {
+        const std::string p = dir_ + "/" + name;
+        files_.push_back(p);
+        return p;
+    }
+    static void WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(f);
+    }
+    int RunRender(const std::vector<std::string>& extra) {
+        cli::Args args = {"--project", dir_ + "/show.tvl", "--audio", dir_ + "/clicks.wav"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return cli::commandRender(args);
+    }
+
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+TEST_F(Render, WritesOneRowPerCycleInTheDocumentedFormat) {
+    const std::string frames = Path("frames.csv"), analysis = Path("analysis.csv");
+    ASSERT_EQ(RunRender({"--frames", frames, "--analysis", analysis}), cli::kExitOk);
+    const auto a = Rows(ReadAll(analysis));
+    const auto f = Rows(ReadAll(frames));
+    // 6 s at 20 ms: cycles 0..300, the last at exactly the end of the audio.
+    ASSERT_EQ(a.size(), 302u);
+    ASSERT_EQ(f.size(), 302u);
+    EXPECT_EQ(ReadAll(analysis).substr(0, ReadAll(analysis).find('\n')),
+              "cycle,t_ms,bass,mid,high,volume,beat,bassAvg,midAvg,highAvg,beatAvg,volumeAvg,"
+              "intensity,intensityAvg,intensityLongAvg,volumeLongAvg,gainedLevel,autoGain,"
+              "bpm3Tempo,bpm3Quality,slot1,slot2");
+    ASSERT_EQ(f[0].size(), 514u);
+    EXPECT_EQ(f[0][2], "ch1");
+    EXPECT_EQ(f[0][513], "ch512");
+    EXPECT_EQ(a[301][0], "300");
+    EXPECT_EQ(a[301][1], "6000");
+
+    // Channel 1 follows slot 1's output in every cycle, and the clicks make it pulse.
+    int pulses = 0;
+    for (std::size_t r = 1; r < a.size(); ++r) {
+        ASSERT_EQ(f[r][0], a[r][0]);
+        const double slot1 = std::stod(a[r][20]);
+        EXPECT_EQ(std::stoi(f[r][2]), static_cast<int>(slot1)) << "cycle " << a[r][0];
+        pulses += slot1 == 255;
+        for (std::size_t c = 4; c < f[r].size(); ++c)
+            ASSERT_EQ(f[r][c], "0");
+    }
+    EXPECT_GE(pulses, 12 * 6);  // 12 clicks of 6 cycles each
+    // Cycles 0 and 1 see no complete block yet: everything is silent.
+    EXPECT_EQ(a[1][6], "0");
+    EXPECT_EQ(a[2][6], "0");
+}
+
+TEST_F(Render, SameProjectAndFileGiveTheSameBytes) {
+    const std::string f1 = Path("f1.csv"), a1 = Path("a1.csv");
+    const std::string f2 = Path("f2.csv"), a2 = Path("a2.csv");
+    ASSERT_EQ(RunRender({"--frames", f1, "--analysis", a1, "--period", "30"}), cli::kExitOk);
+    ASSERT_EQ(RunRender({"--frames", f2, "--analysis", a2, "--period", "30"}), cli::kExitOk);
+    EXPECT_EQ(ReadAll(f1), ReadAll(f2));
+    EXPECT_EQ(ReadAll(a1), ReadAll(a2));
+    EXPECT_EQ(Rows(ReadAll(a1)).size(), 6000u / 30 + 1 + 1);
+}
+
+TEST_F(Render, ConfigurationChangesTheGain) {
+    const std::string plain = Path("plain.csv"), quiet = Path("quiet.csv");
+    // Field 3 (input volume) 25: a quarter of the gain; field 4 0: automatic gain off.
+    std::ofstream(Path("config.dat")) << "0 0 25 0 1 0 0 0 1 0 0 600 0 -1 14000 0 0 0 0 ";
+    ASSERT_EQ(RunRender({"--analysis", plain}), cli::kExitOk);
+    ASSERT_EQ(RunRender({"--analysis", quiet, "--config", dir_ + "/config.dat"}), cli::kExitOk);
+    const auto p = Rows(ReadAll(plain));
+    const auto q = Rows(ReadAll(quiet));
+    EXPECT_EQ(q[50][17], "1");  // autoGain stays at its start value while switched off
+    EXPECT_NEAR(std::stod(q[50][16]), std::stod(p[50][16]) / 4 / std::stod(p[50][17]), 0.01);
+}
+
+TEST_F(Render, RefusesMissingAndUnreadableInputs) {
+    EXPECT_EQ(cli::commandRender({"--audio", dir_ + "/clicks.wav"}), cli::kExitUsage);
+    EXPECT_EQ(RunRender({"--period", "25"}), cli::kExitUsage);
+    std::ofstream(Path("noise.wav")) << "not a sound file";
+    EXPECT_EQ(cli::commandRender({"--project", dir_ + "/show.tvl", "--audio", dir_ + "/noise.wav"}),
+              cli::kExitUsage);
+    EXPECT_EQ(
+        cli::commandRender({"--project", dir_ + "/none.tvl", "--audio", dir_ + "/clicks.wav"}),
+        cli::kExitUsage);
+    EXPECT_EQ(RunRender({"--frames", dir_ + "/no/such/folder.csv"}), cli::kExitUsage);
+}
+
+}  // namespace
+}  // namespace tarvolin
