@@ -39,8 +39,8 @@ QString q(const std::string& text) {
 
 // Dialog units of the window's layout onto pixels.
 QRect du(int x, int y, int w, int h) {
-    auto sx = [](int v) { return static_cast<int>(v * 1.5); };
-    auto sy = [](int v) { return static_cast<int>(v * 1.625); };
+    auto sx = [](int v) { return static_cast<int>(v * 1.75); };
+    auto sy = [](int v) { return static_cast<int>(v * 1.75); };
     return QRect(sx(x), sy(y), sx(w), sy(h));
 }
 
@@ -148,6 +148,8 @@ void CTarvolinDlg::buildControls() {
     list_->verticalHeader()->setDefaultSectionSize(18);
     list_->horizontalHeader()->setHighlightSections(false);
     list_->setGeometry(du(6, 7, 275, 267));
+    list_->horizontalHeader()->setMinimumSectionSize(16);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setColumnWidth(0, 16);
     list_->setColumnWidth(1, 140);
     list_->setColumnWidth(2, 150);
