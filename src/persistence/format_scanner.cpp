@@ -123,7 +123,8 @@ bool FormatScanner::readFloat(float& out) {
     }
     if (startsWithNoCase(tail, "nan")) {
         p += 3;
-        out = std::numeric_limits<float>::quiet_NaN();
+        out = negative ? -std::numeric_limits<float>::quiet_NaN()
+                       : std::numeric_limits<float>::quiet_NaN();
         pos_ = p;
         return true;
     }
