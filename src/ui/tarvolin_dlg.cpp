@@ -21,6 +21,7 @@
 #include "platform/user_messages.h"
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
+#include "symptoms/windows/setting_link.h"
 #include "ui/message_box.h"
 #include "ui/process_priority.h"
 #include "ui/qt_message_bus.h"
@@ -407,9 +408,11 @@ void CTarvolinDlg::OnSetup() {
     if (!CloseSettingFirst(-1)) {
         return;
     }
-    if (setting_) {
-        setting_->open(r);
+    if (!setting_) {
+        ownSetting_ = MakeSymptomSettingLink(*this);
+        setting_ = ownSetting_.get();
     }
+    setting_->open(r);
 }
 
 bool CTarvolinDlg::copyCommand(int offset) {

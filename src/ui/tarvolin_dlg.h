@@ -204,6 +204,7 @@ private:
     QPointer<CMessageBox> errorBox_;
     QPointer<CMessageBox> inputBox_;
     SymptomSettingLink* setting_ = nullptr;
+    std::unique_ptr<SymptomSettingLink> ownSetting_;  // created on the first "Setup"
 
     SymptomListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
