@@ -12,15 +12,23 @@
 namespace tarvolin {
 namespace {
 
-// Gives the guard's lock up for the duration of a blocking call and takes it back.
+// Gives the guard's lock up for the duration of a blocking call and takes it back. Nested
+// releases (an evaluator that already released the table calls the reloader host) release once.
 class GuardRelease final : public TableRelease {
 public:
     explicit GuardRelease(SymptomTable::Guard& guard) : guard_(guard) {}
-    void release() override { guard_.unlock(); }
-    void reacquire() override { guard_.relock(); }
+    void release() override {
+        if (depth_++ == 0)
+            guard_.unlock();
+    }
+    void reacquire() override {
+        if (--depth_ == 0)
+            guard_.relock();
+    }
 
 private:
     SymptomTable::Guard& guard_;
+    int depth_ = 0;
 };
 
 // Stands between a Time Reloader and the program's host: the project switch waits for the window

@@ -6,10 +6,12 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/manual_clock.h"
 #include "symptoms/symptom_catalogue.h"
+#include "symptoms/table_release.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin {
@@ -280,6 +282,31 @@ TEST_F(SlotLoopTest, ProjectSwitchRunsWithTheTableReleasedAndEndsTheLoop) {
     auto t = table->lock();
     EXPECT_EQ(t->count(), 3);
     EXPECT_EQ(t->entry(2).output(), 128.0f);
+}
+
+// An evaluator that releases the table itself and then asks the host for the switch.
+float releasingReloader(SymptomSlot& slot, EvaluationContext& context) {
+    bool opened = false;
+    {
+        ScopedTableRelease released(context);
+        opened = context.reloader->openProject(slot.targetName);
+    }
+    slot.output() = opened ? 128.0f : 255.0f;
+    return slot.output();
+}
+
+TEST_F(SlotLoopTest, NestedReleasesGiveTheLockUpOnceAndTakeItBack) {
+    WindowThreadReloadHost host(*table);
+    context.reloader = &host;
+    evaluators[kTimeReloader] = releasingReloader;
+    build({{"a.sc"}, {"next.tvl", 0, kTimeReloader}, {"c.sc"}});
+    const SlotLoopResult result = run();
+    EXPECT_TRUE(host.loadedWhileWaiting);
+    EXPECT_TRUE(result.endedByReload);
+    EXPECT_EQ(work[11], 128);
+    // The loop left the table unlocked.
+    std::thread other([this] { EXPECT_EQ(table->lock()->count(), 3); });
+    other.join();
 }
 
 TEST(SlotResults, DisplayTruncatesAndAveragesRunSinceTheLastReset) {
