@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/audio_analysis.h"
+#include "audio/wave_capture.h"
 #include "cli_args.h"
 #include "commands.h"
 #include "engine/engine.h"
@@ -16,6 +17,7 @@
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
 #include "engine/statistics_log.h"
+#include "platform/adapters/linux_sound_devices.h"
 #include "platform/clock.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
@@ -25,13 +27,14 @@ namespace tarvolin::cli {
 namespace {
 
 constexpr const char* kRunUsage =
-    "usage: tarvolin-cli run --seconds N [--period 20|30] [--home DIR]\n"
+    "usage: tarvolin-cli run --seconds N [--period 20|30] [--card N] [--home DIR]\n"
     "\n"
     "Runs the live processing cycle for N seconds with no outputs and prints the cycle\n"
     "interval, the analysis time and the output time (minimum, median, maximum, in ms).\n"
     "\n"
     "  --seconds N     how long to run (1 or more)\n"
     "  --period 20|30  cycle period in ms (default 20)\n"
+    "  --card N        analyse sound card N (0 = the system default) instead of silence\n"
     "  --home DIR      program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
 
 std::atomic<bool> interrupted{false};
@@ -85,7 +88,7 @@ void printStats(const char* name, std::vector<double> values) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    CliArgs cli({"--seconds", "--period", "--home"}, {"--help"});
+    CliArgs cli({"--seconds", "--period", "--card", "--home"}, {"--help"});
     if (!cli.parse(args)) {
         std::fprintf(stderr, "tarvolin-cli run: %s (try --help)\n", cli.error().c_str());
         return kExitUsage;
@@ -101,7 +104,9 @@ int commandRun(const Args& args) {
     }
     int seconds = 0;
     int period = 20;
-    if (!cli.intValue("--seconds", seconds) || !cli.intValue("--period", period)) {
+    int card = -1;
+    if (!cli.intValue("--seconds", seconds) || !cli.intValue("--period", period) ||
+        !cli.intValue("--card", card)) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", cli.error().c_str());
         return kExitUsage;
     }
@@ -124,10 +129,23 @@ int commandRun(const Args& args) {
     EngineState state;
     RunHandler handler(state);
     QueuedMessageBus bus(handler);
-    // No sound card and no interface: the analysis sees an all-zero block and nothing is sent.
+    // No interface: nothing is sent. Without a sound card the analysis sees an all-zero block.
     AudioAnalysis analysis;
     ProductionParts parts;
     parts.analysis = &analysis;
+    LinuxSoundDevices devices;
+    WaveCapture capture(devices);
+    CaptureBlockSource captured(capture);
+    if (cli.has("--card")) {
+        if (capture.StartRecord(card, 0) == 0) {
+            parts.audio = &captured;
+        } else {
+            std::fprintf(stderr,
+                         "tarvolin-cli run: sound card %d could not be opened; analysing "
+                         "silence\n",
+                         card);
+        }
+    }
     ProductionStages stages(parts);
     SymptomTable table;
     SharedDetectorState shared;
@@ -158,6 +176,7 @@ int commandRun(const Args& args) {
     while (clock.counter() < end && !interrupted.load())
         bus.waitAndProcess(50);
     engine.stop();
+    capture.Stop();
     bus.processPending();
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ZeroSeconds", {"--seconds", "0"}, "--seconds"},
                       UsageCase{"NotANumber", {"--seconds", "ten"}, "ten"},
                       UsageCase{"OddPeriod", {"--seconds", "1", "--period", "25"}, "25"},
+                      UsageCase{"CardNotANumber", {"--seconds", "1", "--card", "x"}, "x"},
                       UsageCase{"StrayArgument", {"--seconds", "1", "show.tvl"}, "show.tvl"},
                       UsageCase{
                           "HomeIsAFile", {"--seconds", "1", "--home", "/dev/null"}, "/dev/null"}),
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunCommand, HelpDescribesTheOptions) {
     const Outcome o = run({"--help"});
     EXPECT_EQ(o.code, kExitOk);
-    for (const char* part : {"--seconds N", "--period 20|30", "--home DIR"}) {
+    for (const char* part : {"--seconds N", "--period 20|30", "--card N", "--home DIR"}) {
         EXPECT_NE(o.out.find(part), std::string::npos) << part;
     }
 }
@@ -83,6 +84,13 @@ TEST(RunCommand, ShortRunPrintsTheTimingsAndCreatesItsHome) {
         EXPECT_NE(o.out.find("max", at), std::string::npos);
     }
     EXPECT_EQ(o.out.find("no cycles"), std::string::npos) << o.out;
+}
+
+TEST(RunCommand, MissingSoundCardFallsBackToSilence) {
+    const Outcome o = run({"--seconds", "1", "--card", "999", "--home", home()});
+    EXPECT_EQ(o.code, kExitOk);
+    EXPECT_EQ(o.err, "tarvolin-cli run: sound card 999 could not be opened; analysing silence\n");
+    EXPECT_NE(o.out.find("cycle interval"), std::string::npos);
 }
 
 }  // namespace
