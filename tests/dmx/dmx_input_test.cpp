@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dmx/dmx_input.h"
 #include "dmx/support/dmx_test_support.h"
 #include "dmx/usb_dmx_interface.h"
@@ -13,8 +15,9 @@ using R = ReceiveResult;
 
 // A packet as it arrives after the break: start code, then the slots.
 Bytes packet(const Bytes& slots, std::uint8_t startCode = 0) {
-    Bytes p{startCode};
-    p.insert(p.end(), slots.begin(), slots.end());
+    Bytes p(slots.size() + 1);
+    p[0] = startCode;
+    std::copy(slots.begin(), slots.end(), p.begin() + 1);
     return p;
 }
 

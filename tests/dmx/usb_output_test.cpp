@@ -193,6 +193,38 @@ TEST_F(UsbOutputTwo, SendsItsOwnWindowAs256SlotsInEveryMode) {
     EXPECT_EQ(bus.unit(1).openCount(), 0);
 }
 
+// OUT 2 changes device from the window thread while the cycle keeps waking its thread: the OUT 2
+// lock keeps every frame whole on whichever device it goes to.
+TEST_F(UsbOutputTwo, DeviceChangesNeverCutAnOut2Frame) {
+    openBoth();
+    std::atomic<bool> stop{false};
+    std::thread cycle([&] {
+        const DmxUniverse frame = numberedFrame();
+        while (!stop.load()) {
+            usb.SendFrame512(frame);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+        usb.SelectOutputDevice(2, 1 + i % 2);
+    stop.store(true);
+    cycle.join();
+    usb.CloseInterfaces();
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    const Names frame{"break_on", "break_off", "write", "write"};
+    for (int u = 1; u < 3; ++u) {
+        SCOPED_TRACE(u);
+        const Names names = callNames(bus.unit(u));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != "break_on")
+                continue;
+            ASSERT_LE(i + frame.size(), names.size());
+            EXPECT_EQ(Names(names.begin() + i, names.begin() + i + frame.size()), frame);
+        }
+        EXPECT_EQ(bus.unit(u).openCount(), 0);
+    }
+}
+
 TEST_F(UsbOutputTwo, ClosingSendsOneLastFrameAndStopsTheThread) {
     openBoth();
     usb.CloseInterfaces();
