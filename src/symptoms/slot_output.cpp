@@ -48,32 +48,43 @@ bool blockIsEmpty(const std::uint8_t* p) {
     return any == 0;
 }
 
-template <bool kInverted>
-void writeSceneBlocks(const SceneData& scene, float level, DmxUniverse& work) {
+// The channel value of every scene value at every level, plain and inverted, exactly as the
+// float formula gives it: (s / 255) x v, or 255 minus that, truncated. Built once at program
+// start, so the cycle only looks values up.
+using SceneScale = std::array<std::array<std::uint8_t, 256>, 256>;  // [level][scene value]
+
+SceneScale makeSceneScale(bool inverted) {
+    SceneScale table{};
+    for (int v = 0; v < 256; ++v) {
+        for (int s = 0; s < 256; ++s) {
+            float x = static_cast<float>(s) / 255.0f * static_cast<float>(v);
+            if (inverted)
+                x = 255.0f - x;
+            table[static_cast<std::size_t>(v)][static_cast<std::size_t>(s)] = toChannel(x);
+        }
+    }
+    return table;
+}
+
+const SceneScale kSceneScale = makeSceneScale(false);
+const SceneScale kInvertedSceneScale = makeSceneScale(true);
+
+void writeScene(const SymptomSlot& entry, int v, int flags, DmxUniverse& work) {
+    if (v == 0 && (flags & kZeroOutputEnable) == 0)
+        return;
+    const bool inverted = (flags & kInvertedOutput) != 0;
+    const std::array<std::uint8_t, 256>& scaled =
+        (inverted ? kInvertedSceneScale : kSceneScale)[static_cast<std::size_t>(v)];
     for (int start = 0; start < kDmxChannels; start += kSceneBlock) {
-        const std::uint8_t* in = scene.data() + start;
+        const std::uint8_t* in = entry.scene.data() + start;
         if (blockIsEmpty(in))
             continue;
         std::uint8_t* out = work.data() + start;
         for (int c = 0; c < kSceneBlock; ++c) {
             const std::uint8_t s = in[c];
-            float x = static_cast<float>(s) / 255.0f * level;
-            if (kInverted)
-                x = 255.0f - x;
-            const std::uint8_t value = toChannel(x);
-            out[c] = s != 0 ? value : out[c];
+            out[c] = s != 0 ? scaled[s] : out[c];
         }
     }
-}
-
-void writeScene(const SymptomSlot& entry, int v, int flags, DmxUniverse& work) {
-    if (v == 0 && (flags & kZeroOutputEnable) == 0)
-        return;
-    const float level = static_cast<float>(v);
-    if ((flags & kInvertedOutput) != 0)
-        writeSceneBlocks<true>(entry.scene, level, work);
-    else
-        writeSceneBlocks<false>(entry.scene, level, work);
 }
 
 void playCrossfade(const ChaseData& chase, int v, DmxUniverse& work) {
