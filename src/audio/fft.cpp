@@ -6,35 +6,37 @@ namespace tarvolin {
 
 namespace {
 
-constexpr int kBits = 9;  // 2^9 = 512
+// The real block is transformed as a complex block of half the length (even samples as real,
+// odd samples as imaginary parts) and then split into the 512-point result: half the work of a
+// full complex transform, with the same exact result.
+constexpr int kHalf = kFftSize / 2;
+constexpr int kHalfBits = 8;  // 2^8 = 256
 
-constexpr std::array<int, kFftSize> makeBitReversal() {
-    std::array<int, kFftSize> table{};
-    for (int i = 0; i < kFftSize; ++i) {
+constexpr std::array<int, kHalf> makeBitReversal() {
+    std::array<int, kHalf> table{};
+    for (int i = 0; i < kHalf; ++i) {
         int r = 0;
-        for (int b = 0; b < kBits; ++b) {
+        for (int b = 0; b < kHalfBits; ++b) {
             if (i & (1 << b))
-                r |= 1 << (kBits - 1 - b);
+                r |= 1 << (kHalfBits - 1 - b);
         }
         table[i] = r;
     }
     return table;
 }
 
-constexpr std::array<int, kFftSize> kBitReversal = makeBitReversal();
+constexpr std::array<int, kHalf> kBitReversal = makeBitReversal();
 
-// Twiddle factors for every stage at once: stage of block size B uses every (512 / B)-th entry.
-// They turn with +2 pi k / 512, which for a real block gives the complex conjugate of the usual
-// forward transform: the same magnitudes, and that is all the analysis uses.
+// cos and sin of 2 pi k / 512 for k = 0..256.
 struct Twiddles {
-    std::array<double, kFftSize / 2> cos{};
-    std::array<double, kFftSize / 2> sin{};
+    std::array<double, kHalf + 1> cos{};
+    std::array<double, kHalf + 1> sin{};
 };
 
 Twiddles makeTwiddles() {
     Twiddles t;
     const double pi = std::acos(-1.0);
-    for (int k = 0; k < kFftSize / 2; ++k) {
+    for (int k = 0; k <= kHalf; ++k) {
         t.cos[k] = std::cos(2.0 * pi * k / kFftSize);
         t.sin[k] = std::sin(2.0 * pi * k / kFftSize);
     }
@@ -46,31 +48,48 @@ Twiddles makeTwiddles() {
 void Fft512(const std::array<double, kFftSize>& input, std::array<double, kFftSize>& re,
             std::array<double, kFftSize>& im) {
     static const Twiddles tw = makeTwiddles();
-    // The first stage (block size 2) needs no multiplication.
-    for (int i = 0; i < kFftSize; i += 2) {
-        const double a = input[kBitReversal[i]];
-        const double b = input[kBitReversal[i + 1]];
-        re[i] = a + b;
-        re[i + 1] = a - b;
-        im[i] = 0.0;
-        im[i + 1] = 0.0;
+    std::array<double, kHalf> zr, zi;
+    for (int m = 0; m < kHalf; ++m) {
+        const int j = kBitReversal[m];
+        zr[m] = input[2 * j];
+        zi[m] = input[2 * j + 1];
     }
-    for (int half = 2; half < kFftSize; half *= 2) {
+    // Forward radix-2 butterflies of the 256-point complex block.
+    for (int half = 1; half < kHalf; half *= 2) {
         const int step = kFftSize / (2 * half);
-        for (int start = 0; start < kFftSize; start += 2 * half) {
+        for (int start = 0; start < kHalf; start += 2 * half) {
             for (int n = 0; n < half; ++n) {
                 const double wr = tw.cos[n * step];
-                const double wi = tw.sin[n * step];
+                const double wi = -tw.sin[n * step];
                 const int j = start + n;
                 const int k = j + half;
-                const double tr = wr * re[k] - wi * im[k];
-                const double ti = wr * im[k] + wi * re[k];
-                re[k] = re[j] - tr;
-                im[k] = im[j] - ti;
-                re[j] += tr;
-                im[j] += ti;
+                const double tr = wr * zr[k] - wi * zi[k];
+                const double ti = wr * zi[k] + wi * zr[k];
+                zr[k] = zr[j] - tr;
+                zi[k] = zi[j] - ti;
+                zr[j] += tr;
+                zi[j] += ti;
             }
         }
+    }
+    // Split into the even and odd samples' spectra and combine them. The result is stored as the
+    // complex conjugate of the forward transform (the sign convention of the analysis' original
+    // transform); the magnitudes are what the analysis uses.
+    for (int k = 0; k <= kHalf; ++k) {
+        const int a = k & (kHalf - 1);
+        const int b = (kHalf - k) & (kHalf - 1);
+        const double er = (zr[a] + zr[b]) * 0.5;
+        const double ei = (zi[a] - zi[b]) * 0.5;
+        const double orr = (zi[a] + zi[b]) * 0.5;
+        const double oi = (zr[b] - zr[a]) * 0.5;
+        const double wr = tw.cos[k];
+        const double wi = -tw.sin[k];
+        re[k] = er + wr * orr - wi * oi;
+        im[k] = -(ei + wr * oi + wi * orr);
+    }
+    for (int k = kHalf + 1; k < kFftSize; ++k) {
+        re[k] = re[kFftSize - k];
+        im[k] = -im[kFftSize - k];
     }
 }
 

@@ -115,6 +115,11 @@ TEST(Spectrum, RawTransformMatchesFftwPhaseToo) {
         EXPECT_NEAR(re[k], out[k][0], 1e-4) << k;
         EXPECT_NEAR(im[k], -out[k][1], 1e-4) << k;
     }
+    // The upper half mirrors the lower one (a real block's spectrum is Hermitian).
+    for (int k = 257; k < 512; ++k) {
+        EXPECT_NEAR(re[k], out[512 - k][0], 1e-4) << k;
+        EXPECT_NEAR(im[k], out[512 - k][1], 1e-4) << k;
+    }
     fftw_destroy_plan(plan);
     fftw_free(out);
     fftw_free(in);
