@@ -18,7 +18,7 @@ float timeAt(const ChaseData& chase, int k) {
 }
 
 // Truncated into 0..255; NaN gives 0. Written without branches: it runs for every channel.
-std::uint8_t toChannel(float x) {
+constexpr std::uint8_t toChannel(float x) {
     float y = x > 0.0f ? x : 0.0f;
     y = y < 255.0f ? y : 255.0f;
     return static_cast<std::uint8_t>(static_cast<int>(y));
@@ -49,11 +49,11 @@ bool blockIsEmpty(const std::uint8_t* p) {
 }
 
 // The channel value of every scene value at every level, plain and inverted, exactly as the
-// float formula gives it: (s / 255) x v, or 255 minus that, truncated. Built once at program
-// start, so the cycle only looks values up.
+// float formula gives it: (s / 255) x v, or 255 minus that, truncated. Computed by the compiler,
+// so the cycle only looks values up.
 using SceneScale = std::array<std::array<std::uint8_t, 256>, 256>;  // [level][scene value]
 
-SceneScale makeSceneScale(bool inverted) {
+constexpr SceneScale makeSceneScale(bool inverted) {
     SceneScale table{};
     for (int v = 0; v < 256; ++v) {
         for (int s = 0; s < 256; ++s) {
@@ -66,8 +66,8 @@ SceneScale makeSceneScale(bool inverted) {
     return table;
 }
 
-const SceneScale kSceneScale = makeSceneScale(false);
-const SceneScale kInvertedSceneScale = makeSceneScale(true);
+constexpr SceneScale kSceneScale = makeSceneScale(false);
+constexpr SceneScale kInvertedSceneScale = makeSceneScale(true);
 
 void writeScene(const SymptomSlot& entry, int v, int flags, DmxUniverse& work) {
     if (v == 0 && (flags & kZeroOutputEnable) == 0)

@@ -66,6 +66,26 @@ TEST_F(SlotOutputTest, SceneIsScaledByLevelAndGateAndTruncated) {
     }
 }
 
+TEST_F(SlotOutputTest, EveryLevelAndSceneValueFollowsTheFloatFormula) {
+    for (int s = 1; s < 256; ++s)
+        slot.scene[static_cast<std::size_t>(s - 1)] = static_cast<std::uint8_t>(s);
+    for (int flags : {0, kInvertedOutput}) {
+        slot.params[kModeFlags] = static_cast<float>(flags);
+        for (int v = 1; v < 256; ++v) {
+            work.fill(0);
+            ApplySlotOutput(slot, static_cast<float>(v), 1.0f, work, kPeriod);
+            for (int s = 1; s < 256; ++s) {
+                volatile float unit = static_cast<float>(s) / 255.0f;  // computed here, at run time
+                float x = unit * static_cast<float>(v);
+                if (flags != 0)
+                    x = 255.0f - x;
+                ASSERT_EQ(work[static_cast<std::size_t>(s - 1)], static_cast<int>(x))
+                    << "scene " << s << " level " << v << " flags " << flags;
+            }
+        }
+    }
+}
+
 TEST_F(SlotOutputTest, ClosedGateWritesNothingAndClearsTheStepLatch) {
     slot.scene[0] = 255;
     slot.params[kModeFlags] = kZeroOutputEnable;
