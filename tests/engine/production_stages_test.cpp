@@ -1,0 +1,147 @@
+// The cycle with the program's own stages: the speed limit between the symptoms and the manual
+// sources, and the frame and failure reports of a (virtual) USB-DMX512 interface.
+#include "engine/production_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dmx/speed_limit.h"
+#include "dmx/support/dmx_test_support.h"
+#include "dmx/usb_dmx_interface.h"
+#include "engine/dj_button_bank.h"
+#include "engine/processing_tick.h"
+#include "engine/statistics_log.h"
+#include "platform/fakes/virtual_ftdi_device.h"
+#include "platform/manual_clock.h"
+#include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_catalogue.h"
+#include "symptoms/symptom_table.h"
+
+namespace tarvolin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProductionCycleTest : public ::testing::Test {
+protected:
+    ProductionCycleTest()
+        : folder(fs::path(::testing::TempDir()) / "production_cycle"),
+          log(folder.string(), clock),
+          bus(clock, 1),
+          usb(bus, clock, &sink) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        log.setInterval(10);
+        ProductionParts parts;
+        parts.usb = &usb;
+        parts.speed = &speed;
+        stages = std::make_unique<ProductionStages>(parts);
+        env.clock = &clock;
+        env.stages = stages.get();
+        env.log = &log;
+        env.djButtons = &dj;
+        env.symptoms.table = &table;
+        env.symptoms.shared = &shared;
+        state.outputMode.store(kOutputMode512);
+        state.periodMs.store(30);
+        // A Submaster on channel 1 whose level the test sets.
+        auto t = table.lock();
+        t->entry(1).kind = kSubmaster;
+        t->entry(1).scene[0] = 255;
+        t->setCount(1);
+    }
+
+    void setLevel(float level) { table.lock()->entry(1).params[kSetting1] = level; }
+    void tick() {
+        clock.advanceMs(30);
+        ProcessingTick(state, env);
+    }
+    std::string logText() const {
+        std::ifstream in(folder / "statistic.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path folder;
+    ManualClock clock;
+    StatisticsLog log;
+    VirtualFtdiBus bus;
+    test::RecordingSink sink;
+    UsbDmxInterface usb;
+    InterfaceList interfaces;
+    SpeedTables speed;
+    std::unique_ptr<ProductionStages> stages;
+    SymptomTable table;
+    SharedDetectorState shared;
+    DjButtonBank dj;
+    EngineState state;
+    CycleEnvironment env;
+};
+
+TEST_F(ProductionCycleTest, SpeedLimitSlowsRisesOfTheSymptomsOnly) {
+    for (int e = 0; e < SpeedTables::kEntries; ++e)
+        speed.setRise(e, 10);
+    dj.with([](auto& buttons, int& current) {
+        buttons[0].active = 1;
+        buttons[0].content = kDjScene;
+        buttons[0].scene[1] = 200;
+        current = 0;
+    });
+    setLevel(200);
+    for (int cycle = 1; cycle <= 20; ++cycle) {
+        tick();
+        ASSERT_EQ(state.sentFrame[0], std::min(10 * cycle, 200)) << "cycle " << cycle;
+        ASSERT_EQ(state.sentFrame[1], 200);  // the DJ scene comes after the limit
+    }
+    setLevel(0);
+    tick();
+    EXPECT_EQ(state.sentFrame[0], 0);  // falls are not limited
+}
+
+TEST_F(ProductionCycleTest, SendsTheFrameAndLogsInterfaceFailuresOnce) {
+    usb.interfaceEnabled.store(usb.OpenInterfaces(interfaces));
+    ASSERT_NE(usb.interfaceEnabled.load(), 0);
+    bus.unit(0).clearCalls();
+    setLevel(77);
+    tick();
+    auto frames = test::writes(bus.unit(0));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], std::vector<std::uint8_t>{0});  // start code
+    std::vector<std::uint8_t> expected(kDmxChannels, 0);
+    expected[0] = 77;
+    EXPECT_EQ(frames[1], expected);
+
+    bus.unit(0).unplug();
+    tick();
+    tick();
+    bus.unit(0).replug();
+    tick();
+    tick();
+    const std::string failure = "Chyba USB interface:" + std::to_string(kFtdiIoError) + "\n";
+    const std::string reconnect = "Chyba USB interface:-555\n";
+    const std::string text = logText();
+    EXPECT_NE(text.find(failure), std::string::npos) << text;
+    EXPECT_EQ(text.find(failure), text.rfind(failure)) << text;  // once
+    EXPECT_NE(text.find(reconnect), std::string::npos) << text;
+    EXPECT_EQ(text.find(reconnect), text.rfind(reconnect)) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST_F(ProductionCycleTest, DisabledOutputWritesNothing) {
+    usb.OpenInterfaces(interfaces);  // open, but the output switch stays off
+    bus.unit(0).clearCalls();
+    const auto slept = clock.totalSleptMs();
+    setLevel(10);
+    tick();
+    EXPECT_TRUE(test::writes(bus.unit(0)).empty());
+    EXPECT_EQ(clock.totalSleptMs() - slept, 20);
+}
+
+}  // namespace
+}  // namespace tarvolin
