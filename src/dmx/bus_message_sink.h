@@ -26,6 +26,7 @@ public:
         m.data = reinterpret_cast<const void*>(wParam);
         bus_.send(std::move(m));
     }
+    void cancelPendingSend() override { bus_.cancelPendingSends(); }
 
 private:
     MessageBus& bus_;

@@ -23,7 +23,8 @@ public:
     // the DMX input thread only.
     virtual void send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) = 0;
     // The window thread is about to wait for the DMX input thread to end: a send that is waiting
-    // for it must give up, or the two would wait for each other. Window thread.
+    // for it now must give up (return without delivery), or the two would wait for each other.
+    // Called repeatedly until the input thread has ended. Window thread.
     virtual void cancelPendingSend() {}
 };
 

@@ -15,6 +15,7 @@ constexpr std::uint8_t kStartCode = 0;
 constexpr std::size_t kMaxNameLength = 255;
 constexpr int kOut2StopLimitMs = 2000;
 constexpr int kInputStopLimitMs = 3000;
+constexpr int kStopPollMs = 10;
 
 // Best effort: without the right to real-time scheduling the thread keeps its normal priority.
 void raiseToTimeCritical() {
@@ -455,12 +456,24 @@ void UsbDmxInterface::StopInputThread() {
     if (!inThread_.joinable())
         return;
     inStop_.store(true);
-    if (inHandle_)
-        inHandle_->interrupt();
-    if (messages_ != nullptr)
-        messages_->cancelPendingSend();
-    if (!waitDone(inDoneMutex_, inDoneCv_, inDone_, kInputStopLimitMs))
-        ++threadOverruns_;
+    // The receiver may be waiting in a device call or in the hand-over of a frame to this very
+    // thread; both are released again and again until it has ended, because a hand-over that
+    // starts after one release would otherwise wait for this thread forever.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kInputStopLimitMs);
+    bool overrun = false;
+    for (;;) {
+        if (inHandle_)
+            inHandle_->interrupt();
+        if (messages_ != nullptr)
+            messages_->cancelPendingSend();
+        if (waitDone(inDoneMutex_, inDoneCv_, inDone_, kStopPollMs))
+            break;
+        if (!overrun && std::chrono::steady_clock::now() > deadline) {
+            overrun = true;
+            ++threadOverruns_;
+        }
+    }
     inThread_.join();
 }
 

@@ -213,6 +213,51 @@ TEST_F(DmxInputThread, OpensAsReceiverDeliversFramesAndStopsBeforeClosing) {
     EXPECT_EQ(usb.threadOverruns(), 0);
 }
 
+// A window thread that is busy stopping the receiver cannot handle the frame the receiver is
+// handing over; the hand-over must give up instead of waiting for it.
+class UnservedSink final : public DmxMessageSink {
+public:
+    void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
+    // Waits until a cancel arrives while it waits; a cancel from before the call does not count.
+    void send(std::uint32_t, std::intptr_t, std::intptr_t) override {
+        std::unique_lock lock(mutex_);
+        const int generation = cancels_;
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return cancels_ != generation; });
+        --waiting_;
+    }
+    void cancelPendingSend() override {
+        std::lock_guard lock(mutex_);
+        ++cancels_;
+        changed_.notify_all();
+    }
+    bool waitForSender() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ > 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int cancels_ = 0;
+    int waiting_ = 0;
+};
+
+TEST(DmxInputStop, AReceiverWaitingForTheWindowThreadStillStops) {
+    ManualClock clock;
+    clock.setAdvanceOnSleep(true);
+    VirtualFtdiBus bus(clock, 1);
+    UnservedSink sink;
+    UsbDmxInterface usb(bus, clock, &sink);
+    usb.OpenInput(0);
+    bus.unit(0).feedPacket(packet(numberedSlots(24)));
+    ASSERT_TRUE(sink.waitForSender());
+    EXPECT_EQ(usb.OpenInput(-1), 0);
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    EXPECT_EQ(bus.unit(0).openCount(), 0);
+}
+
 TEST_F(DmxInputThread, AFailedOpenRunsNoReceiver) {
     bus.unit(0).refuseOpen(true);
     EXPECT_EQ(usb.OpenInput(0), 0);
