@@ -49,8 +49,8 @@ bool blockIsEmpty(const std::uint8_t* p) {
 }
 
 // The channel value of every scene value at every level, plain and inverted, exactly as the
-// float formula gives it: (s / 255) x v, or 255 minus that, truncated. Computed by the compiler,
-// so the cycle only looks values up.
+// float formula gives it: (s / 255) x v, or 255 minus that, truncated. Built before the program
+// runs, so the cycle only looks values up.
 using SceneScale = std::array<std::array<std::uint8_t, 256>, 256>;  // [level][scene value]
 
 constexpr SceneScale makeSceneScale(bool inverted) {
@@ -66,8 +66,9 @@ constexpr SceneScale makeSceneScale(bool inverted) {
     return table;
 }
 
-constexpr SceneScale kSceneScale = makeSceneScale(false);
-constexpr SceneScale kInvertedSceneScale = makeSceneScale(true);
+// Not constexpr: that is beyond some compilers' evaluation limits; they build it at load time.
+const SceneScale kSceneScale = makeSceneScale(false);
+const SceneScale kInvertedSceneScale = makeSceneScale(true);
 
 void writeScene(const SymptomSlot& entry, int v, int flags, DmxUniverse& work) {
     if (v == 0 && (flags & kZeroOutputEnable) == 0)
