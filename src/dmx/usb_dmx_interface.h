@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "dmx/auto_reset_event.h"
@@ -49,6 +50,9 @@ public:
     // frame buffers so slots beyond the window go out as 0.
     void SetOutputWindow(int output, std::int32_t first, std::int32_t last);
     void CloseInterfaces();
+    // Why the last enumeration or open failed, in words a person can act on (missing access
+    // rights and how to grant them), or empty. Start-up shows it instead of a bare "none".
+    std::string failureHint() const { return driver_.lastFailureHint(); }
     // Stops and closes the current receiver, then opens device `index` (-1 = none) as receiver
     // and starts its thread. 0 for none or a failed open, -1..-4 like ConfigureDevice, else
     // deviceCount.
