@@ -326,6 +326,17 @@ TEST_F(UsbOutput, HiddenInterfaceThatOpensGetsThePseudoEntry) {
     EXPECT_EQ(usb.out1Index.load(), 0);
 }
 
+TEST_F(UsbOutput, AnOut1ThatCannotBeConfiguredLeavesEverythingClosed) {
+    usb.out2Enabled = true;
+    usb.out2Id = InterfaceId("VDMX0002");
+    bus.unit(0).failCalls("flow");
+    EXPECT_EQ(usb.OpenInterfaces(list), 0);
+    EXPECT_FALSE(usb.opened.load());
+    EXPECT_FALSE(usb.out2Running.load());
+    EXPECT_EQ(bus.unit(1).openCount(), 0);
+    EXPECT_EQ(list.count, 3);  // no pseudo entry: the interfaces were found
+}
+
 TEST_F(UsbOutput, SecondOpenOnlyReportsTheCount) {
     openOut1();
     EXPECT_EQ(usb.OpenInterfaces(list), 3);
