@@ -23,7 +23,9 @@ void openEntry(SymptomTableData& table, int n) {
 
 }  // namespace
 
-SymptomTableData::SymptomTableData() { ClearTableAtStartUp(*this); }
+SymptomTableData::SymptomTableData() {
+    ClearTableAtStartUp(*this);
+}
 
 void ResetSymptomDefaults(SymptomSlot& slot, SymptomType kind) {
     slot.params.fill(0.0f);
@@ -37,6 +39,12 @@ void ResetSymptomDefaults(SymptomSlot& slot, SymptomType kind) {
     slot.scene.fill(0);
     if (kind == kTimeReloader)
         clearChaseTimes(slot.chase, 0.0f, 0.0f);
+}
+
+void ResetAllSymptomDefaults(SymptomTableData& table) {
+    const int count = table.count() < kMaxSymptoms ? table.count() : kMaxSymptoms;
+    for (int n = 1; n <= count; ++n)
+        ResetSymptomDefaults(table.entry(n), table.entry(n).kind);
 }
 
 bool AddSymptom(SymptomTableData& table, int row, SymptomType kind) {

@@ -76,6 +76,9 @@ private:
 // The kind, the chase of other kinds and the play state stay.
 void ResetSymptomDefaults(SymptomSlot& slot, SymptomType kind);
 
+// The main window's "Reset": every symptom 1..N back to its kind's defaults (and without target).
+void ResetAllSymptomDefaults(SymptomTableData& table);
+
 // Inserts a new symptom of `kind` at list row `row` (0..N; N appends before the empty last row):
 // entries from row+1 on move one place up with every field, the new entry starts as a copy of the
 // entry above it, then gets the kind, its defaults and serial = symptomCounter (which is

@@ -132,6 +132,17 @@ TEST_F(SymptomTableTest, ResetKeepsKindChaseAndPlayState) {
     EXPECT_EQ(s.chase.at(0, 1), 200);
     EXPECT_EQ(s.chase.times[1], 3.0f);
     EXPECT_EQ(s.playState.playStep, 4);
+
+    // "Reset" does the same to every symptom with its own kind, and to nothing else.
+    addNamed({"b.sc"});
+    t.row(1).kind = kMaxPowerDetect;
+    t.row(1).params[kSetting1] = 1.0f;
+    t.entry(3).params[kSetting1] = 1.0f;  // beyond N
+    ResetAllSymptomDefaults(t);
+    EXPECT_EQ(t.row(0).setting1(), 102.0f);
+    EXPECT_EQ(t.row(1).setting1(), 125.0f);
+    EXPECT_TRUE(t.row(1).targetName.empty());
+    EXPECT_EQ(t.entry(3).setting1(), 1.0f);
 }
 
 TEST_F(SymptomTableTest, AddInsertsAboveTheSelectedRowAndNumbersFromTheCounter) {
