@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "persistence/project_test_support.h"
 #include "symptoms/symptom_catalogue.h"
@@ -679,6 +681,44 @@ TEST(ProjectFile, ASaveThatFailsPartWayKeepsThePreviousFile) {
     EXPECT_EQ(messages.shown[0].title, "Save");
 
     EXPECT_FALSE(SaveProjectDocument(dir.file("no/such/folder.tvl"), *small));
+}
+
+TEST(ProjectFile, LoadingWhileTheCycleRunsNeverShowsItAHalfReadTable) {
+    ScratchDir dir;
+    RecordingMessages messages;
+    auto big = newProject();
+    for (int i = 0; i < 20; ++i)
+        AddSymptom(big->table, i, kBassLevelOutput);
+    auto small = newProject();
+    for (int i = 0; i < 3; ++i)
+        AddSymptom(small->table, i, kAverageMid);
+    ASSERT_TRUE(SaveProjectDocument(dir.file("big.tvl"), *big));
+    ASSERT_TRUE(SaveProjectDocument(dir.file("small.tvl"), *small));
+
+    auto table = std::make_unique<SymptomTable>();
+    auto records = std::make_unique<ProjectRecords>();
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0};
+    // The cycle's side: under the lock it sees one whole project (all rows of one kind) and
+    // writes the outputs, as the slot loop does.
+    std::thread cycle([&] {
+        while (!stop.load()) {
+            auto t = table->lock();
+            const int n = t->count();
+            for (int e = 1; e <= n; ++e) {
+                if (t->entry(e).kind != t->entry(1).kind)
+                    mixed.fetch_add(1);
+                t->entry(e).output() = 255.0f;
+            }
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(LoadProject(dir.file(i % 2 ? "small.tvl" : "big.tvl"), {}, *table, *records));
+    }
+    stop.store(true);
+    cycle.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(table->lock()->count(), 3);
 }
 
 TEST(ProjectFile, NewProjectClearsTheTableButKeepsAxesAndTips) {
