@@ -280,6 +280,14 @@ void readLaterSections(ProjectReader& r, ReadState& s) {
     readToolTips(r, s);
 }
 
+// The serial as the list shows it, truncated; a damaged file may hold any float there, and one
+// that fits no int shows as 0.
+int shownNumber(float serial) {
+    if (!(serial > -2147483648.0f && serial < 2147483648.0f))
+        return 0;
+    return static_cast<int>(serial);
+}
+
 // Step 15 of the read: the list rows, the kind fix-ups and the Move Volume Speed conversion.
 void rebuildList(ReadState& s, bool convertSpeed) {
     SymptomTableData& t = s.table;
@@ -306,7 +314,7 @@ void rebuildList(ReadState& s, bool convertSpeed) {
                 20.0 * std::pow(2.0 * static_cast<double>(kept.params[kSetting2]) / 15.0, 0.25));
         }
         const SymptomKindInfo* kind = symptomKindInfo(kept.kind);
-        const int number = static_cast<int>(kept.params[kSerial]);
+        const int number = shownNumber(kept.params[kSerial]);
         s.info.rows.push_back(
             {next, std::to_string(number) + ". " + (kind ? kind->name : ""), kept.targetName});
         s.info.statisticText += kind ? kind->name : "";

@@ -548,9 +548,11 @@ TEST(ProjectFile, UnknownKindsShowAsTheFirstKindAndFreeEntriesAreSkipped) {
     p->table.row(1).kind = 60;
     p->table.row(2).kind = kNoSymptom;
     p->table.row(3).targetName = "last.sc";
+    p->table.row(0).params[kSerial] = std::nanf("");  // no number to show
     ProjectReadInfo info;
     auto back = parse(SerializeProject(p->table, p->records), &info);
     ASSERT_EQ(info.rows.size(), 3u);
+    EXPECT_EQ(info.rows[0].caption, "0. Bass Level Output");
     EXPECT_EQ(info.rows[1].caption, "1. Beat Detection I");
     EXPECT_EQ(back->table.row(1).kind, 0);
     EXPECT_EQ(back->table.count(), 3);
