@@ -86,8 +86,24 @@ void AudioAnalysis::PrepareAudioBlock(const std::int16_t* block, SpectrumBins& s
     g.rawLevel = static_cast<float>(g.meanAbs);
 }
 
+void AudioAnalysis::chooseReserveInput(bool on) {
+    NoSignalWatch& w = watch_;
+    w.reserveInputOn.store(on, std::memory_order_relaxed);
+    if (!selector_)
+        return;
+    if (on) {
+        selector_->selectRecordInput(w.reserveInput.load(std::memory_order_relaxed));
+    } else if (!w.onReserveInput.load(std::memory_order_relaxed)) {
+        selector_->selectMainInput();
+    }
+}
+
 bool AudioAnalysis::watchInput(float rawLevel) {
     NoSignalWatch& w = watch_;
+    if (w.resetRequested.exchange(false, std::memory_order_relaxed)) {
+        w.onReserveInput = false;
+        w.silentCycles = 0;
+    }
     if (w.reserveInputOn.load(std::memory_order_relaxed))
         return true;
     const int reserve = w.reserveInput.load(std::memory_order_relaxed);

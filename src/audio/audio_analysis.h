@@ -55,8 +55,12 @@ struct AudioGainState {
 struct NoSignalWatch {
     std::atomic<std::int32_t> reserveInput{-1};  // recording-input line, -1 = none
     std::atomic<bool> reserveInputOn{false};     // the user chose the reserve input: watch off
-    // Cycle thread (the window thread only resets them through the cycle's hand-over).
-    bool onReserveInput = false;
+    // Set and cleared by the cycle; the window thread reads it for the "Reserve Audio Input"
+    // command.
+    std::atomic<bool> onReserveInput{false};
+    // Window thread: the cycle clears onReserveInput and silentCycles before its next check.
+    std::atomic<bool> resetRequested{false};
+    // Cycle thread only.
     bool probing = false;
     std::int32_t silentCycles = 0;
     std::int32_t silenceLimit = 14000;
@@ -73,6 +77,14 @@ public:
     void setInputSelector(InputSelector* selector) { selector_ = selector; }
     void setEvents(AnalysisEvents* events) { events_ = events; }
     void setDebugRows(DebugInfoRows* rows) { debugRows_ = rows; }
+
+    // Window thread: the "Reserve Audio Input" menu command. Checked, the reserve input is
+    // selected at once and the watch is off; unchecked, the main input is selected again unless
+    // the watch itself has switched to the reserve input.
+    void chooseReserveInput(bool on);
+    // Window thread: back to watching the main input (the no-signal box's Cancel, which selects
+    // the main input itself); the cycle takes the request at its next analysis.
+    void resetWatch() { watch_.resetRequested.store(true, std::memory_order_relaxed); }
 
     AudioGainSettings& settings() { return settings_; }
     NoSignalWatch& watch() { return watch_; }

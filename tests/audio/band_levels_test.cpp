@@ -290,6 +290,28 @@ TEST_F(NoSignalWatchTest, AFailedSwitchIsNotReported) {
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"reserve 2"}));
 }
 
+TEST_F(NoSignalWatchTest, TheMenuCommandAndTheBoxsCancel) {
+    analysis.chooseReserveInput(true);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"reserve 2"}));
+    Cycles(100, 0.0f);  // chosen by hand: the watch is off
+    EXPECT_TRUE(TakeCalls().empty());
+    analysis.chooseReserveInput(false);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"main"}));
+
+    // Once the watch has switched by itself, unchecking leaves the reserve input in use.
+    Cycles(31, 0.0f);
+    ASSERT_TRUE(analysis.watch().onReserveInput);
+    analysis.chooseReserveInput(true);
+    analysis.chooseReserveInput(false);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"reserve 2", "post 1280 4 1", "reserve 2"}));
+
+    // Cancel in the no-signal box: back to watching the main input from a count of 0.
+    analysis.resetWatch();
+    Cycle(0.0f);
+    EXPECT_FALSE(analysis.watch().onReserveInput);
+    EXPECT_EQ(analysis.watch().silentCycles, 1);
+}
+
 TEST(DebugRows, AnalysisPublishesItsTwelveRowsOnlyWhileTheWindowIsOpen) {
     DebugInfoRows rows;
     AudioAnalysis analysis;
