@@ -27,12 +27,13 @@ namespace tarvolin::cli {
 namespace {
 
 constexpr const char* kRunUsage =
-    "usage: tarvolin-cli run --seconds N [--period 20|30] [--card N] [--home DIR]\n"
+    "usage: tarvolin-cli run [--seconds N] [--period 20|30] [--card N] [--home DIR]\n"
     "\n"
-    "Runs the live processing cycle for N seconds with no outputs and prints the cycle\n"
-    "interval, the analysis time and the output time (minimum, median, maximum, in ms).\n"
+    "Runs the live processing cycle with no outputs for N seconds (or until Ctrl-C) and\n"
+    "prints the cycle interval, the analysis time and the output time (minimum, median,\n"
+    "maximum, in ms).\n"
     "\n"
-    "  --seconds N     how long to run (1 or more)\n"
+    "  --seconds N     how long to run (1 or more; default: until interrupted)\n"
     "  --period 20|30  cycle period in ms (default 20)\n"
     "  --card N        analyse sound card N (0 = the system default) instead of silence\n"
     "  --home DIR      program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
@@ -110,8 +111,9 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", cli.error().c_str());
         return kExitUsage;
     }
-    if (!cli.has("--seconds") || seconds < 1) {
-        std::fprintf(stderr, "tarvolin-cli run: --seconds N (1 or more) is required\n");
+    const bool untilInterrupted = !cli.has("--seconds");
+    if (!untilInterrupted && seconds < 1) {
+        std::fprintf(stderr, "tarvolin-cli run: --seconds needs 1 or more, not %d\n", seconds);
         return kExitUsage;
     }
     if (period != 20 && period != 30) {
@@ -159,27 +161,31 @@ int commandRun(const Args& args) {
     Engine engine(state, env);
     engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
 
-    const std::size_t expected = static_cast<std::size_t>(seconds) * 1000 / period + 16;
+    // Room for an hour of cycles up front; a longer run grows the lists on the main thread only.
+    const std::size_t expected =
+        static_cast<std::size_t>(untilInterrupted ? 3600 : seconds) * 1000 / period + 16;
     handler.intervals.reserve(expected);
     handler.analysis.reserve(expected);
     handler.output.reserve(expected);
 
-    interrupted.store(false);
-    auto previousInt = std::signal(SIGINT, onInterrupt);
-    auto previousTerm = std::signal(SIGTERM, onInterrupt);
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
     }
+    interrupted.store(false);
+    auto previousInt = std::signal(SIGINT, onInterrupt);
+    auto previousTerm = std::signal(SIGTERM, onInterrupt);
+    if (untilInterrupted)
+        std::fprintf(stderr, "tarvolin-cli run: running until Ctrl-C\n");
     const std::int64_t end =
         clock.counter() + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
-    while (clock.counter() < end && !interrupted.load())
+    while ((untilInterrupted || clock.counter() < end) && !interrupted.load())
         bus.waitAndProcess(50);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
     engine.stop();
     capture.Stop();
     bus.processPending();
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
 
     std::printf("cycles: %zu, period %d ms, real-time scheduling: %s\n", handler.analysis.size(),
                 period, engine.realTime() ? "yes" : "no");

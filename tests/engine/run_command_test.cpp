@@ -1,9 +1,14 @@
 // tarvolin-cli run: its options and what a short run prints.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "cli_args.h"
 #include "commands.h"
@@ -52,7 +57,7 @@ TEST_P(RunUsageTest, RefusesWithOneLineAndCodeTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunUsageTest,
     ::testing::Values(UsageCase{"UnknownOption", {"--seconds", "1", "--fast"}, "--fast"},
-                      UsageCase{"MissingSeconds", {"--period", "20"}, "--seconds"},
+                      UsageCase{"SecondsWithoutValue", {"--seconds"}, "--seconds"},
                       UsageCase{"ZeroSeconds", {"--seconds", "0"}, "--seconds"},
                       UsageCase{"NotANumber", {"--seconds", "ten"}, "ten"},
                       UsageCase{"OddPeriod", {"--seconds", "1", "--period", "25"}, "25"},
@@ -84,6 +89,26 @@ TEST(RunCommand, ShortRunPrintsTheTimingsAndCreatesItsHome) {
         EXPECT_NE(o.out.find("max", at), std::string::npos);
     }
     EXPECT_EQ(o.out.find("no cycles"), std::string::npos) << o.out;
+}
+
+TEST(RunCommand, WithoutSecondsRunsUntilInterrupted) {
+    std::thread interrupter([] {
+        // Only once the command handles Ctrl-C itself: before, SIGINT would end the test.
+        struct sigaction current {};
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sigaction(SIGINT, nullptr, &current);
+        } while (current.sa_handler == SIG_DFL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::raise(SIGINT);
+    });
+    const Outcome o = run({"--home", home()});
+    interrupter.join();
+    EXPECT_EQ(o.code, kExitOk);
+    EXPECT_EQ(o.err, "tarvolin-cli run: running until Ctrl-C\n");
+    EXPECT_NE(o.out.find("cycle interval"), std::string::npos) << o.out;
+    // The program's own handling of Ctrl-C ends with the command.
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
 }
 
 TEST(RunCommand, MissingSoundCardFallsBackToSilence) {
