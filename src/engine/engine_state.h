@@ -202,6 +202,12 @@ struct EngineState {
     std::uint64_t cyclesPublished = 0;
     std::uint64_t cyclesStarted = 0;  // unpaused cycles run; the first has no previous start
 
+    // The watchdog's event starts the extremes afresh: window thread.
+    void resetTimingExtremes() {
+        cycleIntervalMin = analysisMin = outputMin = 1e9;
+        cycleIntervalMax = analysisMax = outputMax = 0;
+    }
+
     // Toggles of the "Fixed DMX" / "Run DMX" button: window thread.
     void toggleHold() {
         std::uint8_t s = holdState.load();

@@ -528,6 +528,11 @@ TEST_F(CycleTest, DisplayKeepsTheTimingExtremes) {
     CycleDisplayUpdate(state, nullptr);
     EXPECT_DOUBLE_EQ(state.cycleIntervalMin, 18.0);
     EXPECT_DOUBLE_EQ(state.cycleIntervalMax, 25.0);
+    state.resetTimingExtremes();
+    tickAfter(21.0);
+    CycleDisplayUpdate(state, nullptr);
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMin, 21.0);
+    EXPECT_DOUBLE_EQ(state.cycleIntervalMax, 21.0);
 }
 
 }  // namespace
