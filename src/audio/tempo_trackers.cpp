@@ -109,6 +109,76 @@ void RunBpmExp(BpmExpState& s, const AnalysisState& analysis) {
     s.done = true;
 }
 
+void ScoreStarts(const std::array<std::uint8_t, Bpm2State::kHistory>& h, StartScores& out) {
+    constexpr int kLast = Bpm2State::kHistory - 2;  // positions below 499 are scored
+    int starts[kBpm2Starts];
+    int count = 0;
+    for (int t = 0; t < kBpm2Starts; ++t) {
+        out.score[t] = -100;
+        out.lag[t] = 0;
+        if (h[t] == 255)
+            starts[count++] = t;
+    }
+    if (count == 0)
+        return;
+    // The score of a lag is (pulses) - (gaps) = 2 x pulses - positions. With few pulsing starts
+    // the positions are walked for each start; with many, the pulses every L positions are
+    // counted once per lag for all starts together. Both give the same scores.
+    if (count <= 4) {
+        for (int i = 0; i < count; ++i) {
+            const int t = starts[i];
+            for (int lag = kBpm2FirstLag; lag <= kBpm2LastLag; ++lag) {
+                int pulses = 0, positions = 0;
+                for (int p = t + lag; p <= kLast; p += lag) {
+                    pulses += h[p] == 255;
+                    ++positions;
+                }
+                const int score = 2 * pulses - positions;
+                if (lag == kBpm2FirstLag || score > out.score[t]) {
+                    out.score[t] = score;
+                    out.lag[t] = lag;
+                }
+            }
+        }
+        return;
+    }
+    // stride[p] = pulses at p, p + L, p + 2L, ... up to the last scored position. It is built one
+    // block of L positions at a time from the top, each block from the one above it, so the
+    // inner loop has no dependency and vectorises. Zeros above the last position end the chains.
+    std::array<std::int16_t, Bpm2State::kHistory + kBpm2LastLag> stride{};
+    std::array<std::int16_t, Bpm2State::kHistory> pulse{};
+    for (int p = 0; p <= kLast; ++p)
+        pulse[p] = h[p] == 255;
+    // Positions start + L, start + 2L, ... up to the last one, for every start and lag.
+    static const auto positionsOf = [] {
+        std::array<std::array<std::int16_t, kBpm2LastLag + 1>, kBpm2Starts> table{};
+        for (int t = 0; t < kBpm2Starts; ++t) {
+            for (int lag = kBpm2FirstLag; lag <= kBpm2LastLag; ++lag)
+                table[t][lag] = static_cast<std::int16_t>((kLast - t) / lag);
+        }
+        return table;
+    }();
+    for (int lag = kBpm2FirstLag; lag <= kBpm2LastLag; ++lag) {
+        for (int hi = kLast; hi >= kBpm2FirstLag; hi -= lag) {
+            const int lo = std::max(hi - lag + 1, kBpm2FirstLag);
+            std::int16_t* __restrict dst = stride.data() + lo;
+            const std::int16_t* __restrict above = stride.data() + lo + lag;
+            const std::int16_t* __restrict here = pulse.data() + lo;
+            const int n = hi - lo + 1;
+            for (int j = 0; j < n; ++j)
+                dst[j] = static_cast<std::int16_t>(here[j] + above[j]);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int t = starts[i];
+            const int score = 2 * stride[t + lag] - positionsOf[t][lag];
+            if (lag == kBpm2FirstLag || score > out.score[t]) {
+                out.score[t] = score;
+                out.lag[t] = lag;
+            }
+        }
+    }
+}
+
 void RunBpm2(Bpm2State& s, SymptomSlot& slot, EvaluationContext& context) {
     if (s.done)
         return;
@@ -119,30 +189,16 @@ void RunBpm2(Bpm2State& s, SymptomSlot& slot, EvaluationContext& context) {
     h[n - 1] = static_cast<std::uint8_t>(pulse);
     slot.params[kW8] = static_cast<float>(h[n - 1]);
 
-    int bestScore = 0, bestStart = 0, bestStartLag = 0;
-    bool first = true;
-    for (int t = 0; t < 100; ++t) {
-        int score = -100, lagOfStart = 0;
-        if (h[t] == 255) {
-            bool firstLag = true;
-            for (int lag = 10; lag <= 49; ++lag) {
-                int sum = 0;
-                for (int p = t + lag; p < n - 1; p += lag)
-                    sum += h[p] == 255 ? 1 : -1;
-                if (firstLag || sum > score) {
-                    score = sum;
-                    lagOfStart = lag;
-                    firstLag = false;
-                }
-            }
-        }
-        if (first || score > bestScore) {
-            bestScore = score;
+    StartScores scores;
+    ScoreStarts(h, scores);
+    int bestScore = scores.score[0], bestStart = 0;
+    for (int t = 1; t < kBpm2Starts; ++t) {
+        if (scores.score[t] > bestScore) {
+            bestScore = scores.score[t];
             bestStart = t;
-            bestStartLag = lagOfStart;
-            first = false;
         }
     }
+    const int bestStartLag = scores.lag[bestStart];
     s.bestScore = bestScore;
     s.bestLag = bestStartLag;
 

@@ -92,6 +92,18 @@ struct TempoTrackers {
     void clearBpmExpMark() { bpmExp.done = false; }
 };
 
+// BPM II's search: for each of the 100 oldest history entries holding a pulse, the lag 10..49
+// (the first on ties) whose positions start + L, start + 2L, ... below 499 hold the most pulses
+// against gaps, and that score; starts without a pulse score -100 with lag 0.
+inline constexpr int kBpm2Starts = 100;
+inline constexpr int kBpm2FirstLag = 10;
+inline constexpr int kBpm2LastLag = 49;
+struct StartScores {
+    std::array<int, kBpm2Starts> score{};
+    std::array<int, kBpm2Starts> lag{};
+};
+void ScoreStarts(const std::array<std::uint8_t, Bpm2State::kHistory>& history, StartScores& out);
+
 // Each returns at once when it already ran in this cycle.
 void RunBpmExp(BpmExpState& state, const AnalysisState& analysis);
 void RunBpm2(Bpm2State& state, SymptomSlot& slot, EvaluationContext& context);

@@ -1,5 +1,6 @@
 // The tempo trackers on hand-made bass and beat sequences: BPM III's lag, tempo, phase and
 // timing rules, the manual BPM override and its window logic, and the kinds that read them.
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,44 @@ TEST(ManualBpmWindow, TappingAveragesTheLastFourIntervals) {
     clock.advanceMs(5000);  // too long: a new tempo starts, the period stays
     EXPECT_EQ(m.tap(clock), "120.5");
     EXPECT_DOUBLE_EQ(m.averageInterval(), 5000.0);
+}
+
+// BPM II's scores straight from their definition, one position at a time.
+StartScores LiteralScores(const std::array<std::uint8_t, Bpm2State::kHistory>& h) {
+    StartScores out;
+    for (int t = 0; t < 100; ++t) {
+        out.score[t] = -100;
+        out.lag[t] = 0;
+        if (h[t] != 255)
+            continue;
+        for (int lag = 10; lag <= 49; ++lag) {
+            int score = 0;
+            for (int p = t + lag; p < 499; p += lag)
+                score += h[p] == 255 ? 1 : -1;
+            if (lag == 10 || score > out.score[t]) {
+                out.score[t] = score;
+                out.lag[t] = lag;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Bpm2, SearchMatchesTheDefinitionForSparseAndDenseHistories) {
+    std::mt19937 rng(5);
+    for (double density : {0.0, 0.02, 0.1, 0.24, 0.25, 0.5, 0.9, 1.0}) {
+        for (int round = 0; round < 20; ++round) {
+            std::array<std::uint8_t, Bpm2State::kHistory> h{};
+            std::bernoulli_distribution pulse(density);
+            for (auto& e : h)
+                e = pulse(rng) ? 255 : 0;
+            StartScores got;
+            ScoreStarts(h, got);
+            const StartScores expected = LiteralScores(h);
+            ASSERT_EQ(got.score, expected.score) << density;
+            ASSERT_EQ(got.lag, expected.lag) << density;
+        }
+    }
 }
 
 // The BPM III kinds read one tracker run per cycle.
