@@ -84,6 +84,7 @@ TEST_F(DmxInput, SlotsLandAtTheFirstChannel) {
 
 TEST_F(DmxInput, DamagedPacketsAreDroppedSilently) {
     receiver.receiveCount = 24;
+    EXPECT_EQ(receive(Bytes{}, false), R::NothingNew);  // an event that changed nothing
     EXPECT_EQ(receive(packet(numberedSlots(24), 0xCC)), R::BadStartCode);
     EXPECT_EQ(receive(packet(numberedSlots(24)), false), R::NoBreak);
     EXPECT_EQ(receive(packet(numberedSlots(10))), R::ShortPacket);
