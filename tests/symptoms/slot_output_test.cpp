@@ -124,6 +124,10 @@ TEST_F(SlotOutputTest, CrossfadeChaseMixesItsTwoColumnsByLevel) {
         EXPECT_EQ(work[1], expected.second);
     }
     EXPECT_EQ(slot.playState.playStep, 1);  // a crossfade never steps
+
+    useChase(kInvertedOutput);  // "Play On Treshold": nothing at level 0
+    EXPECT_EQ(tick(0), 0);
+    EXPECT_EQ(work[1], 0);
 }
 
 TEST_F(SlotOutputTest, BeatSteppedChaseAdvancesOncePerRiseWithHysteresis) {
