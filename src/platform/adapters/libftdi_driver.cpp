@@ -66,7 +66,11 @@ struct DeviceList {
 
 class LibftdiDevice final : public FtdiDevice {
 public:
-    explicit LibftdiDevice(ftdi_context* ctx) : ctx_(ctx) {}
+    explicit LibftdiDevice(ftdi_context* ctx) : ctx_(ctx) {
+        // Each USB read returns within this time, so a read notices a stop request soon; the
+        // read time-out proper is counted in read().
+        ctx_->usb_read_timeout = 50;
+    }
     ~LibftdiDevice() override {
         close();
         ftdi_free(ctx_);
