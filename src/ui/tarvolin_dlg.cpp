@@ -20,7 +20,9 @@
 #include "platform/clock.h"
 #include "platform/user_messages.h"
 #include "scenes/scene_files.h"
+#include "scenes/windows/scena.h"
 #include "symptoms/symptom_catalogue.h"
+#include "symptoms/windows/scene_edit_request.h"
 #include "symptoms/windows/setting_link.h"
 #include "ui/message_box.h"
 #include "ui/process_priority.h"
@@ -217,6 +219,12 @@ void CTarvolinDlg::buildMenus() {
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);
+
+    sceneAction_ = menuBar()->addAction(QStringLiteral("Scene Setting"));
+    sceneAction_->setCheckable(true);
+    sceneAction_->setShortcut(QKeySequence(Qt::Key_F4));
+    connect(sceneAction_, &QAction::triggered, this, &CTarvolinDlg::OnSceneSetting);
+    addAction(sceneAction_);
 }
 
 void CTarvolinDlg::setTitle(const std::string& title) {
@@ -874,7 +882,11 @@ std::intptr_t CTarvolinDlg::handleMessage(const Message& message) {
 }
 
 void CTarvolinDlg::CycleDisplay() {
-    const CycleReport report = CycleDisplayUpdate(state_, nullptr);
+    SceneWindowInputs scene;
+    if (sceneWindow_) {
+        scene = sceneWindow_->liveInputs();
+    }
+    const CycleReport report = CycleDisplayUpdate(state_, sceneWindow_ ? &scene : nullptr);
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
 }
@@ -992,10 +1004,20 @@ void CTarvolinDlg::onRequest(std::intptr_t w, std::intptr_t selector) {
                 options_.djRequest(static_cast<int>(w), 2);
             }
             return;
+        case 3:
+            if (w == 0x53) {
+                OnSceneSetting();
+                return;
+            }
+            if (options_.djRequest) {
+                options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
+            }
+            return;
+        case 4:
+            onSceneEditRequest(w);
+            return;
         case 1:
         case 2:
-        case 3:
-        case 4:
         case 5:
             if (options_.djRequest) {
                 options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
@@ -1064,6 +1086,44 @@ void CTarvolinDlg::onSavedFile(std::intptr_t kind, const std::string& name) {
     }
 }
 
+// --- Scene setting window ----------------------------------------------------------------------
+
+void CTarvolinDlg::OnSceneSetting() {
+    if (!sceneWindow_) {
+        sceneWindow_ = new CScena(bus_.get(), &records_.axis, nullptr, this);
+        sceneWindow_->setChannelNames(&records_.toolTips);
+        connect(sceneWindow_, &CScena::windowHidden, this,
+                [this] { sceneAction_->setChecked(false); });
+    }
+    sceneWindow_->ShowFromMain();
+    sceneAction_->setChecked(true);
+}
+
+void CTarvolinDlg::onSceneEditRequest(std::intptr_t address) {
+    const auto* request = reinterpret_cast<const SceneEditRequest*>(address);
+    if (!request || !request->scene || !request->chaseValues || !request->chaseTimes ||
+        !request->targetName) {
+        return;
+    }
+    OnSceneSetting();
+    // The request points into the table's entries, which the cycle reads on its own thread.
+    auto chase = std::make_unique<ChaseData>();
+    SceneData scene{};
+    std::string name;
+    {
+        std::optional<SymptomTable::Guard> guard;
+        if (request->table) {
+            guard.emplace(request->table->lock());
+        }
+        scene = *request->scene;
+        chase->values = *request->chaseValues;
+        chase->times = *request->chaseTimes;
+        name = *request->targetName;
+    }
+    sceneWindow_->OnEditRequest(request->kind, scene, *chase, name);
+    sceneWindow_->raise();
+}
+
 void CTarvolinDlg::onDmxFrame(const Message& message) {
     // The frame comes as the message's data, or (from the DMX driver) as the address in wParam.
     const void* frame = message.data ? message.data : reinterpret_cast<const void*>(message.wParam);
@@ -1074,6 +1134,9 @@ void CTarvolinDlg::onDmxFrame(const Message& message) {
     std::memcpy(received.data(), frame, received.size());
     if (options_.dmxFrameToSceneWindow) {
         options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
+    }
+    if (sceneWindow_) {
+        sceneWindow_->OnDmxFrame(received, records_.receiveFirst, static_cast<int>(message.lParam));
     }
     // The cycle's slot loop reads the frame while it holds the table's lock.
     auto guard = table_.lock();

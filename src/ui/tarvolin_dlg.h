@@ -24,6 +24,7 @@
 #include "ui/desktop_services.h"
 #include "ui/message_box.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -32,6 +33,7 @@ class QTableView;
 
 namespace tarvolin {
 
+class CScena;
 class EngineClock;
 class QtMessageBus;
 class SymptomListModel;
@@ -139,6 +141,10 @@ public:
     CMessageBox* inputBox() const { return inputBox_; }
     int interfaceEnabled() const { return interfaceEnabled_; }
     void setSettingLink(SymptomSettingLink* link) { setting_ = link; }
+    // "Scene Setting" (F4): creates the scene window once, then shows it with its output stopped.
+    void OnSceneSetting();
+    CScena* sceneWindow() const { return sceneWindow_; }
+    QAction* sceneSettingAction() const { return sceneAction_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
     // Selects exactly the given rows and puts the selection mark on the last of them.
@@ -168,6 +174,7 @@ private:
     void showErrorBox(const QString& text, const char* restartLogText, bool restartWatchdog);
     void onRequest(std::intptr_t w, std::intptr_t selector);
     void onSavedFile(std::intptr_t kind, const std::string& name);
+    void onSceneEditRequest(std::intptr_t request);
     void onDmxFrame(const Message& message);
     void runTimingTest();
     void logStatistic(const std::string& text);
@@ -204,6 +211,8 @@ private:
     QPointer<CMessageBox> errorBox_;
     QPointer<CMessageBox> inputBox_;
     SymptomSettingLink* setting_ = nullptr;
+    CScena* sceneWindow_ = nullptr;  // a child of this window, created on first use
+    QAction* sceneAction_ = nullptr;
     std::unique_ptr<SymptomSettingLink> ownSetting_;  // created on the first "Setup"
 
     SymptomListModel* model_ = nullptr;

@@ -342,13 +342,13 @@ void CScena::setBlock(int block) {
     for (int i = 0; i < kFaders; ++i) {
         faders_[static_cast<std::size_t>(i)]->setEnabled(true);
         if (channelNames_) {
-            faders_[static_cast<std::size_t>(i)]->setToolTip(
-                (*channelNames_)[static_cast<std::size_t>(16 * block_ + i)]);
+            faders_[static_cast<std::size_t>(i)]->setToolTip(QString::fromStdString(
+                (*channelNames_)[static_cast<std::size_t>(16 * block_ + i)]));
         }
     }
 }
 
-void CScena::setChannelNames(const std::array<QString, kDmxChannels>* names) {
+void CScena::setChannelNames(const ToolTipTexts* names) {
     channelNames_ = names;
     setBlock(block_);
 }

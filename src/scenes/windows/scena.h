@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/processing_tick.h"
+#include "persistence/tool_tips.h"
 #include "scenes/scene_data.h"
 #include "scenes/windows/color_picker_dlg.h"
 
@@ -67,8 +68,9 @@ public:
     // What CycleDisplayUpdate hands to the cycle.
     SceneWindowInputs liveInputs() const;
 
-    // The fader tool tips: the channel names of channels 1..512 (index 0..511).
-    void setChannelNames(const std::array<QString, kDmxChannels>* names);
+    // The fader tool tips: the channel names of channels 1..512 (index 0..511), read at every
+    // block change (may be null).
+    void setChannelNames(const ToolTipTexts* names);
 
     // Faders and blocks.
     void setBlock(int block);
@@ -178,7 +180,7 @@ private:
     AxisChannelSets* axis_;
     std::unique_ptr<SceneWindowDialogs> ownDialogs_;
     SceneWindowDialogs* dialogs_;
-    const std::array<QString, kDmxChannels>* channelNames_ = nullptr;
+    const ToolTipTexts* channelNames_ = nullptr;
 
     SceneData scene_{};
     DmxUniverse fixtureValues_{};  // the faders of fixture mode
