@@ -11,6 +11,7 @@
 namespace tarvolin {
 
 struct EngineState;
+struct CycleReport;
 
 class CycleStages {
 public:
@@ -22,6 +23,10 @@ public:
     // Band levels, averages, equaliser and no-signal watch into state.analysis (which also
     // counts analysis cycles in cycleCount).
     virtual void computeBandLevels(EngineState& state) { (void)state; }
+
+    // Adds the analysis' own figures (clipping, gains) to what the cycle publishes for the
+    // window thread.
+    virtual void reportAnalysis(CycleReport& report) { (void)report; }
 
     // The symptom slot loop: gates, evaluation and output of slots 1..N into state.workUniverse.
     virtual void runSlotLoop(EngineState& state) { (void)state; }

@@ -104,6 +104,11 @@ struct CycleReport {
     double latencyMinMs = 1000.0;
     double latencyMaxMs = 0;
     double latencyAvgMs = 0;
+    // For the Info Bar and the statistics lines.
+    std::int32_t clipCount = 0;  // clipped samples of the block; 2 or more is over-excited
+    float autoGainRaw = 1.0f, autoGain = 1.0f, rawLevel = 0.0f;
+    int bpm3Tempo = 0;         // BPM III tempo, 0 while it has none
+    float bpm3Quality = 0.0f;  // BPM III quality (the calibre bar)
 };
 
 class CyclePublication {

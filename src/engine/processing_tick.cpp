@@ -325,6 +325,11 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     report.latencyMinMs = state.latencyMinMs;
     report.latencyMaxMs = state.latencyMaxMs;
     report.latencyAvgMs = state.latencyAvgMs;
+    stages.reportAnalysis(report);
+    if (env.symptoms.shared) {
+        report.bpm3Tempo = env.symptoms.shared->tempo.bpm3.tempoBpm;
+        report.bpm3Quality = env.symptoms.shared->tempo.bpm3.quality;
+    }
     state.publication.publish(report);
     if (env.bus)
         env.bus->post(Message{kMsgCycleDone, 0, 0, {}, nullptr});

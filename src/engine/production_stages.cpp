@@ -36,6 +36,16 @@ void ProductionStages::computeBandLevels(EngineState& state) {
         parts_.analysis->ComputeBandLevels(state.spectrum, state.analysis);
 }
 
+void ProductionStages::reportAnalysis(CycleReport& report) {
+    if (!parts_.analysis)
+        return;
+    const AudioGainState& gain = parts_.analysis->gain();
+    report.clipCount = gain.clipCount;
+    report.autoGainRaw = gain.autoGainRaw;
+    report.autoGain = gain.autoGain;
+    report.rawLevel = gain.rawLevel;
+}
+
 void ProductionStages::applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) {
     if (parts_.speed)
         ApplySpeedLimit(*parts_.speed, work, prevOutput);

@@ -53,6 +53,7 @@ public:
 
     void prepareAudio(EngineState& state) override;
     void computeBandLevels(EngineState& state) override;
+    void reportAnalysis(CycleReport& report) override;
     void applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) override;
     int usbOutputEnabled() override;
     void sendFrame(int outputMode, const DmxUniverse& frame) override;

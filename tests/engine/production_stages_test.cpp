@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "audio/audio_analysis.h"
 #include "dmx/speed_limit.h"
 #include "dmx/support/dmx_test_support.h"
 #include "dmx/usb_dmx_interface.h"
@@ -141,6 +142,38 @@ TEST_F(ProductionCycleTest, DisabledOutputWritesNothing) {
     tick();
     EXPECT_TRUE(test::writes(bus.unit(0)).empty());
     EXPECT_EQ(clock.totalSleptMs() - slept, 20);
+}
+
+// A block source holding one fixed block.
+class FixedBlock final : public AudioBlockSource {
+public:
+    void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override {
+        out = block;
+    }
+    std::array<std::int16_t, kAudioBlockSamples> block{};
+};
+
+TEST_F(ProductionCycleTest, PublishesTheAnalysisFiguresForTheWindows) {
+    AudioAnalysis analysis;
+    FixedBlock source;
+    for (int i = 0; i < kAudioBlockSamples; ++i) {
+        source.block[i] = i < 3 ? -32768 : static_cast<std::int16_t>(i % 2 ? 9000 : -9000);
+    }
+    ProductionParts parts;
+    parts.analysis = &analysis;
+    parts.audio = &source;
+    ProductionStages withAnalysis(parts);
+    env.stages = &withAnalysis;
+    shared.tempo.bpm3.tempoBpm = 128;
+    shared.tempo.bpm3.quality = 0.75f;
+    tick();
+    EXPECT_EQ(state.audioSnapshot, source.block);
+    const CycleReport report = CycleDisplayUpdate(state, nullptr);
+    EXPECT_EQ(report.clipCount, 3);
+    EXPECT_GT(report.rawLevel, 0.0f);
+    EXPECT_EQ(report.bpm3Tempo, 128);
+    EXPECT_FLOAT_EQ(report.bpm3Quality, 0.75f);
+    EXPECT_EQ(report.analysis.cycleCount, 1);
 }
 
 }  // namespace
