@@ -186,6 +186,35 @@ TEST_F(SceneWindowTest, ArrowKeysChangeTheBlockExceptInTheTextFields) {
     EXPECT_EQ(window->block(), 1) << "the cursor moves in the name field instead";
 }
 
+TEST_F(SceneWindowTest, EnterSavesInTheNameFieldsAndAddsASceneElsewhereDeleteRemoves) {
+    window->show();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    window->sceneName().setText(QStringLiteral("Keyed"));
+    window->sceneName().setFocus();
+    QApplication::processEvents();
+    QApplication::sendEvent(&window->sceneName(), &enter);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Keyed.sc"));
+    EXPECT_EQ(window->chaseList().count(), 0);
+
+    window->fadeTime().setFocus();
+    QApplication::processEvents();
+    QApplication::sendEvent(&window->fadeTime(), &enter);
+    EXPECT_EQ(window->chaseList().count(), 1);
+
+    window->chaseName().setFocus();
+    QApplication::processEvents();
+    QApplication::sendEvent(&window->chaseName(), &enter);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Chase1.ch"));
+    EXPECT_EQ(window->chaseList().count(), 1);
+
+    select(0);
+    window->chaseList().setFocus();
+    QApplication::processEvents();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&window->chaseList(), &del);
+    EXPECT_EQ(window->chaseList().count(), 0);
+}
+
 TEST_F(SceneWindowTest, AddsTwentyScenesAndRefusesTheTwentyFirst) {
     for (int k = 1; k <= 20; ++k)
         addScene(k, "0.5");
