@@ -1,7 +1,9 @@
 // How long a sound takes from entering the sound server to the first 20 ms cycle whose analysis
 // shows it: clicks are played into the server's default sink while a cycle on the real clock
 // analyses the newest captured block of the sink's monitor, as the live program does. Needs a
-// running sound server (test.sh starts one; on a desktop its own server serves).
+// running sound server (test.sh starts one; on a desktop its own server serves). The figure
+// includes the time the click waits in its own playback stream's buffer, which this simple
+// client cannot make small; it is an upper bound of the capture path's delay.
 #include <benchmark/benchmark.h>
 #include <pulse/sample.h>
 #include <pulse/simple.h>
