@@ -119,6 +119,7 @@ TEST(Engine, ModesSetThePeriodAndBadModesAreRefused) {
     // A paused engine keeps the watchdog's flag alive but sends nothing.
     state.paused.store(true);
     std::this_thread::sleep_for(50ms);  // let a running cycle end
+    ASSERT_TRUE(eventually([&] { return !state.inCycle.load(); }));
     const int pausedAt = stages.sent.load();
     state.aliveFlag.store(false);
     ASSERT_TRUE(eventually([&] { return state.aliveFlag.load(); }));
