@@ -1,6 +1,10 @@
 #include "ui/qt_user_messages.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QThread>
+
+#include "ui/message_box.h"
 
 namespace tarvolin {
 
@@ -40,6 +44,19 @@ QMessageBox::StandardButtons qtButtons(MessageButtons buttons) {
 
 MessageAnswer QtUserMessages::show(std::string_view text, std::string_view title, MessageIcon icon,
                                    MessageButtons buttons) {
+    // Dialogs exist only on the window thread; a message from anywhere else is written out
+    // instead of crashing the program.
+    if (QApplication::instance() == nullptr ||
+        QThread::currentThread() != QApplication::instance()->thread()) {
+        return fallback_.show(text, title, icon, buttons);
+    }
+    // A plain message without a title is the program's own rather than a window's: it goes
+    // through the program's message dialog.
+    if (title.empty() && buttons == MessageButtons::Ok) {
+        CMessageBox box(owner_);
+        box.ShowMessage(fromView(text), CMessageBox::kStyleIconInformation);
+        return MessageAnswer::Ok;
+    }
     QMessageBox box(qtIcon(icon), fromView(title), fromView(text), qtButtons(buttons), owner_);
     box.setObjectName(QStringLiteral("userMessage"));
     switch (box.exec()) {

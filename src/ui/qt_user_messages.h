@@ -14,12 +14,14 @@ public:
     explicit QtUserMessages(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    // Window thread only.
+    // Window thread; from another thread the message goes to standard error and questions get
+    // the headless answers.
     MessageAnswer show(std::string_view text, std::string_view title, MessageIcon icon,
                        MessageButtons buttons) override;
 
 private:
     QPointer<QWidget> owner_;
+    HeadlessUserMessages fallback_;
 };
 
 }  // namespace tarvolin

@@ -225,6 +225,17 @@ void CTarvolinDlg::buildMenus() {
     sceneAction_->setShortcut(QKeySequence(Qt::Key_F4));
     connect(sceneAction_, &QAction::triggered, this, &CTarvolinDlg::OnSceneSetting);
     addAction(sceneAction_);
+
+    // Escape closes the window like its close box; Enter adds the chosen kind ("+ Add" is the
+    // window's default button).
+    auto* escape = new QAction(this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(escape, &QAction::triggered, this, &QWidget::close);
+    addAction(escape);
+    auto* enter = new QAction(this);
+    enter->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    connect(enter, &QAction::triggered, this, &CTarvolinDlg::OnAdd);
+    addAction(enter);
 }
 
 void CTarvolinDlg::setTitle(const std::string& title) {

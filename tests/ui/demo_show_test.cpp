@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <cstdlib>
+#include <filesystem>
 
 #include "audio/audio_analysis.h"
 #include "engine/processing_tick.h"
@@ -20,9 +21,12 @@
 namespace tarvolin::testing {
 namespace {
 
+// The source tree's examples/: from the environment, else from where this file was compiled.
 std::string examples() {
-    const char* source = std::getenv("TARVOLIN_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/examples";
+    if (const char* source = std::getenv("TARVOLIN_SOURCE_DIR")) {
+        return std::string(source) + "/examples";
+    }
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
 }
 
 // The demo track as the sound card would deliver it: each cycle sees the newest 512 samples.

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <thread>
 #include <vector>
 
 #include "ui/message_box.h"
@@ -150,6 +151,42 @@ TEST(QtUserMessagesTest, StandardBoxShowsTextAndTitleAndReturnsTheButton) {
         EXPECT_EQ(seenTitle, "Save project");
         EXPECT_EQ(seenText, "Do you like save changes?");
     }
+}
+
+TEST(QtUserMessagesTest, UntitledMessagesUseTheProgramsOwnDialog) {
+    testing::qtApp();
+    QtUserMessages messages;
+    QString title, text;
+    bool button1Hidden = false;
+    QTimer::singleShot(0, [&] {
+        CMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<CMessageBox*>(w); b && b->isVisible()) {
+                box = b;
+            }
+        }
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->textLabel()->text();
+        button1Hidden = box->button1()->isHidden();
+        box->button2()->click();
+    });
+    EXPECT_EQ(messages.inform("Project is too big. Not fully opened.", ""), MessageAnswer::Ok);
+    EXPECT_EQ(title, "Information");
+    EXPECT_EQ(text, "Project is too big. Not fully opened.");
+    EXPECT_TRUE(button1Hidden);
+}
+
+TEST(QtUserMessagesTest, MessagesFromAnotherThreadDoNotOpenADialog) {
+    testing::qtApp();
+    QtUserMessages messages;
+    MessageAnswer answer = MessageAnswer::Cancel;
+    std::thread other([&] {
+        answer = messages.show("Do you like save changes?", "Save project", MessageIcon::Question,
+                               MessageButtons::YesNo);
+    });
+    other.join();
+    EXPECT_EQ(answer, MessageAnswer::Yes) << "the headless answer";
 }
 
 }  // namespace
