@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <memory>
 #include <vector>
 
 #include "scenes/windows/color_picker_dlg.h"
@@ -84,31 +85,35 @@ TEST_F(SceneDialogsTest, DriftOkChecksBothNumbers) {
 
 class ColorPickerTest : public SceneDialogsTest {
 protected:
-    ColorPickerTest() : picker([this](const ColorRequest& r) { sent.push_back(r); }) {}
+    void SetUp() override {
+        SceneDialogsTest::SetUp();
+        picker =
+            std::make_unique<CColorPickerDlg>([this](const ColorRequest& r) { sent.push_back(r); });
+    }
     void type(QLineEdit& edit, const char* text) {
         edit.setText(QString::fromLatin1(text));
         emit edit.textEdited(edit.text());
     }
     std::vector<ColorRequest> sent;
-    CColorPickerDlg picker;
+    std::unique_ptr<CColorPickerDlg> picker;
 };
 
 TEST_F(ColorPickerTest, GreenAndBlueFollowRedUntilEditedByHand) {
-    EXPECT_EQ(picker.channelEdit(0).text(), "1");
-    EXPECT_EQ(picker.channelEdit(2).text(), "3");
-    EXPECT_EQ(picker.valueEdit(1).text(), "0");
-    type(picker.channelEdit(0), "10");
-    EXPECT_EQ(picker.channelEdit(1).text(), "11");
-    EXPECT_EQ(picker.channelEdit(2).text(), "12");
+    EXPECT_EQ(picker->channelEdit(0).text(), "1");
+    EXPECT_EQ(picker->channelEdit(2).text(), "3");
+    EXPECT_EQ(picker->valueEdit(1).text(), "0");
+    type(picker->channelEdit(0), "10");
+    EXPECT_EQ(picker->channelEdit(1).text(), "11");
+    EXPECT_EQ(picker->channelEdit(2).text(), "12");
 
-    type(picker.channelEdit(1), "40");
-    type(picker.channelEdit(0), "20");
-    EXPECT_EQ(picker.channelEdit(1).text(), "40");
-    EXPECT_EQ(picker.channelEdit(2).text(), "12");
+    type(picker->channelEdit(1), "40");
+    type(picker->channelEdit(0), "20");
+    EXPECT_EQ(picker->channelEdit(1).text(), "40");
+    EXPECT_EQ(picker->channelEdit(2).text(), "12");
 
-    picker.Initialise();
-    type(picker.channelEdit(0), "0xA");
-    EXPECT_EQ(picker.channelEdit(1).text(), "11") << "follows again after initialising";
+    picker->Initialise();
+    type(picker->channelEdit(0), "0xA");
+    EXPECT_EQ(picker->channelEdit(1).text(), "11") << "follows again after initialising";
 }
 
 TEST_F(ColorPickerTest, ApplySendsValuesAndZeroBasedChannelsOnlyForValidChannels) {
@@ -129,10 +134,10 @@ TEST_F(ColorPickerTest, ApplySendsValuesAndZeroBasedChannelsOnlyForValidChannels
     for (const Case& c : cases) {
         sent.clear();
         for (int i = 0; i < 3; ++i) {
-            picker.channelEdit(i).setText(QString::fromLatin1(c.channels[i]));
-            picker.valueEdit(i).setText(QString::fromLatin1(c.values[i]));
+            picker->channelEdit(i).setText(QString::fromLatin1(c.channels[i]));
+            picker->valueEdit(i).setText(QString::fromLatin1(c.values[i]));
         }
-        picker.OnApply();
+        picker->OnApply();
         SCOPED_TRACE(std::string(c.channels[0]) + "," + c.channels[1] + "," + c.channels[2]);
         ASSERT_EQ(sent.size(), c.sends ? 1u : 0u);
         if (c.sends) {
@@ -145,17 +150,17 @@ TEST_F(ColorPickerTest, ApplySendsValuesAndZeroBasedChannelsOnlyForValidChannels
 TEST_F(ColorPickerTest, SetColorShowsTheChosenColourAndKeepsItOnCancel) {
     std::vector<QColor> offered;
     std::optional<QColor> answer = QColor(1, 2, 3);
-    picker.setChooser([&](QWidget*, const QColor& current) {
+    picker->setChooser([&](QWidget*, const QColor& current) {
         offered.push_back(current);
         return answer;
     });
-    picker.OnSetColor();
-    EXPECT_EQ(picker.valueEdit(0).text(), "1");
-    EXPECT_EQ(picker.valueEdit(2).text(), "3");
+    picker->OnSetColor();
+    EXPECT_EQ(picker->valueEdit(0).text(), "1");
+    EXPECT_EQ(picker->valueEdit(2).text(), "3");
     answer.reset();
-    picker.valueEdit(0).setText(QStringLiteral("99"));
-    picker.OnSetColor();
-    EXPECT_EQ(picker.valueEdit(0).text(), "1") << "the colour the chooser holds";
+    picker->valueEdit(0).setText(QStringLiteral("99"));
+    picker->OnSetColor();
+    EXPECT_EQ(picker->valueEdit(0).text(), "1") << "the colour the chooser holds";
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0], QColor(Qt::black));
     EXPECT_EQ(offered[1], QColor(1, 2, 3));
