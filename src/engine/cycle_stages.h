@@ -68,6 +68,10 @@ public:
     virtual std::int32_t lastError() { return 0; }
     virtual void resetLastError() {}
 
+    // The network outputs (Art-Net, sACN): every frame the cycle may send, whether USB output is
+    // on or off. Never waits.
+    virtual void sendNetworkFrame(const DmxUniverse& frame) { (void)frame; }
+
     // Channels 1..5 to the parallel port.
     virtual void writeLptLights(const DmxUniverse& frame) { (void)frame; }
 

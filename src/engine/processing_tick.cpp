@@ -288,7 +288,10 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     // 16.
     state.sentFrame = state.workUniverse;
 
-    // 17. Send, or sleep so that the timing resembles a cycle that sent.
+    // 17. Send, or sleep so that the timing resembles a cycle that sent. The network receivers
+    // get the same frames as the USB interfaces, and none from an early or overlapping cycle.
+    if (state.mayOutput)
+        stages.sendNetworkFrame(state.sentFrame);
     if (stages.usbOutputEnabled() != 0) {
         if (state.mayOutput) {
             stages.sendFrame(state.outputMode.load(std::memory_order_relaxed), state.sentFrame);

@@ -5,6 +5,7 @@
 #include "audio/audio_analysis.h"
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
+#include "dmx/network_output.h"
 #include "dmx/speed_limit.h"
 #include "dmx/usb_dmx_interface.h"
 #include "platform/program_assets.h"
@@ -70,6 +71,11 @@ std::int32_t ProductionStages::lastError() {
 
 void ProductionStages::resetLastError() {
     takenError_ = 0;
+}
+
+void ProductionStages::sendNetworkFrame(const DmxUniverse& frame) {
+    if (parts_.network)
+        parts_.network->send(frame);
 }
 
 void ProductionStages::writeLptLights(const DmxUniverse& frame) {

@@ -18,6 +18,7 @@ class UsbDmxInterface;
 class SpeedTables;
 class LptOutput;
 class SoundPlayer;
+class NetworkOutputs;
 
 // Where the cycle takes its sound block from; WaveCapture is one, a file player in simulated
 // time another. Cycle thread.
@@ -44,6 +45,7 @@ struct ProductionParts {
     const SpeedTables* speed = nullptr;
     LptOutput* lpt = nullptr;
     SoundPlayer* sound = nullptr;
+    NetworkOutputs* network = nullptr;
 };
 
 class ProductionStages final : public CycleStages {
@@ -59,6 +61,7 @@ public:
     void sendFrame(int outputMode, const DmxUniverse& frame) override;
     std::int32_t lastError() override;
     void resetLastError() override;
+    void sendNetworkFrame(const DmxUniverse& frame) override;
     void writeLptLights(const DmxUniverse& frame) override;
     void playSound(const char* fileName) override;
     void stopAllSounds() override;
