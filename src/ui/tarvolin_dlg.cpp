@@ -110,11 +110,13 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
 }
 
 CTarvolinDlg::~CTarvolinDlg() {
-    if (engine_) {
-        engine_->stop();
-    }
+    // A cycle or device thread waiting in a send must be released before the window waits for
+    // that thread to end, or both would wait for each other.
     if (bus_) {
         bus_->shutDown();
+    }
+    if (engine_) {
+        engine_->stop();
     }
     {
         auto guard = table_.lock();
@@ -847,13 +849,14 @@ void CTarvolinDlg::ShutDown() {
         auto guard = table_.lock();
         guard->setCount(0);
     }
-    // 5..7.
+    // 5..7. No message is handled from here on: a thread blocked in a send (the cycle opening a
+    // project, the DMX input with a frame) is released, so waiting for it to end cannot hang.
+    bus_->shutDown();
     emit shutDownStep(QStringLiteral("devices"));
     options_.devices->switchDmxInputOff();
     engine_->stop();
     clock_->sleepMs(30);
     options_.devices->parallelPortOff();
-    bus_->shutDown();
 }
 
 void CTarvolinDlg::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/message_box.h"
+#include "ui/qt_message_bus.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/symptom_list_model.h"
 
@@ -232,6 +233,21 @@ TEST_F(EngineMessagesTest, ProjectSwitchSentFromTheCycleThreadWaitsForTheNewProj
     EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Submaster", ""}));
 
     EXPECT_EQ(window->bus().send(Message{kMsgOpenProject, 0, 0, file("none.tvl"), nullptr}), 0);
+}
+
+TEST_F(EngineMessagesTest, ShutDownReleasesAThreadWaitingInASend) {
+    auto* bus = dynamic_cast<QtMessageBus*>(&window->bus());
+    ASSERT_NE(bus, nullptr);
+    std::intptr_t result = -1;
+    std::thread cycle([&] {
+        result = window->bus().send(Message{kMsgOpenProject, 0, 0, file("next.tvl"), nullptr});
+    });
+    while (bus->pending() == 0) {
+        std::this_thread::yield();
+    }
+    window->ShutDown();  // without handling the waiting send
+    cycle.join();
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(EngineMessagesTest, DmxFrameFillsTheScenesOfDmxInEntries) {
