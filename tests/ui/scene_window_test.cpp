@@ -359,6 +359,37 @@ TEST_F(SceneWindowTest, OpenFileTakesTheBaseNameAndMovesToTheFirstUsedBlock) {
     EXPECT_EQ(window->fader(4).value(), 255 - 9);
 }
 
+TEST_F(SceneWindowTest, OpenedAndTrackChasesNameTheirEntriesByTheirOrigin) {
+    ChaseData chase;
+    chase.makeEmpty();
+    chase.at(0, 1) = 1;
+    chase.times[1] = 0.5f;
+    chase.times[2] = 2.0f;
+    ASSERT_TRUE(SaveChase(folder + "/walk.slow.ch", chase));
+    dialogs.nextOpen = folder + "/walk.slow.ch";
+    window->OnOpenChaseFile();
+    EXPECT_EQ(window->chaseName().text(), "walk");
+    ASSERT_EQ(window->chaseList().count(), 2);
+    EXPECT_EQ(entryText(0), "scena1, 0.500");
+    EXPECT_EQ(window->totalLabel().text(), "Total time: 2.500");
+
+    window->chase().times[3] = 1.0f;
+    window->chase().times[4] = -1.0f;
+    window->OnTrackWritten();
+    ASSERT_EQ(window->chaseList().count(), 3);
+    EXPECT_EQ(entryText(2), "track3, 1.000");
+}
+
+TEST_F(SceneWindowTest, FaderToolTipsNameTheChannelsOfTheBlock) {
+    ToolTipTexts names;
+    names[0] = "Red";
+    names[17] = "Pan";
+    window->setChannelNames(&names);
+    EXPECT_EQ(window->fader(0).toolTip(), "Red");
+    window->OnNextBlock();
+    EXPECT_EQ(window->fader(1).toolTip(), "Pan");
+}
+
 TEST_F(SceneWindowTest, InsertSceneFileShiftsByTheDriftAndDropsWhatFallsOff) {
     SceneData file{};
     file[4] = 50;    // channel 5, the first used
