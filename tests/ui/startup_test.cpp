@@ -58,6 +58,64 @@ TEST_F(StartUpTest, TheTimingTestChoosesTheFastModeOnAGoodTimer) {
     EXPECT_EQ(w.engineState().periodMs.load(), 20);
 }
 
+// A clock whose 20 ms sleep takes as long as the test says.
+class SleepyClock final : public EngineClock {
+public:
+    explicit SleepyClock(double sleepMs) : sleepMs_(sleepMs) {}
+    std::int64_t counter() override { return now_; }
+    std::int64_t counterFrequency() override { return 1'000'000; }
+    std::uint32_t tickMs() override { return static_cast<std::uint32_t>(now_ / 1000); }
+    LocalTime localTime() override { return {}; }
+    void sleepMs(int) override { now_ += static_cast<std::int64_t>(sleepMs_ * 1000.0); }
+
+private:
+    double sleepMs_;
+    std::int64_t now_ = 0;
+};
+
+TEST_F(StartUpTest, TheTimingTestChoosesModeAndPeriodFromTheMeasuredSleep) {
+    struct Case {
+        double sleptMs;
+        const char* config;  // config.dat, "" for none
+        int mode;
+        int period;
+        bool badTimingQueued;
+    };
+    const std::vector<Case> cases = {
+        {16.9, "", kOutputMode380, 30, true},
+        {17.0, "", kOutputMode256, 20, false},
+        {23.0, "", kOutputMode256, 20, false},
+        {23.1, "", kOutputMode380, 30, true},
+        {16.9, "0 0 50 1 1 0 0 3 1 0 0 ", kOutputMode512, 30, true},   // configured mode 3
+        {20.0, "0 0 50 1 0 0 0 2 1 0 0 ", kOutputMode256, 20, false},  // mode 2, warnings off
+        {16.0, "0 0 50 1 0 0 0 0 1 0 0 ", kOutputMode380, 30, false},  // warnings off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sleptMs);
+        std::filesystem::remove(file("config.dat"));
+        if (*c.config) {
+            writeFile("config.dat", c.config);
+        }
+        SleepyClock sleepy(c.sleptMs);
+        DesktopOptions options;
+        options.programDirectory = folder;
+        options.clock = &sleepy;
+        options.dialogs = &dialogs;
+        options.restarter = &restarter;
+        options.devices = &devices;  // one interface connected
+        options.startTimer = false;
+        window = std::make_unique<CTarvolinDlg>(options);
+        window->Initialise();
+        EXPECT_EQ(window->engineState().outputMode.load(), c.mode);
+        EXPECT_EQ(window->engineState().periodMs.load(), c.period);
+        const bool queued =
+            std::any_of(window->queuedMessages().begin(), window->queuedMessages().end(),
+                        [](const auto& m) { return m.second == "Windows Timing"; });
+        EXPECT_EQ(queued, c.badTimingQueued);
+        window.reset();
+    }
+}
+
 TEST_F(StartUpTest, AProjectBuiltAndClosedIsThereAgainAtTheNextStart) {
     startWindow();
     add(kBassLevelOutput);
