@@ -186,6 +186,16 @@ TEST_F(StartUpTest, ACommandLineProjectIsOpenedAndNamed) {
     EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", ""}));
 }
 
+TEST_F(StartUpTest, TheWindowComesBackWhereItWasClosed) {
+    startWindow();
+    const QRect where(120, 80, 520, 700);
+    window->setGeometry(where);
+    window->ShutDown();
+    window.reset();
+    startWindow();
+    EXPECT_EQ(window->geometry(), where);
+}
+
 TEST_F(StartUpTest, ShutDownWritesTheLastProjectBeforeTheConfiguration) {
     startWindow();
     std::vector<std::string> steps;
