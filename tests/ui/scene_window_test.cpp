@@ -108,7 +108,7 @@ TEST_F(SceneWindowTest, StartsWithItsNamesEmptyChaseAndFirstBlock) {
     EXPECT_EQ(window->scenesLabel().text(), "Scenes: 0");
     EXPECT_EQ(window->totalLabel().text(), "Total time: 0.000");
     EXPECT_EQ(window->blockSlider().maximum(), 31);
-    EXPECT_EQ(window->fader(0).value(), 255) << "value 0 sits at the bottom";
+    EXPECT_EQ(window->faderPosition(0), 255) << "value 0 sits at the bottom";
     ChaseData empty;
     empty.makeEmpty();
     EXPECT_EQ(window->chase(), empty);
@@ -139,10 +139,10 @@ TEST_F(SceneWindowTest, FadersShowTheirBlockAndStoreInvertedPositions) {
     window->scene()[16 * 3 + 4] = 200;
     window->setBlock(3);
     EXPECT_EQ(window->blockLabel().text(), "DMX512 addres block: 49 to 64");
-    EXPECT_EQ(window->fader(4).value(), 55);
+    EXPECT_EQ(window->faderPosition(4), 55);
     EXPECT_EQ(window->faderEdit(4).text(), "200");
 
-    window->fader(5).setValue(0);  // the top is full
+    window->setFaderPosition(5, 0);  // the top is full
     EXPECT_EQ(window->scene()[16 * 3 + 5], 255);
     EXPECT_EQ(window->faderEdit(5).text(), "255");
 
@@ -168,7 +168,7 @@ TEST_F(SceneWindowTest, FaderTextIsReadInCNotationAndOutOfRangeIgnored) {
         window->faderEdit(0).setText(QString::fromLatin1(c.text));
         emit window->faderEdit(0).textEdited(window->faderEdit(0).text());
         EXPECT_EQ(window->scene()[0], c.stored) << c.text;
-        EXPECT_EQ(window->fader(0).value(), 255 - c.stored) << c.text;
+        EXPECT_EQ(window->faderPosition(0), 255 - c.stored) << c.text;
     }
 }
 
@@ -307,7 +307,7 @@ TEST_F(SceneWindowTest, UpdateAndSceneOnExchangeTheWorkingSceneWithAnEntry) {
     EXPECT_EQ(window->scene()[0], 20);
     EXPECT_EQ(window->scene()[5], 0);
     EXPECT_EQ(window->fadeTime().text(), "2.000");
-    EXPECT_EQ(window->fader(0).value(), 255 - 20);
+    EXPECT_EQ(window->faderPosition(0), 255 - 20);
 }
 
 TEST_F(SceneWindowTest, SavesAndLoadsScenesAndChasesByName) {
@@ -356,7 +356,7 @@ TEST_F(SceneWindowTest, OpenFileTakesTheBaseNameAndMovesToTheFirstUsedBlock) {
     window->OnOpenSceneFile();
     EXPECT_EQ(window->sceneName().text(), "wash");
     EXPECT_EQ(window->block(), 6);
-    EXPECT_EQ(window->fader(4).value(), 255 - 9);
+    EXPECT_EQ(window->faderPosition(4), 255 - 9);
 }
 
 TEST_F(SceneWindowTest, OpenedAndTrackChasesNameTheirEntriesByTheirOrigin) {
@@ -495,7 +495,7 @@ TEST_F(SceneWindowTest, ColourRequestsWriteThreeChannelsUnlessAnIndexIsOutOfRang
     EXPECT_EQ(window->scene()[509], 255);
     EXPECT_EQ(window->scene()[510], 128);
     EXPECT_EQ(window->scene()[511], 0);
-    EXPECT_EQ(window->fader(13).value(), 0) << "the faders follow";
+    EXPECT_EQ(window->faderPosition(13), 0) << "the faders follow";
 
     const SceneData before = window->scene();
     window->OnColorRequest(ColorRequest{{1, 2, 3}, {0, 1, 512}});
@@ -548,7 +548,7 @@ TEST_F(SceneWindowTest, DmxInTakesTheReceivingRangeOnlyWhenChecked) {
     EXPECT_EQ(window->scene()[2], 9);
     EXPECT_EQ(window->scene()[5], 9);
     EXPECT_EQ(window->scene()[6], 0);
-    EXPECT_EQ(window->fader(2).value(), 255 - 9);
+    EXPECT_EQ(window->faderPosition(2), 255 - 9);
     // A range reaching past the universe stops at channel 512.
     window->OnDmxFrame(frame, 510, 100);
     EXPECT_EQ(window->scene()[511], 9);

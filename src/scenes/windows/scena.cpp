@@ -115,10 +115,10 @@ void CScena::buildControls() {
     auto* faderGrid = new QGridLayout;
     for (int i = 0; i < kFaders; ++i) {
         auto* slider = new QSlider(Qt::Vertical);
-        // Position 0 at the top is full: value = 255 - position.
+        // The slider's own value is the channel value, so that its groove fills from the bottom;
+        // the fader position (0 at the top, which is full) is 255 minus it.
         slider->setRange(0, 255);
-        slider->setInvertedAppearance(true);
-        slider->setValue(255);
+        slider->setValue(0);
         auto* edit = new QLineEdit(QStringLiteral("0"));
         // Four characters so that hexadecimal values such as "0x10" can be typed.
         edit->setMaxLength(4);
@@ -368,18 +368,25 @@ void CScena::RefreshFaders() {
     refreshing_ = true;
     for (int i = 0; i < kFaders; ++i) {
         const int value = data[static_cast<std::size_t>(16 * block_ + i)];
-        faders_[static_cast<std::size_t>(i)]->setValue(255 - value);
+        faders_[static_cast<std::size_t>(i)]->setValue(value);
         faderEdits_[static_cast<std::size_t>(i)]->setText(QString::number(value));
     }
     refreshing_ = was;
+}
+
+int CScena::faderPosition(int fader) const {
+    return 255 - faders_[static_cast<std::size_t>(fader)]->value();
+}
+
+void CScena::setFaderPosition(int fader, int position) {
+    faders_[static_cast<std::size_t>(fader)]->setValue(255 - position);
 }
 
 void CScena::OnFaderMoved(int fader) {
     if (refreshing_)
         return;
     DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
-    const auto value =
-        static_cast<std::uint8_t>(255 - faders_[static_cast<std::size_t>(fader)]->value());
+    const auto value = static_cast<std::uint8_t>(255 - faderPosition(fader));
     std::uint8_t& entry = data[static_cast<std::size_t>(16 * block_ + fader)];
     if (entry == value)
         return;
@@ -401,7 +408,7 @@ void CScena::OnFaderTextEdited(int fader) {
     data[static_cast<std::size_t>(16 * block_ + fader)] = static_cast<std::uint8_t>(value);
     const bool was = refreshing_;
     refreshing_ = true;
-    faders_[static_cast<std::size_t>(fader)]->setValue(255 - static_cast<int>(value));
+    faders_[static_cast<std::size_t>(fader)]->setValue(static_cast<int>(value));
     refreshing_ = was;
 }
 
@@ -823,7 +830,7 @@ void CScena::OnRefreshRequest(int what) {
         DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
         for (int i = 0; i < kFaders; ++i) {
             data[static_cast<std::size_t>(16 * block_ + i)] =
-                static_cast<std::uint8_t>(255 - faders_[static_cast<std::size_t>(i)]->value());
+                static_cast<std::uint8_t>(255 - faderPosition(i));
         }
     }
     RefreshFaders();

@@ -129,6 +129,9 @@ public:
 
     // Controls, for the main window's keys and for tests.
     QSlider& fader(int i) { return *faders_[static_cast<std::size_t>(i)]; }
+    // Fader positions run from 0 at the top (value 255) to 255 at the bottom (value 0).
+    int faderPosition(int i) const;
+    void setFaderPosition(int i, int position);
     QLineEdit& faderEdit(int i) { return *faderEdits_[static_cast<std::size_t>(i)]; }
     QLabel& channelRow() { return *channelRow_; }
     QLabel& blockLabel() { return *blockLabel_; }
