@@ -96,6 +96,9 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     env.symptoms.table = &table_;
     env.symptoms.rows = &rowStates_;
     env.symptoms.shared = options_.shared;
+    reloader_ = std::make_unique<MessageBusReloaderHost>(*bus_);
+    reloader_->setProjectLoadTime(clock_->localTime());
+    env.symptoms.reloader = reloader_.get();
     engine_ = std::make_unique<Engine>(state_, env);
 
     watchdog_.setInterval(kWatchdogMs);
@@ -576,6 +579,8 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
         setTitle(ProjectWindowTitle(path));
     }
     rebuildList(info, insert);
+    // Time Reloaders measure from the moment the project was read.
+    reloader_->setProjectLoadTime(clock_->localTime());
     if (!info.statisticText.empty()) {
         logStatistic(info.statisticText);
     }
@@ -890,6 +895,8 @@ std::intptr_t CTarvolinDlg::handleMessage(const Message& message) {
             return 0;
         case kMsgOpenProject:
             return loadProject(message.text, false, false) ? 1 : 0;
+        case kMsgReloadNotice:
+            return HandleReloadMessage(message, table_, userMessages());
         default:
             return 0;
     }

@@ -21,6 +21,7 @@
 #include "persistence/project_file.h"
 #include "symptoms/slot_loop.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_bus_host.h"
 #include "ui/desktop_services.h"
 #include "ui/message_box.h"
 
@@ -193,6 +194,7 @@ private:
     ConfigData config_;
     StatisticsLog log_;
     std::unique_ptr<QtMessageBus> bus_;
+    std::unique_ptr<MessageBusReloaderHost> reloader_;
     std::unique_ptr<Engine> engine_;
     bool engineStarted_ = false;
     int interfaceEnabled_ = 0;

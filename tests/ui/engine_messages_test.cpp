@@ -250,6 +250,19 @@ TEST_F(EngineMessagesTest, ShutDownReleasesAThreadWaitingInASend) {
     EXPECT_EQ(result, 0);
 }
 
+TEST_F(EngineMessagesTest, TimeReloaderNoticesReachTheOperatorWithoutBlockingTheCycle) {
+    add(kTimeReloader);
+    window->bus().post(Message{kMsgReloadNotice, 1, kReloadNoticeQuestion, {}, nullptr});
+    window->bus().post(Message{kMsgReloadNotice, 1, kReloadNoticeMissingFile, {}, nullptr});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, kReloadQuestion);
+    EXPECT_EQ(messages.shown[0].title, kReloadQuestionTitle);
+    EXPECT_EQ(messages.shown[1].text, kReloadMissingFile);
+    EXPECT_EQ(messages.shown[1].title, kReloadMissingFileTitle);
+}
+
 TEST_F(EngineMessagesTest, DmxFrameFillsTheScenesOfDmxInEntries) {
     add(kExternalDmxIn);
     add(kExternalDmxIn);
