@@ -5,19 +5,27 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "audio/audio_analysis.h"
 #include "audio/wave_capture.h"
 #include "cli_args.h"
+#include "cli_dmx_options.h"
+#include "cli_network_options.h"
 #include "commands.h"
+#include "dmx/bus_message_sink.h"
+#include "dmx/network_output.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
 #include "engine/statistics_log.h"
+#include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
+#include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
@@ -26,17 +34,21 @@ namespace tarvolin::cli {
 
 namespace {
 
-constexpr const char* kRunUsage =
-    "usage: tarvolin-cli run [--seconds N] [--period 20|30] [--card N] [--home DIR]\n"
+constexpr const char* kRunUsageHead =
+    "usage: tarvolin-cli run [--seconds N] [--period 20|30] [--card N [--input M] | --audio-file "
+    "FILE]\n"
+    "                        [--project SHOW.tvl] [--home DIR] [DMX and network options]\n"
     "\n"
-    "Runs the live processing cycle with no outputs for N seconds (or until Ctrl-C) and\n"
-    "prints the cycle interval, the analysis time and the output time (minimum, median,\n"
-    "maximum, in ms).\n"
+    "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints the cycle\n"
+    "interval, the analysis time and the output time (minimum, median, maximum, in ms).\n"
     "\n"
-    "  --seconds N     how long to run (1 or more; default: until interrupted)\n"
-    "  --period 20|30  cycle period in ms (default 20)\n"
-    "  --card N        analyse sound card N (0 = the system default) instead of silence\n"
-    "  --home DIR      program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
+    "  --seconds N       how long to run (1 or more; default: until Ctrl-C)\n"
+    "  --period 20|30    cycle period in ms (default 20)\n"
+    "  --card N          analyse sound card N (see 'tarvolin-cli devices'; 0 = system default)\n"
+    "  --input M         its recording input M (default 0)\n"
+    "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
+    "  --project FILE    the project whose symptoms drive the output\n"
+    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -89,13 +101,20 @@ void printStats(const char* name, std::vector<double> values) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    CliArgs cli({"--seconds", "--period", "--card", "--home"}, {"--help"});
+    std::set<std::string> valueOptions{"--seconds", "--period",  "--card",      "--input",
+                                       "--home",    "--project", "--audio-file"};
+    std::set<std::string> flags{"--help"};
+    addDmxOptionNames(valueOptions, flags);
+    addNetworkOptionNames(valueOptions, flags);
+    CliArgs cli(valueOptions, flags);
     if (!cli.parse(args)) {
         std::fprintf(stderr, "tarvolin-cli run: %s (try --help)\n", cli.error().c_str());
         return kExitUsage;
     }
     if (cli.has("--help")) {
-        std::fputs(kRunUsage, stdout);
+        std::fputs(kRunUsageHead, stdout);
+        std::fputs(kDmxOptionsUsage, stdout);
+        std::fputs(kNetworkOptionsUsage, stdout);
         return kExitOk;
     }
     if (!cli.positional().empty()) {
@@ -106,8 +125,9 @@ int commandRun(const Args& args) {
     int seconds = 0;
     int period = 20;
     int card = -1;
+    int input = 0;
     if (!cli.intValue("--seconds", seconds) || !cli.intValue("--period", period) ||
-        !cli.intValue("--card", card)) {
+        !cli.intValue("--card", card) || !cli.intValue("--input", input)) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", cli.error().c_str());
         return kExitUsage;
     }
@@ -120,10 +140,28 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: --period must be 20 or 30, not %d\n", period);
         return kExitUsage;
     }
+    if (cli.has("--audio-file") && cli.has("--card")) {
+        std::fprintf(stderr, "tarvolin-cli run: give either --card or --audio-file\n");
+        return kExitUsage;
+    }
     std::string error;
+    DmxCliOptions dmxOptions;
+    std::vector<NetworkOutputConfig> networkOptions;
+    if (!readDmxOptions(cli, dmxOptions, error) ||
+        !readNetworkOptions(cli, networkOptions, error)) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+        return kExitUsage;
+    }
     if (!InitProgramDirectory(cli.value("--home"), &error)) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
         return kExitUsage;
+    }
+    std::vector<std::int16_t> fileSamples;
+    if (auto file = cli.value("--audio-file")) {
+        if (!ReadAudioFile(*file, fileSamples, error)) {
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+            return kExitUsage;
+        }
     }
 
     EngineClock& clock = realClock();
@@ -138,8 +176,13 @@ int commandRun(const Args& args) {
     LinuxSoundDevices devices;
     WaveCapture capture(devices);
     CaptureBlockSource captured(capture);
-    if (cli.has("--card")) {
-        if (capture.StartRecord(card, 0) == 0) {
+    if (cli.has("--audio-file")) {
+        devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
+        card = devices.audioFileCard();
+        capture.StartRecord(card, 0);
+        parts.audio = &captured;
+    } else if (cli.has("--card")) {
+        if (capture.StartRecord(card, input) == 0) {
             parts.audio = &captured;
         } else {
             std::fprintf(stderr,
@@ -148,8 +191,31 @@ int commandRun(const Args& args) {
                          card);
         }
     }
+    BusMessageSink dmxMessages(bus);
+    std::unique_ptr<DmxCliSession> dmx =
+        OpenDmxForCli(dmxOptions, clock, &dmxMessages, true, error);
+    if (!dmx) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    // Without DMX options the run looks for hardware quietly: none is the usual case here.
+    const bool dmxAsked =
+        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
+    if (!error.empty() && dmxAsked)
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+    parts.usb = &dmx->usb();
+    std::unique_ptr<NetworkOutputs> network = OpenNetworkForCli(networkOptions, ProgramDirectory());
+    parts.network = network.get();
     ProductionStages stages(parts);
     SymptomTable table;
+    ProjectRecords records;
+    if (auto project = cli.value("--project")) {
+        if (!LoadProject(*project, ProjectReadOptions{}, table, records)) {
+            std::fprintf(stderr, "tarvolin-cli run: cannot read the project %s\n",
+                         project->c_str());
+            return kExitUsage;
+        }
+    }
     SharedDetectorState shared;
     CycleEnvironment env;
     env.clock = &clock;
@@ -185,6 +251,9 @@ int commandRun(const Args& args) {
     std::signal(SIGTERM, previousTerm);
     engine.stop();
     capture.Stop();
+    if (network)
+        network->stop();
+    dmx->close();
     bus.processPending();
 
     std::printf("cycles: %zu, period %d ms, real-time scheduling: %s\n", handler.analysis.size(),

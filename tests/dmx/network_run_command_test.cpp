@@ -1,0 +1,134 @@
+// `tarvolin-cli run` with a project driving its outputs: a Submaster at level 200 on channel 1
+// must reach a virtual USB-DMX512 interface (its trace) and an Art-Net receiver on the loopback
+// interface, and a sound file can stand in for the sound card.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sndfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "cli_args.h"
+#include "commands.h"
+#include "persistence/project_file.h"
+#include "symptoms/symptom_catalogue.h"
+#include "symptoms/symptom_table.h"
+
+namespace tarvolin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunWithOutputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("run_outputs_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        SymptomTable table;
+        {
+            auto t = table.lock();
+            AddSymptom(*t, 0, kSubmaster);
+            t->entry(1).params[kSetting1] = 200;
+            t->entry(1).scene[0] = 255;
+            t->entry(1).targetName = "1";
+        }
+        ProjectRecords records;
+        ASSERT_TRUE(SaveProject((dir / "show.tvl").string(), table, records));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int run(Args args) {
+        args.insert(args.end(),
+                    {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int code = commandRun(args);
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
+        return code;
+    }
+
+    fs::path dir;
+    std::string out, err;
+};
+
+TEST_F(RunWithOutputs, TheProjectReachesAVirtualInterface) {
+    const std::string trace = (dir / "trace.txt").string();
+    ASSERT_EQ(run({"--seconds", "1", "--virtual-dmx", "1", "--dmx-trace", trace}), kExitOk) << err;
+    std::ifstream in(trace);
+    std::string line;
+    int frames = 0;
+    std::string sample;
+    while (std::getline(in, line)) {
+        if (sample.size() < 400 && line.find(" write 256 ") != std::string::npos)
+            sample += line.substr(0, 60) + "\n";
+        // The channels of a 20 ms frame, written after the start code: channel 1 at 200.
+        if (line.find(" VDMX0001 write 256 c8") != std::string::npos)
+            ++frames;
+    }
+    EXPECT_GT(frames, 30) << "frames with channel 1 at 200 in one second; the trace has:\n"
+                          << sample;
+}
+
+TEST_F(RunWithOutputs, TheProjectReachesAnArtNetReceiver) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(6454);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "port 6454 is taken";
+    timeval timeout{0, 200000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::atomic<bool> done{false};
+    std::atomic<int> packets{0}, withLevel{0};
+    std::thread receiver([&] {
+        unsigned char buffer[600];
+        while (!done) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n == 530) {
+                ++packets;
+                if (buffer[18] == 200)
+                    ++withLevel;
+            }
+        }
+    });
+    const int code = run({"--seconds", "1", "--artnet", "127.0.0.1:0"});
+    done = true;
+    receiver.join();
+    close(fd);
+    ASSERT_EQ(code, kExitOk) << err;
+    EXPECT_GT(packets.load(), 30);
+    EXPECT_EQ(withLevel.load(), packets.load());
+}
+
+TEST_F(RunWithOutputs, ASoundFileStandsInForTheSoundCard) {
+    const std::string wav = (dir / "tone.wav").string();
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<short> samples(44100 * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 44100.0));
+    sf_writef_short(f, samples.data(), 44100);
+    sf_close(f);
+    EXPECT_EQ(run({"--seconds", "1", "--audio-file", wav}), kExitOk) << err;
+    EXPECT_NE(out.find("cycles:"), std::string::npos);
+    EXPECT_EQ(run({"--seconds", "1", "--audio-file", (dir / "missing.wav").string()}), kExitUsage);
+    EXPECT_NE(err.find("missing.wav"), std::string::npos) << err;
+    EXPECT_EQ(run({"--seconds", "1", "--artnet", "10.0.0.1:99999"}), kExitUsage);
+    EXPECT_NE(err.find("0..32767"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace tarvolin::cli
