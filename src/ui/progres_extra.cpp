@@ -55,8 +55,9 @@ void CProgresExtra::prepareIfResized() {
     }
 }
 
-QRect CProgresExtra::valueStrip(int from, int to) const {
-    const QRect inner = innerRect(rect());
+QRect CProgresExtra::valueStripFor(const QRect& client, bool vertical, float pixelsPerUnit,
+                                   int from, int to) {
+    const QRect inner = innerRect(client);
     const int lo = std::min(from, to);
     const int hi = std::max(from, to);
     // One pixel either side covers the rounding of the painted edge.
@@ -66,9 +67,13 @@ QRect CProgresExtra::valueStrip(int from, int to) const {
         const int low = static_cast<int>(std::ceil(bottom - lo * pixelsPerUnit)) + 1;
         return QRect(inner.left(), top, inner.width(), low - top).intersected(inner);
     }
-    const int left = static_cast<int>(std::floor(3 + lo * pixelsPerUnit)) - 1;
-    const int right = static_cast<int>(std::ceil(3 + hi * pixelsPerUnit)) + 1;
+    const int left = client.left() + static_cast<int>(std::floor(3 + lo * pixelsPerUnit)) - 1;
+    const int right = client.left() + static_cast<int>(std::ceil(3 + hi * pixelsPerUnit)) + 1;
     return QRect(left, inner.top(), right - left, inner.height()).intersected(inner);
+}
+
+QRect CProgresExtra::valueStrip(int from, int to) const {
+    return valueStripFor(rect(), vertical, pixelsPerUnit, from, to);
 }
 
 void CProgresExtra::SetBarValue(int v) {

@@ -31,6 +31,9 @@ public:
     static void paintBar(QPainter& painter, const QRect& client, int value, float pixelsPerUnit,
                          bool vertical, std::uint8_t& fillStyle);
     static float pixelsPerUnitFor(const QRect& client, bool vertical);
+    // The strip of a bar in `client` that changes when its value goes from `from` to `to`.
+    static QRect valueStripFor(const QRect& client, bool vertical, float pixelsPerUnit, int from,
+                               int to);
 
     bool vertical = false;
     std::int32_t value = 0;

@@ -32,7 +32,7 @@ void SymptomListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QStyledItemDelegate::paint(painter, option, index);  // selection background
         const QVariant level = index.data(SymptomListModel::kLevelRole);
         if (level.isValid()) {
-            const QRect cell = option.rect.adjusted(1, 1, -1, -1);
+            const QRect cell = barRect(option.rect);
             std::uint8_t fill = CProgresExtra::kGradient;
             painter->save();
             painter->translate(cell.topLeft());

@@ -18,6 +18,8 @@ public:
 
     // The button's rectangle inside column 0's cell: at most 20 pixels wide.
     static QRect buttonRect(const QRect& cell);
+    // The bar's rectangle inside column 3's cell.
+    static QRect barRect(const QRect& cell) { return cell.adjusted(1, 1, -1, -1); }
 };
 
 }  // namespace tarvolin

@@ -98,8 +98,9 @@ void SymptomListModel::setLevels(const std::array<std::uint8_t, kMaxSymptoms>& l
     const int n = std::min(symptomRows(), kMaxSymptoms);
     for (int r = 0; r < n; ++r) {
         Row& row = rows_[static_cast<std::size_t>(r)];
-        if (row.level != levels[static_cast<std::size_t>(r)]) {
-            row.level = levels[static_cast<std::size_t>(r)];
+        const std::uint8_t next = levels[static_cast<std::size_t>(r)];
+        if (row.level != next) {
+            row.level = next;
             const QModelIndex cell = index(r, kOutputColumn);
             emit dataChanged(cell, cell, {kLevelRole});
         }

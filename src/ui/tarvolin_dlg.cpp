@@ -26,6 +26,7 @@
 #include "symptoms/windows/setting_link.h"
 #include "ui/message_box.h"
 #include "ui/process_priority.h"
+#include "ui/progres_extra.h"
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_delegate.h"
 #include "ui/symptom_list_model.h"
@@ -163,6 +164,8 @@ void CTarvolinDlg::buildControls() {
     list_->setColumnWidth(2, 150);
     list_->horizontalHeader()->setStretchLastSection(true);
     connect(list_, &QTableView::doubleClicked, this, [this] { OnSetup(); });
+    // The list repaints a changed bar's whole cell: measured against repainting only the strip
+    // between the old and the new value, the many small regions cost more than they save.
 
     auto* symptoms = new QGroupBox(QStringLiteral("Modification of Music Attributes"), central);
     symptoms->setGeometry(du(6, 280, 214, 69));
