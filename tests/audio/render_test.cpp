@@ -146,6 +146,32 @@ TEST_F(Render, ConfigurationChangesTheGain) {
     EXPECT_NEAR(std::stod(q[50][16]), std::stod(p[50][16]) / 4 / std::stod(p[50][17]), 0.01);
 }
 
+TEST_F(Render, EachCycleAnalysesTheNewestCompleteBlock) {
+    // Block i of the file holds the value i + 1 in every sample; with the gain at unity the
+    // gained level of a cycle names the block it analysed.
+    std::vector<std::int16_t> samples;
+    for (int block = 0; block < 100; ++block)
+        samples.insert(samples.end(), 512, block + 1);
+    WriteWav(Path("blocks.wav"), samples);
+    std::ofstream(Path("unity.dat")) << "0 0 50 0 1 0 0 0 0 0 0 600 0 -1 14000 0 0 0 0 ";
+    for (int period : {20, 30}) {
+        const std::string csv = Path("blocks" + std::to_string(period) + ".csv");
+        ASSERT_EQ(cli::commandRender({"--project", dir_ + "/show.tvl", "--audio",
+                                      dir_ + "/blocks.wav", "--config", dir_ + "/unity.dat",
+                                      "--period", std::to_string(period), "--analysis", csv}),
+                  cli::kExitOk);
+        const auto rows = Rows(ReadAll(csv));
+        // 51 200 samples last 2321.995 ms: the last cycle is the last one not past that.
+        ASSERT_EQ(rows.size(), 1u + 2321 / period + 1) << period;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const std::int64_t t = static_cast<std::int64_t>(r - 1) * period;
+            const std::int64_t block = t * 22050 / 1000 / 512 - 1;
+            ASSERT_EQ(std::stod(rows[r][16]), block < 0 ? 0.0 : block + 1.0)
+                << "period " << period << " cycle " << r - 1;
+        }
+    }
+}
+
 TEST_F(Render, RefusesMissingAndUnreadableInputs) {
     EXPECT_EQ(cli::commandRender({"--audio", dir_ + "/clicks.wav"}), cli::kExitUsage);
     EXPECT_EQ(RunRender({"--period", "25"}), cli::kExitUsage);
