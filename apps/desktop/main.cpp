@@ -1,8 +1,15 @@
-// tarvolin [--home DIR] [PROJECT.tvl]: the desktop program. It opens the project given on the
-// command line, or the last project of the previous run.
+// tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl]: the desktop program. It opens the
+// project given on the command line, or the last project of the previous run; on the very first
+// run (no last project yet) --first-project names the project to start with, so a new user sees
+// a show at once.
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,19 +22,33 @@
 #include "ui/qt_user_messages.h"
 #include "ui/tarvolin_dlg.h"
 
+namespace {
+// A termination signal (logging out, `kill`) closes the window as its close box would, so the
+// last project and the configuration are written as on any other exit.
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvolin"));
 
     std::optional<std::string> home;
     std::string project;
+    std::string firstProject;
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--home") && i + 1 < arguments.size()) {
             home = arguments[++i].toStdString();
+        } else if (argument == QLatin1String("--first-project") && i + 1 < arguments.size()) {
+            firstProject = arguments[++i].toStdString();
         } else if (argument == QLatin1String("--help")) {
-            std::puts("usage: tarvolin [--home DIR] [PROJECT.tvl]");
+            std::puts("usage: tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl]");
             return 0;
         } else if (project.empty()) {
             project = argument.toStdString();
@@ -38,6 +59,11 @@ int main(int argc, char** argv) {
     if (!tarvolin::InitProgramDirectory(home, &error)) {
         std::fprintf(stderr, "tarvolin: %s\n", error.c_str());
         return 1;
+    }
+
+    if (project.empty() && !firstProject.empty() &&
+        !QFileInfo::exists(QString::fromStdString(tarvolin::ProgramFile("last.tvl")))) {
+        project = firstProject;
     }
 
     tarvolin::QtUserMessages messages;
@@ -76,9 +102,25 @@ int main(int argc, char** argv) {
         runtime.setBus(&window.bus());
         messages.setOwner(&window);
         window.Initialise();
+        std::unique_ptr<QSocketNotifier> terminate;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+            terminate = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(terminate.get(), &QSocketNotifier::activated, &window, [&window] {
+                char byte = 0;
+                [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+                window.close();
+                QApplication::quit();
+            });
+            std::signal(SIGTERM, onTerminate);
+            std::signal(SIGINT, onTerminate);
+            std::signal(SIGHUP, onTerminate);
+        }
         window.show();
         result = QApplication::exec();
         window.ShutDown();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         runtime.setBus(nullptr);
         messages.setOwner(nullptr);
     }
