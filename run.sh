@@ -7,6 +7,6 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 if [ -x build/default/apps/desktop/tarvolin ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     cd examples
-    exec ../build/default/apps/desktop/tarvolin "$@"
+    exec ../build/default/apps/desktop/tarvolin --first-project demo.tvl "$@"
 fi
 exec build/default/apps/cli/tarvolin-cli run "$@"
