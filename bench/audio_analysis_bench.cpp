@@ -17,7 +17,8 @@ std::array<std::int16_t, 512> NoiseBlock(unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> dist(-20000, 20000);
     std::array<std::int16_t, 512> b{};
-    for (auto& s : b) s = static_cast<std::int16_t>(dist(rng));
+    for (auto& s : b)
+        s = static_cast<std::int16_t>(dist(rng));
     return b;
 }
 
@@ -37,7 +38,8 @@ BENCHMARK(BM_PrepareAndComputeBandLevels);
 void BM_Fft512(benchmark::State& st) {
     std::array<double, 512> input{}, re{}, im{};
     const auto block = NoiseBlock(2);
-    for (int i = 0; i < 512; ++i) input[i] = block[i];
+    for (int i = 0; i < 512; ++i)
+        input[i] = block[i];
     for (auto _ : st) {
         Fft512(input, re, im);
         benchmark::DoNotOptimize(re);
@@ -58,7 +60,8 @@ void BM_Bpm2OncePerCycle(benchmark::State& st) {
     slot.kind = 32;
     Bpm2State& bpm2 = shared.tempo.bpm2;
     std::array<std::uint8_t, Bpm2State::kHistory> pulses{};
-    for (int i = 0; i < Bpm2State::kHistory; ++i) pulses[i] = i % 3 == 0 ? 255 : 0;
+    for (int i = 0; i < Bpm2State::kHistory; ++i)
+        pulses[i] = i % 3 == 0 ? 255 : 0;
     for (auto _ : st) {
         bpm2.done = false;
         bpm2.pulseHistory = pulses;  // every start holds a pulse: the most expensive search
