@@ -34,3 +34,15 @@ function(tarvolin_add_bench name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE tarvolin_platform tarvolin_core benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# tarvolin_subsystem_sources(): called from a src/<subsystem>/ folder. Its engine-side sources
+# (*.cpp there) go into the Qt-free core, its windows (windows/*.cpp|h) into the window library.
+function(tarvolin_subsystem_sources)
+    file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    target_sources(tarvolin_core PRIVATE ${core_sources})
+    if(TARGET tarvolin_ui)
+        file(GLOB window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/windows/*.h)
+        target_sources(tarvolin_ui PRIVATE ${window_sources})
+    endif()
+endfunction()
