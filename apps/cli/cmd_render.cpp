@@ -158,7 +158,7 @@ public:
     void update(std::int64_t cycle) {
         if (!on_)
             return;
-        const int percent = cycles_ > 0 ? static_cast<int>(cycle * 100 / cycles_) : 100;
+        const int percent = cycles_ > 0 ? static_cast<int>((cycle + 1) * 100 / cycles_) : 100;
         if (percent == lastPercent_ && cycle + 1 != cycles_)
             return;
         lastPercent_ = percent;

@@ -172,6 +172,16 @@ TEST_F(Render, EachCycleAnalysesTheNewestCompleteBlock) {
     }
 }
 
+TEST_F(Render, ProgressShowsTheShareDoneAndTheSpeed) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(RunRender({"--progress"}), cli::kExitOk);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("[########################################] 100%"), std::string::npos)
+        << shown.substr(shown.size() > 200 ? shown.size() - 200 : 0);
+    EXPECT_NE(shown.find("x real time"), std::string::npos);
+    EXPECT_EQ(shown.back(), '\n');
+}
+
 TEST_F(Render, RefusesMissingAndUnreadableInputs) {
     EXPECT_EQ(cli::commandRender({"--audio", dir_ + "/clicks.wav"}), cli::kExitUsage);
     EXPECT_EQ(RunRender({"--period", "25"}), cli::kExitUsage);
