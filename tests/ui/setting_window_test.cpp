@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/message_bus.h"
@@ -520,6 +522,48 @@ TEST_F(SettingWindowTest, HoldIsBoldWhilePressedAndLetsTheSlidersDriveTheEntry) 
     reopen();
     EXPECT_FALSE(window->holdButton().isChecked());
     EXPECT_FALSE(window->holdButton().font().bold());
+}
+
+TEST_F(SettingWindowTest, HeldChangesReachTheCycleAsWholeTargets) {
+    // The cycle reads the entry under the table's lock on its own thread: a target name must never
+    // be seen with another target's scene.
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> mismatches{0};
+    std::thread cycle([&] {
+        while (!stop.load()) {
+            auto guard = table.lock();
+            const SymptomSlot& s = guard->row(0);
+            if (s.targetName == "12" || s.targetName == "7") {
+                const int channel = std::stoi(s.targetName);
+                int driven = 0;
+                for (std::uint8_t v : s.scene) {
+                    driven += v != 0 ? 1 : 0;
+                }
+                if (driven != 1 || s.scene[static_cast<std::size_t>(channel - 1)] != 255) {
+                    ++mismatches;
+                }
+            }
+            ++reads;
+        }
+    });
+    open();
+    window->OnHold();
+    for (int i = 0; i < 200; ++i) {
+        type(i % 2 == 0 ? "12" : "7");
+        window->slider1().setValue(i % 256);
+        window->slider2().setValue(i % 51);
+    }
+    while (reads.load() < 10) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    cycle.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    const SymptomSlot s = entry();
+    EXPECT_EQ(s.targetName, "7");
+    EXPECT_EQ(s.setting1(), 199);
+    EXPECT_EQ(s.setting2(), 199 % 51);
 }
 
 TEST_F(SettingWindowTest, CancelAndClosingApplyNothing) {
