@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin::cli {
 
@@ -224,6 +225,18 @@ int commandRun(const Args& args) {
     env.log = &log;
     env.symptoms.table = &table;
     env.symptoms.shared = &shared;
+    // A Time Reloader opens its next project from the cycle thread (the slot loop has let go of
+    // the table); without windows its question is answered Yes and written to standard error.
+    DirectTimeReloaderHost reloader([&](const std::string& path) {
+        const bool opened = LoadProject(path, ProjectReadOptions{}, table, records);
+        if (opened)
+            reloader.setProjectLoadTime(clock.localTime());
+        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+        return opened;
+    });
+    reloader.setProjectLoadTime(clock.localTime());
+    env.symptoms.reloader = &reloader;
     Engine engine(state, env);
     engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
 
