@@ -545,6 +545,9 @@ void CSetting::OnChannelFocus() {
 }
 
 void CSetting::OnFileListChanged() {
+    if (editedRow_ < 0) {
+        return;  // entry 0 holds the count, never a symptom
+    }
     settingChanged_ = true;
     const int selected = fileList_->currentIndex();
     const QString text = selected >= 0 ? fileList_->itemText(selected) : QString();
@@ -588,6 +591,9 @@ void CSetting::OnExternalDmxIn() {
 }
 
 void CSetting::OnDisable() {
+    if (editedRow_ < 0) {
+        return;  // entry 0 holds the count, never a symptom
+    }
     settingChanged_ = true;
     {
         auto guard = table_.lock();
@@ -609,6 +615,9 @@ void CSetting::OnDisable() {
 }
 
 void CSetting::OnEdit() {
+    if (editedRow_ < 0) {
+        return;  // entry 0 holds the count, never a symptom
+    }
     if (settingChanged_ &&
         userMessages().show("Would you apply scene before editing?", "Edit Scene",
                             MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes) {
