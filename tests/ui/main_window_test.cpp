@@ -2,8 +2,10 @@
 // program buttons and the master row.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 
@@ -286,6 +288,31 @@ TEST_F(SymptomListTest, RowButtonsAndTheMasterRowReachTheCycle) {
     EXPECT_EQ(states.get(0), RowState::None);
     EXPECT_EQ(states.get(1), RowState::Muted);
     EXPECT_EQ(states.get(2), RowState::None);
+}
+
+TEST_F(SymptomListTest, ClicksOnARowButtonInTheListChangeThatRowsState) {
+    for (int kind : {0, 1}) {
+        add(kind);
+    }
+    window->show();
+    QApplication::processEvents();
+    QTableView& view = window->listView();
+    auto clickAt = [&](int row, Qt::MouseButton button) {
+        const QRect cell = view.visualRect(window->listModel().index(row, 0));
+        const QPointF at(cell.left() + 5, cell.center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), button,
+                          button, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view.viewport()->mapToGlobal(at),
+                            button, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &release);
+    };
+    clickAt(1, Qt::LeftButton);
+    EXPECT_EQ(window->rowStates().get(1), RowState::ForcedOn);
+    EXPECT_EQ(window->rowStates().get(0), RowState::None);
+    clickAt(1, Qt::RightButton);
+    EXPECT_EQ(window->rowStates().get(1), RowState::Muted);
+    EXPECT_EQ(window->listModel().buttonState(1).caption(), "O");
 }
 
 TEST_F(SymptomListTest, CycleDoneMovesTheLevelBarsOfTheRows) {
