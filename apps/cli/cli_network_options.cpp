@@ -30,7 +30,8 @@ bool readNetworkOptions(const CliArgs& cli, std::vector<NetworkOutputConfig>& ou
 }
 
 std::unique_ptr<NetworkOutputs> OpenNetworkForCli(const std::vector<NetworkOutputConfig>& extra,
-                                                  const std::string& programDirectory) {
+                                                  const std::string& programDirectory,
+                                                  bool withKept) {
     SettingsFile settingsFile;
     const std::string settingsPath = SettingsFile::PathIn(programDirectory);
     settingsFile.load(settingsPath);
@@ -45,7 +46,9 @@ std::unique_ptr<NetworkOutputs> OpenNetworkForCli(const std::vector<NetworkOutpu
             std::fprintf(stderr, "tarvolin-cli: could not keep the sACN identity in %s\n",
                          settingsPath.c_str());
     }
-    std::vector<NetworkOutputConfig> all = settings.outputs;
+    std::vector<NetworkOutputConfig> all;
+    if (withKept)
+        all = settings.outputs;
     all.insert(all.end(), extra.begin(), extra.end());
     if (all.empty())
         return nullptr;

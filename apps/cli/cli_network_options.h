@@ -26,7 +26,9 @@ bool readNetworkOptions(const CliArgs& cli, std::vector<NetworkOutputConfig>& ou
 // Opens the outputs named on the command line and those kept in the settings file of
 // `programDirectory`, with the machine's sACN identity (created and kept there on first use).
 // Problems are written to standard error once; the outputs keep trying. Null when there is none.
+// `withKept` false leaves the kept outputs out (rendering sends only where asked).
 std::unique_ptr<NetworkOutputs> OpenNetworkForCli(const std::vector<NetworkOutputConfig>& extra,
-                                                  const std::string& programDirectory);
+                                                  const std::string& programDirectory,
+                                                  bool withKept = true);
 
 }  // namespace tarvolin::cli

@@ -15,10 +15,13 @@
 #include "audio/audio_analysis.h"
 #include "cli_args.h"
 #include "cli_dmx_options.h"
+#include "cli_network_options.h"
 #include "commands.h"
+#include "dmx/network_output.h"
 #include "engine/engine_state.h"
 #include "engine/processing_tick.h"
 #include "engine/production_stages.h"
+#include "engine/program_directory.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/audio_file.h"
@@ -26,6 +29,7 @@
 #include "platform/manual_clock.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin::cli {
 
@@ -201,12 +205,14 @@ int commandRender(const Args& args) {
                                        "--config",  "--frames", "--analysis"};
     std::set<std::string> flags{"--progress", "--help"};
     addDmxOptionNames(valueOptions, flags);
+    addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
     if (!cli.parse(args))
         return fail(kExitUsage, cli.error() + " (try --help)");
     if (cli.has("--help")) {
         std::fputs(kRenderUsage, stdout);
         std::fputs(kDmxOptionsUsage, stdout);
+        std::fputs(kNetworkOptionsUsage, stdout);
         return kExitOk;
     }
     if (!cli.positional().empty())
@@ -222,7 +228,8 @@ int commandRender(const Args& args) {
         return fail(kExitUsage, "--period must be 20 or 30, not " + std::to_string(period));
     DmxCliOptions dmxOptions;
     std::string error;
-    if (!readDmxOptions(cli, dmxOptions, error))
+    std::vector<NetworkOutputConfig> networkOptions;
+    if (!readDmxOptions(cli, dmxOptions, error) || !readNetworkOptions(cli, networkOptions, error))
         return fail(kExitUsage, error);
 
     ConfigData config;
@@ -272,12 +279,29 @@ int commandRender(const Args& args) {
     parts.audio = &source;
     if (dmx)
         parts.usb = &dmx->usb();
+    // Only the receivers named on the command line: a render sends far faster than real time.
+    std::unique_ptr<NetworkOutputs> network;
+    if (!networkOptions.empty())
+        network = OpenNetworkForCli(networkOptions, ProgramDirectory(), false);
+    parts.network = network.get();
     ProductionStages stages(parts);
     CycleEnvironment env;
     env.clock = &clock;
     env.stages = &stages;
     env.symptoms.table = table.get();
     env.symptoms.shared = shared.get();
+    // A Time Reloader switches projects in simulated time; its question is answered Yes and
+    // written to standard error.
+    DirectTimeReloaderHost reloader([&](const std::string& path) {
+        const bool opened = LoadProject(path, ProjectReadOptions{}, *table, *records);
+        if (opened)
+            reloader.setProjectLoadTime(clock.localTime());
+        std::fprintf(stderr, "tarvolin-cli render: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+        return opened;
+    });
+    reloader.setProjectLoadTime(clock.localTime());
+    env.symptoms.reloader = &reloader;
 
     // The last cycle is the one whose time is not past the end of the audio.
     const std::int64_t lastCycle =

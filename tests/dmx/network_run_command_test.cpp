@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -75,6 +76,66 @@ TEST_F(RunWithOutputs, TheProjectReachesAVirtualInterface) {
     }
     EXPECT_GT(frames, 30) << "frames with channel 1 at 200 in one second; the trace has:\n"
                           << sample;
+}
+
+// Receives Art-Net on the loopback interface while `work` runs; returns the packets of 512
+// channels and how many of them had channel 1 at 200.
+std::pair<int, int> receiveArtNetDuring(const std::function<void()>& work) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(6454);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "port 6454 is taken";
+    timeval timeout{0, 200000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // A render sends faster than real time: room for all of its packets.
+    const int buffer = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    std::atomic<bool> done{false};
+    std::atomic<int> packets{0}, withLevel{0};
+    std::thread receiver([&] {
+        unsigned char data[600];
+        for (;;) {
+            const ssize_t n = recv(fd, data, sizeof data, 0);
+            if (n < 0 && done)
+                break;
+            if (n == 530) {
+                ++packets;
+                if (data[18] == 200)
+                    ++withLevel;
+            }
+        }
+    });
+    work();
+    done = true;
+    receiver.join();
+    close(fd);
+    return {packets.load(), withLevel.load()};
+}
+
+TEST_F(RunWithOutputs, ARenderSendsEveryCycleToTheReceiver) {
+    const std::string wav = (dir / "silence.wav").string();
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<short> silence(22050, 0);
+    sf_writef_short(f, silence.data(), 22050);
+    sf_close(f);
+    int code = -1;
+    const auto [packets, withLevel] = receiveArtNetDuring([&] {
+        ::testing::internal::CaptureStderr();
+        code = commandRender(
+            {"--project", (dir / "show.tvl").string(), "--audio", wav, "--artnet", "127.0.0.1:0"});
+        err = ::testing::internal::GetCapturedStderr();
+    });
+    ASSERT_EQ(code, kExitOk) << err;
+    EXPECT_EQ(packets, 51);  // cycles at 0, 20, …, 1000 ms
+    EXPECT_EQ(withLevel, 51);
 }
 
 TEST_F(RunWithOutputs, TheProjectReachesAnArtNetReceiver) {
