@@ -240,6 +240,24 @@ void CTarvolinDlg::buildMenus() {
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(escape, &QAction::triggered, this, &QWidget::close);
     addAction(escape);
+    // Function keys reach the main window from every window of the program: F3 opens the audio
+    // settings, F5..F12 toggle DJ buttons 1..8 (F10 included, which the platform treats as a
+    // system key).
+    auto request = [this](Qt::Key key, std::intptr_t w, std::intptr_t selector) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, [this, w, selector] {
+            bus_->send(Message{kMsgRequest, w, selector, {}, nullptr});
+        });
+        addAction(action);
+    };
+    request(Qt::Key_F3, 0x41, 3);
+    const Qt::Key djKeys[] = {Qt::Key_F5, Qt::Key_F6,  Qt::Key_F7,  Qt::Key_F8,
+                              Qt::Key_F9, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
+    for (int i = 0; i < 8; ++i) {
+        request(djKeys[i], i, 2);
+    }
     auto* enter = new QAction(this);
     enter->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     connect(enter, &QAction::triggered, this, &CTarvolinDlg::OnAdd);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <atomic>
@@ -276,6 +277,32 @@ TEST_F(EngineMessagesTest, DmxFrameFillsTheScenesOfDmxInEntries) {
     auto guard = window->table().lock();
     EXPECT_EQ(guard->row(1).scene[3], 99);
     EXPECT_EQ(guard->row(0).scene[3], 0);
+}
+
+TEST_F(EngineMessagesTest, FunctionKeysAndKeypadDigitsBecomeDjRequests) {
+    std::vector<std::pair<int, int>> requests;
+    DesktopOptions options;
+    options.programDirectory = folder;
+    options.clock = &clock;
+    options.dialogs = &dialogs;
+    options.restarter = &restarter;
+    options.devices = &devices;
+    options.startTimer = false;
+    options.djRequest = [&](int w, int selector) { requests.emplace_back(w, selector); };
+    window = std::make_unique<CTarvolinDlg>(options);
+    window->Initialise();
+    window->show();
+    QApplication::processEvents();
+
+    for (Qt::Key key : {Qt::Key_F7, Qt::Key_F10, Qt::Key_F3}) {
+        QKeyEvent press(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &press);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &down);
+    }
+    window->bus().send(Message{kMsgRequest, 3, 6, {}, nullptr});     // keypad 3
+    window->bus().send(Message{kMsgRequest, 0x6B, 6, {}, nullptr});  // keypad +: nothing
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{2, 2}, {5, 2}, {0x41, 3}, {3, 2}}));
 }
 
 TEST_F(EngineMessagesTest, RequestZeroRefreshesTheSceneColumnFromTheTable) {
