@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -109,11 +110,13 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     connect(&messageTimer_, &QTimer::timeout, this, &CTarvolinDlg::ShowQueuedMessages);
 
     setWindowTitle(QStringLiteral("Tarvolin"));
+    qApp->installEventFilter(this);
     buildControls();
     buildMenus();
 }
 
 CTarvolinDlg::~CTarvolinDlg() {
+    qApp->removeEventFilter(this);
     // A cycle or device thread waiting in a send must be released before the window waits for
     // that thread to end, or both would wait for each other.
     if (bus_) {
@@ -883,6 +886,33 @@ void CTarvolinDlg::ShutDown() {
     engine_->stop();
     clock_->sleepMs(30);
     options_.devices->parallelPortOff();
+}
+
+bool CTarvolinDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || config_.numKeyboard == 0 || !watched->isWidgetType()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & Qt::KeypadModifier)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    std::intptr_t w = -1;
+    if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) {
+        w = key->key() - Qt::Key_0;
+    } else if (key->key() == Qt::Key_Asterisk) {
+        w = 0x6A;
+    } else if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma) {
+        w = 0x6E;
+    }
+    if (w < 0) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // The key is taken here, so it does not travel on to the focused widget.
+    if (key->isAutoRepeat()) {
+        return true;
+    }
+    bus_->send(Message{kMsgRequest, w, 6, {}, nullptr});
+    return true;
 }
 
 void CTarvolinDlg::closeEvent(QCloseEvent* event) {

@@ -156,6 +156,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The numeric keypad, while "Enable NUM Keyb" is on: digits, "*" and "." become requests
+    // from every window of the program.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();

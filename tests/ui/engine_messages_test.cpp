@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <atomic>
 #include <thread>
 
@@ -303,6 +304,20 @@ TEST_F(EngineMessagesTest, FunctionKeysAndKeypadDigitsBecomeDjRequests) {
     window->bus().send(Message{kMsgRequest, 3, 6, {}, nullptr});     // keypad 3
     window->bus().send(Message{kMsgRequest, 0x6B, 6, {}, nullptr});  // keypad +: nothing
     EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{2, 2}, {5, 2}, {0x41, 3}, {3, 2}}));
+}
+
+TEST_F(EngineMessagesTest, KeypadKeysActOnlyWhileTheNumKeyboardIsOn) {
+    auto press = [&](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::KeypadModifier);
+        QApplication::sendEvent(&window->listView(), &down);
+    };
+    press(Qt::Key_Asterisk);
+    EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX") << "NUM keyboard off";
+    window->config().numKeyboard = 1;
+    press(Qt::Key_Asterisk);
+    EXPECT_EQ(window->fixedDmxButton().text(), "Run DMX");
+    press(Qt::Key_Asterisk);
+    EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX") << "one toggle per key press";
 }
 
 TEST_F(EngineMessagesTest, RequestZeroRefreshesTheSceneColumnFromTheTable) {
