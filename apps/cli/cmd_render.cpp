@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/audio_analysis.h"
+#include "cli_analysis_csv.h"
 #include "cli_args.h"
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
@@ -83,56 +84,6 @@ class IgnoreDmxMessages final : public DmxMessageSink {
 public:
     void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
     void send(std::uint32_t, std::intptr_t, std::intptr_t) override {}
-};
-
-// A buffered CSV file; every number is written by hand so the bytes never depend on the locale.
-class CsvFile {
-public:
-    ~CsvFile() { close(); }
-    bool open(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_)
-            std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-        return file_ != nullptr;
-    }
-    bool isOpen() const { return file_ != nullptr; }
-    void text(const char* s) { std::fputs(s, file_); }
-    void integer(std::int64_t v) {
-        char buf[24];
-        char* end = buf + sizeof buf;
-        char* p = end;
-        const bool negative = v < 0;
-        std::uint64_t u =
-            negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u);
-        if (negative)
-            *--p = '-';
-        std::fwrite(p, 1, static_cast<std::size_t>(end - p), file_);
-    }
-    // Nine significant digits: every float reads back to the same value.
-    void real(double v) {
-        char buf[32];
-        const int n = std::snprintf(buf, sizeof buf, "%.9g", v);
-        std::fwrite(buf, 1, static_cast<std::size_t>(n), file_);
-    }
-    void comma() { std::fputc(',', file_); }
-    void endRow() { std::fputc('\n', file_); }
-    // False when anything failed to be written.
-    bool close() {
-        if (!file_)
-            return ok_;
-        ok_ = std::ferror(file_) == 0;
-        ok_ = std::fclose(file_) == 0 && ok_;
-        file_ = nullptr;
-        return ok_;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-    bool ok_ = true;
 };
 
 bool readFile(const std::string& path, std::string& bytes) {
@@ -322,15 +273,7 @@ int commandRender(const Args& args) {
         frames.endRow();
     }
     if (analysisCsv.isOpen()) {
-        analysisCsv.text(
-            "cycle,t_ms,bass,mid,high,volume,beat,bassAvg,midAvg,highAvg,beatAvg,volumeAvg,"
-            "intensity,intensityAvg,intensityLongAvg,volumeLongAvg,gainedLevel,autoGain,"
-            "bpm3Tempo,bpm3Quality");
-        for (int s = 1; s <= slots; ++s) {
-            analysisCsv.text(",slot");
-            analysisCsv.integer(s);
-        }
-        analysisCsv.endRow();
+        WriteAnalysisHeader(analysisCsv, slots);
     }
 
     const bool showProgress = cli.has("--progress") || isatty(STDERR_FILENO);
@@ -358,27 +301,18 @@ int commandRender(const Args& args) {
                 for (int s = 1; s <= slots; ++s)
                     outputs[static_cast<std::size_t>(s - 1)] = guard->entry(s).output();
             }
-            const AnalysisState& a = state->analysis;
-            const AudioGainState& g = analysis->gain();
             const TempoTracker& bpm3 = shared->tempo.bpm3;
-            analysisCsv.integer(k);
-            analysisCsv.comma();
-            analysisCsv.integer(tMs);
-            for (float v : {a.bass, a.mid, a.high, a.volume, a.beat, a.bassAvg, a.midAvg, a.highAvg,
-                            a.beatAvg, a.volumeAvg, a.intensity, a.intensityAvg, a.intensityLongAvg,
-                            a.volumeLongAvg, g.gainedLevel, g.autoGain}) {
-                analysisCsv.comma();
-                analysisCsv.real(v);
-            }
-            analysisCsv.comma();
-            analysisCsv.integer(bpm3.tempoBpm);
-            analysisCsv.comma();
-            analysisCsv.real(bpm3.quality);
-            for (float v : outputs) {
-                analysisCsv.comma();
-                analysisCsv.real(v);
-            }
-            analysisCsv.endRow();
+            AnalysisCsvRow row;
+            row.cycle = k;
+            row.tMs = tMs;
+            row.analysis = &state->analysis;
+            row.gainedLevel = analysis->gain().gainedLevel;
+            row.autoGain = analysis->gain().autoGain;
+            row.bpm3Tempo = bpm3.tempoBpm;
+            row.bpm3Quality = bpm3.quality;
+            row.slots = outputs.data();
+            row.slotCount = slots;
+            WriteAnalysisRow(analysisCsv, row);
         }
         progress.update(k);
     }

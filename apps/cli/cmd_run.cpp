@@ -12,6 +12,7 @@
 
 #include "audio/audio_analysis.h"
 #include "audio/wave_capture.h"
+#include "cli_analysis_csv.h"
 #include "cli_args.h"
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
@@ -49,6 +50,7 @@ constexpr const char* kRunUsageHead =
     "  --input M         its recording input M (default 0)\n"
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
+    "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
 
 std::atomic<bool> interrupted{false};
@@ -73,6 +75,8 @@ public:
             intervals.push_back(report.cycleIntervalMs);
         }
         analysis.push_back(report.analysisMs);
+        if (csv && csv->isOpen())
+            writeAnalysis(report);
         if (report.cycleNumber > 1)
             output.push_back(report.outputMs);
         lastCycle_ = report.cycleNumber;
@@ -80,8 +84,29 @@ public:
     }
 
     std::vector<double> intervals, analysis, output;
+    // The analysis CSV (same columns as `render`); the slots' outputs as the list shows them.
+    CsvFile* csv = nullptr;
+    int slotCount = 0;
+    int periodMs = 20;
 
 private:
+    void writeAnalysis(const CycleReport& report) {
+        std::array<float, kMaxSymptoms> slots{};
+        for (int i = 0; i < slotCount; ++i)
+            slots[static_cast<std::size_t>(i)] = report.slotDisplay[static_cast<std::size_t>(i)];
+        AnalysisCsvRow row;
+        row.cycle = static_cast<std::int64_t>(report.cycleNumber) - 1;
+        row.tMs = row.cycle * periodMs;
+        row.analysis = &report.analysis;
+        row.gainedLevel = report.gainedLevel;
+        row.autoGain = report.autoGain;
+        row.bpm3Tempo = report.bpm3Tempo;
+        row.bpm3Quality = report.bpm3Quality;
+        row.slots = slots.data();
+        row.slotCount = slotCount;
+        WriteAnalysisRow(*csv, row);
+    }
+
     EngineState& state_;
     std::uint64_t lastCycle_ = 0;
 };
@@ -102,8 +127,8 @@ void printStats(const char* name, std::vector<double> values) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    std::set<std::string> valueOptions{"--seconds", "--period",  "--card",      "--input",
-                                       "--home",    "--project", "--audio-file"};
+    std::set<std::string> valueOptions{"--seconds", "--period",  "--card",     "--input",
+                                       "--home",    "--project", "--analysis", "--audio-file"};
     std::set<std::string> flags{"--help"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -237,6 +262,17 @@ int commandRun(const Args& args) {
     });
     reloader.setProjectLoadTime(clock.localTime());
     env.symptoms.reloader = &reloader;
+    CsvFile csv;
+    if (auto path = cli.value("--analysis")) {
+        if (!csv.open(*path)) {
+            std::fprintf(stderr, "tarvolin-cli run: cannot create '%s'\n", path->c_str());
+            return kExitUsage;
+        }
+        handler.csv = &csv;
+        handler.slotCount = table.lock()->count();
+        handler.periodMs = period;
+        WriteAnalysisHeader(csv, handler.slotCount);
+    }
     Engine engine(state, env);
     engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
 
@@ -267,6 +303,10 @@ int commandRun(const Args& args) {
     if (network)
         network->stop();
     dmx->close();
+    if (!csv.close()) {
+        std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
+        return kExitFailure;
+    }
     bus.processPending();
 
     std::printf("cycles: %zu, period %d ms, real-time scheduling: %s\n", handler.analysis.size(),

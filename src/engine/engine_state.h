@@ -106,7 +106,7 @@ struct CycleReport {
     double latencyAvgMs = 0;
     // For the Info Bar and the statistics lines.
     std::int32_t clipCount = 0;  // clipped samples of the block; 2 or more is over-excited
-    float autoGainRaw = 1.0f, autoGain = 1.0f, rawLevel = 0.0f;
+    float autoGainRaw = 1.0f, autoGain = 1.0f, rawLevel = 0.0f, gainedLevel = 0.0f;
     int bpm3Tempo = 0;         // BPM III tempo, 0 while it has none
     float bpm3Quality = 0.0f;  // BPM III quality (the calibre bar)
 };

@@ -45,6 +45,7 @@ void ProductionStages::reportAnalysis(CycleReport& report) {
     report.autoGainRaw = gain.autoGainRaw;
     report.autoGain = gain.autoGain;
     report.rawLevel = gain.rawLevel;
+    report.gainedLevel = gain.gainedLevel;
 }
 
 void ProductionStages::applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -183,8 +184,27 @@ TEST_F(RunWithOutputs, ASoundFileStandsInForTheSoundCard) {
         samples[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440 * (i / 2) / 44100.0));
     sf_writef_short(f, samples.data(), 44100);
     sf_close(f);
-    EXPECT_EQ(run({"--seconds", "1", "--audio-file", wav}), kExitOk) << err;
+    const std::string csv = (dir / "analysis.csv").string();
+    EXPECT_EQ(run({"--seconds", "1", "--audio-file", wav, "--analysis", csv}), kExitOk) << err;
     EXPECT_NE(out.find("cycles:"), std::string::npos);
+    // The live analysis, a row per cycle with the columns of a render, hears the file.
+    std::ifstream in(csv);
+    std::string header, line;
+    std::getline(in, header);
+    EXPECT_EQ(header.rfind("cycle,t_ms,bass,mid,high,volume,", 0), 0u) << header;
+    EXPECT_NE(header.find(",bpm3Quality,slot1"), std::string::npos) << header;
+    int rows = 0, loud = 0;
+    while (std::getline(in, line)) {
+        ++rows;
+        std::stringstream cells(line);
+        std::string cell;
+        for (int column = 0; column <= 5 && std::getline(cells, cell, ','); ++column) {
+            if (column == 5 && std::stod(cell) > 10.0)
+                ++loud;
+        }
+    }
+    EXPECT_GT(rows, 40);
+    EXPECT_GT(loud, rows / 2);
     EXPECT_EQ(run({"--seconds", "1", "--audio-file", (dir / "missing.wav").string()}), kExitUsage);
     EXPECT_NE(err.find("missing.wav"), std::string::npos) << err;
     EXPECT_EQ(run({"--seconds", "1", "--artnet", "10.0.0.1:99999"}), kExitUsage);
