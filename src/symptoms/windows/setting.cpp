@@ -31,9 +31,10 @@ constexpr char kInvertedCaption[] = "Inverted Output";
 constexpr char kPlayOnThresholdCaption[] = "Play On Treshold";
 constexpr char kApplicationTitle[] = "Tarvolin";
 
-// Dialog units of the template onto pixels ("MS Shell Dlg", 8 point).
+// Dialog units of the template onto pixels. The template was measured with a narrower dialog
+// font than the usual desktop ones, so its widths get a little more room.
 QRect du(int x, int y, int w, int h) {
-    auto sx = [](int v) { return static_cast<int>(v * 1.5); };
+    auto sx = [](int v) { return static_cast<int>(v * 1.8); };
     auto sy = [](int v) { return static_cast<int>(v * 1.625); };
     return QRect(sx(x), sy(y), sx(w), sy(h));
 }
@@ -95,6 +96,10 @@ void CSetting::setLabels(const std::string& label1, const std::string& label2) {
 void CSetting::buildControls() {
     setObjectName(QStringLiteral("symptomSetting"));
     setFixedSize(du(0, 0, 243, 156).size());
+    // The layout is measured in units of an 8-point dialog font; larger texts would be cut.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
 
     auto* output = new QGroupBox(QStringLiteral("DMX512 Output Setting"), this);
     output->setGeometry(du(7, 7, 226, 69));
