@@ -26,7 +26,10 @@ function(tarvolin_add_ui_test name)
     target_link_libraries(${name} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    # The source tree as a definition: a second ENVIRONMENT entry would not survive the list
+    # splitting of the discovered tests' properties.
+    target_compile_definitions(${name} PRIVATE TARVOLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # tarvolin_add_bench(<name> <sources...>): a Google Benchmark program under bench/.
