@@ -9,4 +9,8 @@ if [ -x build/default/apps/desktop/tarvolin ] && { [ -n "${DISPLAY:-}" ] || [ -n
     cd examples
     exec ../build/default/apps/desktop/tarvolin --first-project demo.tvl "$@"
 fi
+# No desktop: the engine runs headless; without arguments it plays the demo show on its own track.
+if [ $# -eq 0 ]; then
+    set -- --project examples/demo.tvl --audio-file examples/demo-track.wav
+fi
 exec build/default/apps/cli/tarvolin-cli run "$@"
