@@ -1,6 +1,7 @@
 #include "engine/processing_tick.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -337,7 +338,8 @@ TEST_F(CycleTest, SendsWithTheSenderOfTheOutputMode) {
 }
 
 TEST_F(CycleTest, InterfaceErrorIsLoggedOnceAndCleared) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "tick_log";
+    const auto dir =
+        std::filesystem::path(::testing::TempDir()) / ("tick_log-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     clock.setStartTime(LocalTime{2026, 3, 7, 6, 9, 5, 4, 0});

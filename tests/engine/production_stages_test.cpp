@@ -3,6 +3,7 @@
 #include "engine/production_stages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 class ProductionCycleTest : public ::testing::Test {
 protected:
     ProductionCycleTest()
-        : folder(fs::path(::testing::TempDir()) / "production_cycle"),
+        : folder(fs::path(::testing::TempDir()) / ("production_cycle-" + std::to_string(getpid()))),
           log(folder.string(), clock),
           bus(clock, 1),
           usb(bus, clock, &sink) {

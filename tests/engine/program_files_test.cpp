@@ -1,6 +1,7 @@
 // The program folder and the statistics log written into it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramDirectory, InitCreatesMissingFoldersAndRefusesAFile) {
-    const fs::path base = fs::path(::testing::TempDir()) / "progdir";
+    const fs::path base = fs::path(::testing::TempDir()) / ("progdir-" + std::to_string(getpid()));
     fs::remove_all(base);
     const std::string folder = (base / "a" / "b").string();
     std::string error;
@@ -85,7 +86,7 @@ TEST(ProgramDirectory, InitCreatesMissingFoldersAndRefusesAFile) {
 class StatisticsLogTest : public ::testing::Test {
 protected:
     StatisticsLogTest()
-        : folder(fs::path(::testing::TempDir()) / "statlog"),
+        : folder(fs::path(::testing::TempDir()) / ("statlog-" + std::to_string(getpid()))),
           clock(LocalTime{2026, 1, 2, 5, 3, 4, 5, 0}),
           log(folder.string(), clock) {
         fs::remove_all(folder);

@@ -1,5 +1,6 @@
 // tarvolin-cli run: its options and what a short run prints.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -33,7 +34,7 @@ Outcome run(const Args& args) {
 }
 
 std::string home() {
-    const fs::path p = fs::path(::testing::TempDir()) / "run_home";
+    const fs::path p = fs::path(::testing::TempDir()) / ("run_home-" + std::to_string(getpid()));
     return p.string();
 }
 
