@@ -19,7 +19,6 @@ step() {  # step <name> <command...>: runs one stage, remembers a failure, keeps
 
 # Services the tests talk to (a private sound server with a null sink), stopped on exit.
 source scripts/test-services.sh
-start_test_services
 trap stop_test_services EXIT
 
 for preset in default asan tsan; do
@@ -29,9 +28,10 @@ done
 if [ -x scripts/run-fuzzers.sh ]; then
     step "fuzz" scripts/run-fuzzers.sh
 fi
-step "tests default" ctest --preset default -j "$jobs"
-step "tests asan" ctest --preset asan -j "$jobs"
-step "tests tsan" ctest --preset tsan -j "$jobs"
+for preset in default asan tsan; do
+    restart_test_services
+    step "tests $preset" ctest --preset "$preset" -j "$jobs"
+done
 
 if [ $status -ne 0 ]; then
     echo "Some stages failed."

@@ -11,7 +11,7 @@ export PULSE_RUNTIME_PATH="$dir/pulse-runtime"
 export PULSE_STATE_PATH="$dir/pulse-state"
 export PULSE_SERVER="unix:$dir/pulse.sock"
 
-pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -n \
+pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -n --disable-shm=yes \
     --log-target=file:"$dir/pulse.log" \
     --load="module-native-protocol-unix socket=$dir/pulse.sock auth-anonymous=1" \
     --load="module-null-sink sink_name=ci_sink rate=22050 channels=1" \
