@@ -29,7 +29,14 @@ if [ -x scripts/run-fuzzers.sh ]; then
     step "fuzz" scripts/run-fuzzers.sh
 fi
 for preset in default asan tsan; do
-    restart_test_services
+    if [ "$preset" = tsan ]; then
+        # The sound server's client library is not built for ThreadSanitizer and trips it; the
+        # tests that need the server skip themselves there, and nothing else may reach one.
+        stop_test_services
+        unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH TARVOLIN_TEST_PULSE
+    else
+        restart_test_services
+    fi
     step "tests $preset" ctest --preset "$preset" -j "$jobs"
 done
 
