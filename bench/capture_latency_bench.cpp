@@ -1,16 +1,33 @@
 // How long a sound takes from entering the sound server to the first 20 ms cycle whose analysis
-// shows it: clicks are played into the server's default sink while a cycle on the real clock
-// analyses the newest captured block of the sink's monitor, as the live program does. Needs a
-// running sound server (test.sh starts one; on a desktop its own server serves). The figure
-// includes the time the click waits in its own playback stream's buffer, which this simple
-// client cannot make small; it is an upper bound of the capture path's delay.
+// shows it, through the program's own capture path (record stream, block assembly, the cycle's
+// newest complete block and its analysis). Needs a running sound server (test.sh starts one; on a
+// desktop its own server serves).
+//
+// Two ways of putting the click into the server, each timed from the moment the server has it:
+// - PipeSource: the bench is the sound card. It loads a pipe source, feeds it in real time and
+//   stamps the write of the click's first sample; the capture records from that source.
+// - SinkMonitor: the click is played into the default sink and heard on the sink's monitor, as in
+//   the latency test. A low-latency playback stream is fed continuously, and the time the click
+//   still waits in the playback buffer before the sink mixes it (the stream's latency minus the
+//   sink's own) is added to the write's time stamp, so only the path from the sink on is counted.
+// Each reports the median and the maximum over 50 clicks in milliseconds.
 #include <benchmark/benchmark.h>
-#include <pulse/sample.h>
-#include <pulse/simple.h>
+#include <fcntl.h>
+#include <pulse/pulseaudio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,75 +40,70 @@ namespace tarvolin {
 namespace {
 
 constexpr int kPeriodMs = 20;
+constexpr std::int16_t kClickLevel = 20000;
+constexpr int kClickSamples = kCaptureRate / 10;  // 100 ms
+constexpr float kHeardLevel = 1000.0f;
 
-void BM_ClickToAnalysis(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
-        return;
+std::int64_t monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void sleepUntilNs(std::int64_t ns) {
+    timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }
-    LinuxSoundDevices devices;
-    WaveCapture capture(devices);
-    std::string monitor;
-    const auto sources = pulseSources(&monitor);
-    int input = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        if (sources[i].monitor)
-            input = static_cast<int>(i);
-    if (capture.StartRecord(0, input) != 0) {
-        state.SkipWithError("cannot record from the sound server");
-        return;
-    }
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kCaptureRate, 1};
-    int error = 0;
-    pa_simple* out = pa_simple_new(nullptr, "latency bench", PA_STREAM_PLAYBACK, nullptr, "clicks",
-                                   &spec, nullptr, nullptr, &error);
-    if (!out) {
-        state.SkipWithError("cannot play into the sound server");
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
-    std::vector<std::int16_t> click(4410, 20000);                  // 200 ms of full level
-    // A click followed by a short silence: written at once so nothing waits for more data, and
-    // drained after each measurement so the next click does not queue behind the last one.
-    click.resize(4410 + kCaptureRate / 10, 0);
+}
+
+// Where the click comes from: `arm` asks for a click from `atNs` on (monotonic clock);
+// `onsetNs` is 0 until the server has its first sample, then that moment.
+class ClickSource {
+public:
+    virtual ~ClickSource() = default;
+    virtual void arm(std::int64_t atNs) = 0;
+    virtual std::int64_t onsetNs() const = 0;
+};
+
+// The cycle of the live program on the real clock: every 20 ms the newest complete block is
+// analysed. Clicks come one at a time, each at a random point of the running cycle, so that the
+// click's phase against the blocks and the cycle varies from click to click.
+void measureClicks(benchmark::State& state, WaveCapture& capture, ClickSource& clicks) {
     AudioAnalysis analysis;
     SpectrumBins spectrum{};
     AnalysisState levels;
     AudioBlock block;
     std::vector<double> delays;
+    std::mt19937 random(7);
+    std::int64_t next = monotonicNs();
+    auto cycle = [&] {
+        next += kPeriodMs * 1'000'000L;
+        sleepUntilNs(next);
+        capture.copyCurrentBlock(block);
+        analysis.PrepareAudioBlock(block.data(), spectrum);
+        analysis.ComputeBandLevels(spectrum, levels);
+        return analysis.gain().rawLevel;
+    };
+    int missed = 0;
     for (auto _ : state) {
-        // Let the analysis settle on silence before the click.
-        for (int i = 0; i < 10; ++i) {
-            capture.copyCurrentBlock(block);
-            analysis.PrepareAudioBlock(block.data(), spectrum);
-            analysis.ComputeBandLevels(spectrum, levels);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPeriodMs));
-        }
-        const auto sent = std::chrono::steady_clock::now();
-        pa_simple_write(out, click.data(), click.size() * 2, &error);
-        timespec next{};
-        clock_gettime(CLOCK_MONOTONIC, &next);
+        // Silence long enough for the last click to have left the block and the analysis.
+        int quiet = 0;
+        for (int i = 0; i < 200 && quiet < 8; ++i)
+            quiet = cycle() < kHeardLevel ? quiet + 1 : 0;
+        clicks.arm(monotonicNs() + static_cast<std::int64_t>(random() % 20'000) * 1000);
         bool heard = false;
-        for (int cycle = 0; cycle < 50 && !heard; ++cycle) {
-            capture.copyCurrentBlock(block);
-            analysis.PrepareAudioBlock(block.data(), spectrum);
-            analysis.ComputeBandLevels(spectrum, levels);
-            if (analysis.gain().rawLevel > 1000.0f) {
-                heard = true;
-                delays.push_back(std::chrono::duration<double, std::milli>(
-                                     std::chrono::steady_clock::now() - sent)
-                                     .count());
-            }
-            next.tv_nsec += kPeriodMs * 1'000'000L;
-            if (next.tv_nsec >= 1'000'000'000L) {
-                next.tv_nsec -= 1'000'000'000L;
-                ++next.tv_sec;
-            }
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        for (int i = 0; i < 50 && !heard; ++i) {
+            if (cycle() < kHeardLevel)
+                continue;
+            const std::int64_t onset = clicks.onsetNs();
+            if (onset == 0)
+                continue;  // not the click: nothing was sent yet
+            heard = true;
+            delays.push_back(static_cast<double>(monotonicNs() - onset) / 1e6);
         }
-        pa_simple_drain(out, &error);
+        if (!heard)
+            ++missed;
     }
-    pa_simple_free(out);
     if (delays.empty()) {
         state.SkipWithError("no click was heard");
         return;
@@ -99,9 +111,140 @@ void BM_ClickToAnalysis(benchmark::State& state) {
     std::sort(delays.begin(), delays.end());
     state.counters["median_ms"] = delays[delays.size() / 2];
     state.counters["max_ms"] = delays.back();
+    state.counters["min_ms"] = delays.front();
     state.counters["heard"] = static_cast<double>(delays.size());
+    state.counters["missed"] = missed;
 }
-BENCHMARK(BM_ClickToAnalysis)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+int inputNamed(const std::string& name) {
+    const auto sources = pulseSources();
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- the bench as sound card ---------------------------------------------------------------
+
+// Loads a pipe source for the life of the object and feeds it from its own thread, in real
+// time, in 1 ms pieces: silence, or the click when armed.
+class PipeSourceFeeder final : public ClickSource {
+public:
+    static constexpr const char* kSourceName = "tarvolin_bench_pipe";
+
+    bool start() {
+        char dir[] = "/tmp/tarvolin-bench-XXXXXX";
+        if (!mkdtemp(dir))
+            return false;
+        dir_ = dir;
+        fifo_ = dir_ + "/in";
+        const std::string command =
+            std::string("pactl load-module module-pipe-source source_name=") + kSourceName +
+            " file=" + fifo_ + " format=s16le rate=22050 channels=1 2>/dev/null";
+        FILE* p = popen(command.c_str(), "r");
+        if (!p)
+            return false;
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, p) != nullptr;
+        pclose(p);
+        if (!read)
+            return false;
+        module_ = std::atoi(line);
+        fd_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0)
+            return false;
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    ~PipeSourceFeeder() override {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            close(fd_);
+        if (module_ >= 0) {
+            const std::string command =
+                "pactl unload-module " + std::to_string(module_) + " 2>/dev/null";
+            if (std::system(command.c_str()) != 0) {
+            }
+        }
+        if (!fifo_.empty())
+            unlink(fifo_.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+
+    void arm(std::int64_t atNs) override {
+        onset_.store(0);
+        armAt_.store(atNs);
+    }
+    std::int64_t onsetNs() const override { return onset_.load(); }
+
+private:
+    void run() {
+        constexpr int kPieceMs = 1;
+        std::int16_t piece[kCaptureRate / 1000 * 4] = {};
+        const std::int64_t t0 = monotonicNs();
+        std::int64_t written = 0;
+        int clickLeft = 0;
+        for (std::int64_t tick = t0; !stop_.load(); tick += kPieceMs * 1'000'000L) {
+            sleepUntilNs(tick);
+            // Exactly the samples that are due by now, so the pipe never runs ahead of time.
+            const std::int64_t due = (monotonicNs() - t0) * kCaptureRate / 1'000'000'000;
+            int n = static_cast<int>(std::min<std::int64_t>(due - written, std::size(piece)));
+            if (n <= 0)
+                continue;
+            const std::int64_t at = armAt_.load();
+            const bool starts = clickLeft == 0 && at != 0 && monotonicNs() >= at;
+            if (starts)
+                armAt_.store(0);
+            if (starts)
+                clickLeft = kClickSamples;
+            const int loud = std::min(n, clickLeft);
+            std::fill(piece, piece + loud, kClickLevel);
+            std::fill(piece + loud, piece + n, std::int16_t{0});
+            clickLeft -= loud;
+            const ssize_t done = write(fd_, piece, static_cast<std::size_t>(n) * 2);
+            if (starts)
+                onset_.store(monotonicNs());
+            if (done > 0)
+                written += done / 2;
+        }
+    }
+
+    std::string dir_;
+    std::string fifo_;
+    int module_ = -1;
+    int fd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> armAt_{0};
+    std::atomic<std::int64_t> onset_{0};
+};
+
+void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
+    if (!pulseServerAvailable()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    PipeSourceFeeder feeder;
+    if (!feeder.start()) {
+        state.SkipWithError("cannot load a pipe source into the sound server");
+        return;
+    }
+    LinuxSoundDevices devices;
+    WaveCapture capture(devices);
+    const int input = inputNamed(PipeSourceFeeder::kSourceName);
+    if (input < 0 || capture.StartRecord(0, input) != 0) {
+        state.SkipWithError("cannot record from the pipe source");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
+    measureClicks(state, capture, feeder);
+    capture.Stop();
+}
+BENCHMARK(BM_ClickToAnalysis_PipeSource)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvolin
