@@ -91,15 +91,22 @@ void measureClicks(benchmark::State& state, WaveCapture& capture, ClickSource& c
         for (int i = 0; i < 200 && quiet < 8; ++i)
             quiet = cycle() < kHeardLevel ? quiet + 1 : 0;
         clicks.arm(monotonicNs() + static_cast<std::int64_t>(random() % 20'000) * 1000);
+        // The first loud cycle after the click was asked for hears it: the silence before rules
+        // out anything else. Its onset may be known only a moment later (the sink's read index
+        // arrives on the client thread), so it is awaited after the cycle's time is taken.
         bool heard = false;
         for (int i = 0; i < 50 && !heard; ++i) {
             if (cycle() < kHeardLevel)
                 continue;
-            const std::int64_t onset = clicks.onsetNs();
+            const std::int64_t heardAt = monotonicNs();
+            std::int64_t onset = 0;
+            for (int wait = 0; wait < 200 && (onset = clicks.onsetNs()) == 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (onset == 0)
-                continue;  // not the click: nothing was sent yet
+                break;
             heard = true;
-            delays.push_back(static_cast<double>(monotonicNs() - onset) / 1e6);
+            delays.push_back(static_cast<double>(heardAt - onset) / 1e6);
+            next = monotonicNs();
         }
         if (!heard)
             ++missed;
@@ -245,6 +252,178 @@ void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
     capture.Stop();
 }
 BENCHMARK(BM_ClickToAnalysis_PipeSource)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// ---- a click played into the default sink -------------------------------------------------
+
+// A playback stream on its own client thread, fed continuously from the server's requests with
+// silence or the click, so the click never waits for the stream to start. After the click's
+// first sample was written the server's read index is fetched: the byte distance between the
+// click and the read index, at the moment the server took that index, tells when the sink mixed
+// (or will mix) the click's first sample.
+class SinkClickPlayer final : public ClickSource {
+public:
+    bool start() {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_)
+            return false;
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "latency bench");
+        pa_context_set_state_callback(context_, contextState, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pa_threaded_mainloop_start(loop_) < 0)
+            return false;
+        pa_threaded_mainloop_lock(loop_);
+        while (pa_context_get_state(context_) != PA_CONTEXT_READY) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+                pa_threaded_mainloop_unlock(loop_);
+                return false;
+            }
+            pa_threaded_mainloop_wait(loop_);
+        }
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kCaptureRate), 1};
+        stream_ = pa_stream_new(context_, "clicks", &spec, nullptr);
+        pa_stream_set_state_callback(stream_, streamState, this);
+        pa_stream_set_write_callback(stream_, streamWrite, this);
+        // A short buffer keeps the sink's own latency (and so its mixing steps) small; no
+        // pre-buffering, so the stream plays from the first request on. The wait in this buffer
+        // is measured, not counted, so a few tens of milliseconds are safe against underruns.
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(30'000, &spec));
+        attr.prebuf = 0;
+        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5'000, &spec));
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        bool ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+        while (ok && pa_stream_get_state(stream_) != PA_STREAM_READY) {
+            ok = PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+            if (ok)
+                pa_threaded_mainloop_wait(loop_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        return ok;
+    }
+
+    ~SinkClickPlayer() override {
+        if (loop_)
+            pa_threaded_mainloop_stop(loop_);
+        if (stream_) {
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        if (loop_)
+            pa_threaded_mainloop_free(loop_);
+    }
+
+    void arm(std::int64_t atNs) override {
+        onset_.store(0);
+        armAt_.store(atNs);
+    }
+    std::int64_t onsetNs() const override { return onset_.load(); }
+    // The longest time a click waited in the playback buffer before the sink mixed it.
+    double longestBufferWaitMs() const { return longestWaitMs_.load(); }
+
+private:
+    static void contextState(pa_context*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<SinkClickPlayer*>(self)->loop_, 0);
+    }
+    static void streamState(pa_stream*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<SinkClickPlayer*>(self)->loop_, 0);
+    }
+    static void streamWrite(pa_stream* stream, std::size_t bytes, void* self) {
+        static_cast<SinkClickPlayer*>(self)->write(stream, bytes);
+    }
+    static void timingUpdated(pa_stream* stream, int success, void* self) {
+        static_cast<SinkClickPlayer*>(self)->timed(stream, success);
+    }
+
+    // Client thread.
+    void write(pa_stream* stream, std::size_t bytes) {
+        std::int16_t piece[1024];
+        std::size_t samples = bytes / 2;
+        while (samples > 0) {
+            const int n = static_cast<int>(std::min<std::size_t>(samples, std::size(piece)));
+            const std::int64_t at = armAt_.load();
+            if (clickLeft_ == 0 && at != 0 && monotonicNs() >= at) {
+                armAt_.store(0);
+                clickLeft_ = kClickSamples;
+                clickIndex_ = written_;
+                pa_operation_unref(pa_stream_update_timing_info(stream, timingUpdated, this));
+            }
+            const int loud = std::min(n, clickLeft_);
+            std::fill(piece, piece + loud, kClickLevel);
+            std::fill(piece + loud, piece + n, std::int16_t{0});
+            clickLeft_ -= loud;
+            pa_stream_write(stream, piece, static_cast<std::size_t>(n) * 2, nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            written_ += n * 2;
+            samples -= static_cast<std::size_t>(n);
+        }
+    }
+
+    // Client thread: the timing snapshot asked for after the click was written.
+    void timed(pa_stream* stream, int success) {
+        const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!info || info->read_index_corrupt)
+            return;
+        timespec real{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        const std::int64_t realNow =
+            static_cast<std::int64_t>(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
+        const std::int64_t taken =
+            static_cast<std::int64_t>(info->timestamp.tv_sec) * 1'000'000'000 +
+            static_cast<std::int64_t>(info->timestamp.tv_usec) * 1000;
+        const std::int64_t takenMono = monotonicNs() - (realNow - taken);
+        const std::int64_t ahead =
+            (clickIndex_ - info->read_index) * 1'000'000'000 / (2 * kCaptureRate);
+        const std::int64_t mixed = takenMono + ahead;
+        longestWaitMs_.store(std::max(longestWaitMs_.load(), static_cast<double>(ahead) / 1e6));
+        onset_.store(mixed);
+    }
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    int clickLeft_ = 0;            // client thread
+    std::int64_t written_ = 0;     // bytes, client thread
+    std::int64_t clickIndex_ = 0;  // client thread
+    std::atomic<double> longestWaitMs_{0.0};
+    std::atomic<std::int64_t> armAt_{0};
+    std::atomic<std::int64_t> onset_{0};
+};
+
+void BM_ClickToAnalysis_SinkMonitor(benchmark::State& state) {
+    if (!pulseServerAvailable()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    LinuxSoundDevices devices;
+    WaveCapture capture(devices);
+    std::string defaultSource;
+    const auto sources = pulseSources(&defaultSource);
+    int input = -1;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].monitor && (input < 0 || sources[i].name == defaultSource))
+            input = static_cast<int>(i);
+    if (input < 0 || capture.StartRecord(0, input) != 0) {
+        state.SkipWithError("cannot record from a monitor of the sound server");
+        return;
+    }
+    SinkClickPlayer player;
+    if (!player.start()) {
+        state.SkipWithError("cannot play into the sound server");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
+    measureClicks(state, capture, player);
+    capture.Stop();
+    state.counters["buffer_wait_max_ms"] = player.longestBufferWaitMs();
+}
+BENCHMARK(BM_ClickToAnalysis_SinkMonitor)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvolin
