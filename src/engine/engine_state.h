@@ -185,6 +185,9 @@ struct EngineState {
 
     // Analysis and spectrum history.
     AnalysisState analysis{};
+    // Set by the window thread ("Reset" while the cycle runs); the cycle starts the analysis
+    // cycle count afresh before its next analysis, so the count has only one writer.
+    std::atomic<bool> analysisResetRequested{false};
     std::array<float, kSpectrumBins> spectrum{};
     std::array<float, kSpectrumBins> prevSpectrum{};
     std::array<float, kSpectrumBins> spectrumSnapshot{};

@@ -199,7 +199,9 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     state.tPrevCycleStart = clock.counter();
     state.tAnalysisStart = state.tPrevCycleStart;
 
-    // 4., 5. Analysis.
+    // 4., 5. Analysis. A "Reset" of the window counts the analysis cycles from 1 again.
+    if (state.analysisResetRequested.exchange(false, std::memory_order_acq_rel))
+        state.analysis.cycleCount = 0;
     stages.prepareAudio(state);
     stages.computeBandLevels(state);
 

@@ -40,6 +40,7 @@ public:
     int openInterfaces(const ConfigData& config) override;
     void closeInterfaces() override;
     void switchDmxInputOff() override;
+    AudioGainSettings* analysisSettings() override { return &analysis_.settings(); }
     void startSound(ConfigData& config, const QueueMessageFn& queue,
                     std::string& startLog) override;
 

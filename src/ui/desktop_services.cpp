@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <sstream>
 
+#include "audio/audio_analysis.h"
+#include "persistence/config_file.h"
 #include "ui/process_priority.h"
 
 namespace tarvolin {
@@ -56,6 +58,13 @@ bool CommandRestarter::restart() {
     }
     LoweredPriority lowered;
     return QProcess::startDetached(QString::fromStdString(command_.front()), arguments);
+}
+
+void ApplyConfigToAnalysis(const ConfigData& config, AudioGainSettings& settings) {
+    settings.inputMultiply.store(config.inputVolume);
+    // The same rule the audio settings window follows: without Auto Volume the gain is fixed.
+    settings.maxGain.store(config.autoVolume != 0 ? config.maxGain : -1);
+    settings.autoEqualizer.store(config.autoEqualizer != 0);
 }
 
 }  // namespace tarvolin

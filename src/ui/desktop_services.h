@@ -12,6 +12,7 @@
 
 namespace tarvolin {
 
+struct AudioGainSettings;
 struct ConfigData;
 
 // The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
@@ -71,6 +72,12 @@ public:
     virtual void closeInterfaces() {}
     virtual void switchDmxInputOff() {}
     virtual void parallelPortOff() {}
+    // The analysis' gain and equaliser settings, or null without an analysis.
+    virtual AudioGainSettings* analysisSettings() { return nullptr; }
 };
+
+// The configured input volume, Auto Volume Adjusting (with its maximum gain) and the equaliser
+// switch, as the analysis takes them until the audio settings window hands over its own.
+void ApplyConfigToAnalysis(const ConfigData& config, AudioGainSettings& settings);
 
 }  // namespace tarvolin

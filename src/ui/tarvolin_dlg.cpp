@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/audio_analysis.h"
 #include "engine/production_stages.h"
 #include "persistence/settings_file.h"
 #include "platform/clock.h"
@@ -88,6 +89,9 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
         ownDevices_ = std::make_unique<DesktopDevices>();
         options_.devices = ownDevices_.get();
     }
+    if (!options_.resetAnalysisCycleCount) {
+        options_.resetAnalysisCycleCount = [this] { state_.analysisResetRequested = true; };
+    }
     commandLineProject_ = withoutQuotes(options_.commandLineProject);
     bus_ = std::make_unique<QtMessageBus>(*this);
     CycleEnvironment env;
@@ -95,12 +99,14 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     env.stages = options_.stages;
     env.bus = bus_.get();
     env.log = &log_;
+    env.djButtons = &djButtons_;
     env.symptoms.table = &table_;
     env.symptoms.rows = &rowStates_;
     env.symptoms.shared = options_.shared;
     reloader_ = std::make_unique<MessageBusReloaderHost>(*bus_);
     reloader_->setProjectLoadTime(clock_->localTime());
     env.symptoms.reloader = reloader_.get();
+    cycleEnv_ = env;
     engine_ = std::make_unique<Engine>(state_, env);
 
     watchdog_.setInterval(kWatchdogMs);
@@ -603,12 +609,18 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
         setTitle(ProjectWindowTitle(path));
     }
     rebuildList(info, insert);
+    publishDjButtons();
     // Time Reloaders measure from the moment the project was read.
     reloader_->setProjectLoadTime(clock_->localTime());
     if (!info.statisticText.empty()) {
         logStatistic(info.statisticText);
     }
     return true;
+}
+
+void CTarvolinDlg::publishDjButtons() {
+    djButtons_.with(
+        [this](std::array<DjButton, kDjButtons>& buttons, int&) { buttons = records_.djButtons; });
 }
 
 bool CTarvolinDlg::saveProject(const std::string& path) {
@@ -624,6 +636,7 @@ void CTarvolinDlg::OnNewProject() {
         setting_->destroyWindow();
     }
     ResetRecordsForNewProject(records_);
+    publishDjButtons();
     {
         auto guard = table_.lock();
         ClearSymptomTable(*guard);
@@ -770,6 +783,9 @@ void CTarvolinDlg::Initialise() {
         config_,
         [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
         startLog_);
+    if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
+        ApplyConfigToAnalysis(config_, *gain);
+    }
     // 11: the start-up log.
     logStatistic("Program spusten. \n" + startLog_);
     startLog_.clear();
@@ -1047,12 +1063,7 @@ void CTarvolinDlg::onFailure(std::intptr_t type, std::intptr_t detail) {
 void CTarvolinDlg::WatchdogTick() {
     if (state_.aliveFlag.exchange(false)) {
         // Timing extremes restart with each watchdog period.
-        state_.cycleIntervalMin = 1e9;
-        state_.cycleIntervalMax = 0;
-        state_.analysisMin = 1e9;
-        state_.analysisMax = 0;
-        state_.outputMin = 1e9;
-        state_.outputMax = 0;
+        state_.resetTimingExtremes();
         return;
     }
     watchdog_.stop();
@@ -1204,6 +1215,8 @@ void CTarvolinDlg::onDmxFrame(const Message& message) {
     }
     DmxUniverse received{};
     std::memcpy(received.data(), frame, received.size());
+    // External DMX IN symptoms read the frame on the cycle's side.
+    state_.dmxInputHandover.publish(received);
     if (options_.dmxFrameToSceneWindow) {
         options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
     }

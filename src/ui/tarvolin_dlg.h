@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dj_button_bank.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/message_bus.h"
@@ -123,6 +124,12 @@ public:
     SymptomRowStates& rowStates() { return rowStates_; }
     ProjectRecords& records() { return records_; }
     EngineState& engineState() { return state_; }
+    // What the engine's cycle runs with; tests drive cycles through a copy of it.
+    const CycleEnvironment& cycleEnvironment() const { return cycleEnv_; }
+    // The project's DJ buttons as the cycle's DJ stage plays them.
+    DjButtonBank& djButtons() { return djButtons_; }
+    // Hands the project's DJ buttons to the cycle (after a project was read or started anew).
+    void publishDjButtons();
     MessageBus& bus();
     StatisticsLog& statistics() { return log_; }
     ConfigData& config() { return config_; }
@@ -194,10 +201,12 @@ private:
     SymptomRowStates rowStates_;
     ProjectRecords records_;
     EngineState state_;
+    DjButtonBank djButtons_;
     ConfigData config_;
     StatisticsLog log_;
     std::unique_ptr<QtMessageBus> bus_;
     std::unique_ptr<MessageBusReloaderHost> reloader_;
+    CycleEnvironment cycleEnv_;
     std::unique_ptr<Engine> engine_;
     bool engineStarted_ = false;
     int interfaceEnabled_ = 0;

@@ -73,6 +73,35 @@ private:
     std::int64_t now_ = 0;
 };
 
+TEST_F(StartUpTest, TheConfiguredVolumeAutoVolumeAndEqualiserReachTheAnalysis) {
+    struct Case {
+        const char* config;  // config.dat, "" for none
+        int inputMultiply;
+        int maxGain;
+        bool autoEqualizer;
+    };
+    const std::vector<Case> cases = {
+        {"", 50, 0, true},                           // the defaults of a missing file
+        {"0 0 80 0 1 0 0 0 0 7 0 ", 80, -1, false},  // Auto Volume off fixes the gain
+        {"0 0 12 1 1 0 0 0 1 7 0 ", 12, 7, true},    // Auto Volume on keeps its limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        std::filesystem::remove(file("config.dat"));
+        if (*c.config) {
+            writeFile("config.dat", c.config);
+        }
+        devices.gain.inputMultiply = -5;
+        devices.gain.maxGain = -5;
+        devices.gain.autoEqualizer = !c.autoEqualizer;
+        startWindow();
+        EXPECT_EQ(devices.gain.inputMultiply.load(), c.inputMultiply);
+        EXPECT_EQ(devices.gain.maxGain.load(), c.maxGain);
+        EXPECT_EQ(devices.gain.autoEqualizer.load(), c.autoEqualizer);
+        window.reset();
+    }
+}
+
 TEST_F(StartUpTest, TheTimingTestChoosesModeAndPeriodFromTheMeasuredSleep) {
     struct Case {
         double sleptMs;

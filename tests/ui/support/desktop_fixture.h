@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_analysis.h"
 #include "platform/manual_clock.h"
 #include "platform/user_messages.h"
 #include "ui/desktop_services.h"
@@ -58,7 +59,9 @@ public:
     void switchDmxInputOff() override { events.push_back("dmx input off"); }
     void parallelPortOff() override { events.push_back("parallel port off"); }
     void closeInterfaces() override { events.push_back("close interfaces"); }
+    AudioGainSettings* analysisSettings() override { return &gain; }
     int interfaces = 1;
+    AudioGainSettings gain;
     std::vector<std::string> events;
 };
 
