@@ -257,9 +257,10 @@ BENCHMARK(BM_ClickToAnalysis_PipeSource)->Iterations(50)->Unit(benchmark::kMilli
 
 // A playback stream on its own client thread, fed continuously from the server's requests with
 // silence or the click, so the click never waits for the stream to start. After the click's
-// first sample was written the server's read index is fetched: the byte distance between the
-// click and the read index, at the moment the server took that index, tells when the sink mixed
-// (or will mix) the click's first sample.
+// first sample was written the server's read index is fetched again and again: the first
+// snapshot whose read index is past the click's first sample was taken just after the sink
+// mixed it (the sink takes its data in steps of its own latency, so estimating from one snapshot
+// would be off by up to one step). Each snapshot is a short round trip to the server.
 class SinkClickPlayer final : public ClickSource {
 public:
     bool start() {
@@ -345,6 +346,7 @@ private:
     void write(pa_stream* stream, std::size_t bytes) {
         std::int16_t piece[1024];
         std::size_t samples = bytes / 2;
+        bool askTiming = false;
         while (samples > 0) {
             const int n = static_cast<int>(std::min<std::size_t>(samples, std::size(piece)));
             const std::int64_t at = armAt_.load();
@@ -352,7 +354,8 @@ private:
                 armAt_.store(0);
                 clickLeft_ = kClickSamples;
                 clickIndex_ = written_;
-                pa_operation_unref(pa_stream_update_timing_info(stream, timingUpdated, this));
+                clickWrittenNs_ = monotonicNs();
+                askTiming = true;
             }
             const int loud = std::min(n, clickLeft_);
             std::fill(piece, piece + loud, kClickLevel);
@@ -363,34 +366,38 @@ private:
             written_ += n * 2;
             samples -= static_cast<std::size_t>(n);
         }
+        if (askTiming)
+            pa_operation_unref(pa_stream_update_timing_info(stream, timingUpdated, this));
     }
 
-    // Client thread: the timing snapshot asked for after the click was written.
+    // Client thread: a timing snapshot asked for after the click was written.
     void timed(pa_stream* stream, int success) {
         const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
-        if (!info || info->read_index_corrupt)
+        if (info && !info->read_index_corrupt && info->read_index > clickIndex_) {
+            timespec real{};
+            clock_gettime(CLOCK_REALTIME, &real);
+            const std::int64_t realNow =
+                static_cast<std::int64_t>(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
+            const std::int64_t taken =
+                static_cast<std::int64_t>(info->timestamp.tv_sec) * 1'000'000'000 +
+                static_cast<std::int64_t>(info->timestamp.tv_usec) * 1000;
+            const std::int64_t mixed = monotonicNs() - (realNow - taken);
+            longestWaitMs_.store(std::max(longestWaitMs_.load(),
+                                          static_cast<double>(mixed - clickWrittenNs_) / 1e6));
+            onset_.store(mixed);
             return;
-        timespec real{};
-        clock_gettime(CLOCK_REALTIME, &real);
-        const std::int64_t realNow =
-            static_cast<std::int64_t>(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
-        const std::int64_t taken =
-            static_cast<std::int64_t>(info->timestamp.tv_sec) * 1'000'000'000 +
-            static_cast<std::int64_t>(info->timestamp.tv_usec) * 1000;
-        const std::int64_t takenMono = monotonicNs() - (realNow - taken);
-        const std::int64_t ahead =
-            (clickIndex_ - info->read_index) * 1'000'000'000 / (2 * kCaptureRate);
-        const std::int64_t mixed = takenMono + ahead;
-        longestWaitMs_.store(std::max(longestWaitMs_.load(), static_cast<double>(ahead) / 1e6));
-        onset_.store(mixed);
+        }
+        if (monotonicNs() - clickWrittenNs_ < 1'000'000'000)
+            pa_operation_unref(pa_stream_update_timing_info(stream, timingUpdated, this));
     }
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    int clickLeft_ = 0;            // client thread
-    std::int64_t written_ = 0;     // bytes, client thread
-    std::int64_t clickIndex_ = 0;  // client thread
+    int clickLeft_ = 0;                // client thread
+    std::int64_t written_ = 0;         // bytes, client thread
+    std::int64_t clickIndex_ = 0;      // client thread
+    std::int64_t clickWrittenNs_ = 0;  // client thread
     std::atomic<double> longestWaitMs_{0.0};
     std::atomic<std::int64_t> armAt_{0};
     std::atomic<std::int64_t> onset_{0};
