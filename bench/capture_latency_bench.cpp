@@ -7,9 +7,11 @@
 // - PipeSource: the bench is the sound card. It loads a pipe source, feeds it in real time and
 //   stamps the write of the click's first sample; the capture records from that source.
 // - SinkMonitor: the click is played into the default sink and heard on the sink's monitor, as in
-//   the latency test. A low-latency playback stream is fed continuously, and the time the click
-//   still waits in the playback buffer before the sink mixes it (the stream's latency minus the
-//   sink's own) is added to the write's time stamp, so only the path from the sink on is counted.
+//   the latency test. A playback stream without pre-buffering is fed continuously, and the click
+//   is timed from the first moment the server's read index is past it, i.e. when the sink has
+//   mixed it: the wait in the playback buffer (buffer_wait_max_ms) is not counted.
+// What remains is mostly the program's own design: a click is seen once the 512-sample block it
+// falls into is complete (up to 23.2 ms) and the next cycle takes that block (up to 20 ms later).
 // Each reports the median and the maximum over 50 clicks in milliseconds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
