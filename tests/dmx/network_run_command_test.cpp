@@ -140,35 +140,13 @@ TEST_F(RunWithOutputs, ARenderSendsEveryCycleToTheReceiver) {
 }
 
 TEST_F(RunWithOutputs, TheProjectReachesAnArtNetReceiver) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(6454);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "port 6454 is taken";
-    timeval timeout{0, 200000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::atomic<bool> done{false};
-    std::atomic<int> packets{0}, withLevel{0};
-    std::thread receiver([&] {
-        unsigned char buffer[600];
-        while (!done) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n == 530) {
-                ++packets;
-                if (buffer[18] == 200)
-                    ++withLevel;
-            }
-        }
+    int code = -1;
+    const auto [packets, withLevel] = receiveArtNetDuring([&] {
+        code = run({"--seconds", "1", "--artnet", "127.0.0.1:0"});
     });
-    const int code = run({"--seconds", "1", "--artnet", "127.0.0.1:0"});
-    done = true;
-    receiver.join();
-    close(fd);
     ASSERT_EQ(code, kExitOk) << err;
-    EXPECT_GT(packets.load(), 30);
-    EXPECT_EQ(withLevel.load(), packets.load());
+    EXPECT_GT(packets, 30);
+    EXPECT_EQ(withLevel, packets);
 }
 
 TEST_F(RunWithOutputs, ASoundFileStandsInForTheSoundCard) {
