@@ -3,6 +3,7 @@
 #include "engine/message_bus.h"
 #include "persistence/config_file.h"
 #include "platform/adapters/libftdi_driver.h"
+#include "platform/adapters/ppdev_port.h"
 #include "platform/audio_file.h"
 
 namespace tarvolin {
@@ -17,6 +18,11 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack)
     if (ftdi_) {
         usb_ = std::make_unique<UsbDmxInterface>(*ftdi_, clock_, this);
         parts.usb = usb_.get();
+    }
+    ports_ = makePpdevPortOpener();
+    if (ports_) {
+        lpt_ = std::make_unique<LptOutput>(*ports_);
+        parts.lpt = lpt_.get();
     }
     stages_ = std::make_unique<ProductionStages>(parts);
 }
@@ -35,7 +41,22 @@ int DesktopRuntime::openInterfaces(const ConfigData& config) {
     usb_->out1Id = config.out1Id;
     usb_->out2Id = config.out2Id;
     usb_->inId = config.inId;
-    return usb_->OpenInterfaces(interfaces_);
+    // The cycle sends only while the driver's own switch is on.
+    const int opened = usb_->OpenInterfaces(interfaces_);
+    usb_->interfaceEnabled.store(opened);
+    return opened;
+}
+
+void DesktopRuntime::selectParallelPort(int port) {
+    if (lpt_) {
+        lpt_->SelectLptPort(port);
+    }
+}
+
+void DesktopRuntime::parallelPortOff() {
+    if (lpt_) {
+        lpt_->CloseLpt();
+    }
 }
 
 void DesktopRuntime::closeInterfaces() {

@@ -11,6 +11,7 @@
 #include "audio/wave_capture.h"
 #include "dmx/dmx_messages.h"
 #include "dmx/interface_list.h"
+#include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/production_stages.h"
 #include "platform/adapters/linux_sound_devices.h"
@@ -41,6 +42,11 @@ public:
     void closeInterfaces() override;
     void switchDmxInputOff() override;
     AudioGainSettings* analysisSettings() override { return &analysis_.settings(); }
+    UsbDmxInterface* usbInterface() override { return usb_.get(); }
+    const InterfaceList* interfaceList() const override { return &interfaces_; }
+    LptOutput* lptOutput() override { return lpt_.get(); }
+    void selectParallelPort(int port) override;
+    void parallelPortOff() override;
     void startSound(ConfigData& config, const QueueMessageFn& queue,
                     std::string& startLog) override;
 
@@ -61,6 +67,8 @@ private:
     std::unique_ptr<FtdiDriver> ftdi_;
     std::unique_ptr<UsbDmxInterface> usb_;
     InterfaceList interfaces_;
+    std::unique_ptr<ParallelPortOpener> ports_;
+    std::unique_ptr<LptOutput> lpt_;
     SharedDetectorState shared_;
     std::unique_ptr<ProductionStages> stages_;
     bool playingDemoTrack_ = false;

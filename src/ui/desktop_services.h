@@ -14,6 +14,9 @@ namespace tarvolin {
 
 struct AudioGainSettings;
 struct ConfigData;
+struct InterfaceList;
+class LptOutput;
+class UsbDmxInterface;
 
 // The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
 // "tvl", starting in the working directory, overwriting asks first).
@@ -74,6 +77,12 @@ public:
     virtual void parallelPortOff() {}
     // The analysis' gain and equaliser settings, or null without an analysis.
     virtual AudioGainSettings* analysisSettings() { return nullptr; }
+    // The USB-DMX512 driver and the interfaces openInterfaces found, for the interface menus;
+    // null without a driver.
+    virtual UsbDmxInterface* usbInterface() { return nullptr; }
+    virtual const InterfaceList* interfaceList() const { return nullptr; }
+    // The parallel-port lights, for the "LPT Port OUT" menu; null without one.
+    virtual LptOutput* lptOutput() { return nullptr; }
 };
 
 // The configured input volume, Auto Volume Adjusting (with its maximum gain) and the equaliser

@@ -17,6 +17,9 @@
 #include <cstring>
 
 #include "audio/audio_analysis.h"
+#include "dmx/interface_menus.h"
+#include "dmx/lpt_output.h"
+#include "dmx/usb_dmx_interface.h"
 #include "engine/production_stages.h"
 #include "persistence/settings_file.h"
 #include "platform/clock.h"
@@ -26,6 +29,7 @@
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/windows/scene_edit_request.h"
 #include "symptoms/windows/setting_link.h"
+#include "ui/dmx_menus.h"
 #include "ui/message_box.h"
 #include "ui/process_priority.h"
 #include "ui/progres_extra.h"
@@ -61,6 +65,22 @@ std::string rowCaption(int number, int kind) {
     std::snprintf(buffer, sizeof buffer, "%d. %s", number, kindName(kind).c_str());
     return buffer;
 }
+
+// A driver without interfaces and a port opener without ports: the menus of a program that runs
+// without USB-DMX512 or parallel-port hardware support.
+class NoFtdiDriver final : public FtdiDriver {
+public:
+    FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
+        out.clear();
+        return kFtdiOk;
+    }
+    FtdiStatus open(int, std::unique_ptr<FtdiDevice>&) override { return kFtdiDeviceNotFound; }
+};
+
+class NoParallelPorts final : public ParallelPortOpener {
+public:
+    std::unique_ptr<ParallelPort> open(std::int32_t) override { return nullptr; }
+};
 
 std::string withoutQuotes(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
@@ -236,6 +256,15 @@ void CTarvolinDlg::buildMenus() {
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);
+
+    configMenu_ = menuBar()->addMenu(QStringLiteral("Configuration"));
+    dmxMenus_ = new DmxMenus(*configMenu_, this);
+    dmxMenus_->onOtherCommand = [this](int command) {
+        if (options_.channelWindowCommand) {
+            options_.channelWindowCommand(command);
+        }
+    };
+    dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
 
     sceneAction_ = menuBar()->addAction(QStringLiteral("Scene Setting"));
     sceneAction_->setCheckable(true);
@@ -746,6 +775,42 @@ void CTarvolinDlg::runTimingTest() {
     log_.AppendStatistic("Real Run Mode =", mode);
 }
 
+void CTarvolinDlg::buildDmxMenus() {
+    usb_ = options_.devices->usbInterface();
+    const InterfaceList* list = options_.devices->interfaceList();
+    static const InterfaceList kNoInterfaces{};
+    if (!usb_) {
+        noFtdi_ = std::make_unique<NoFtdiDriver>();
+        ownUsb_ = std::make_unique<UsbDmxInterface>(*noFtdi_, *clock_);
+        usb_ = ownUsb_.get();
+        list = nullptr;
+    }
+    lpt_ = options_.devices->lptOutput();
+    if (!lpt_) {
+        noPorts_ = std::make_unique<NoParallelPorts>();
+        ownLpt_ = std::make_unique<LptOutput>(*noPorts_);
+        lpt_ = ownLpt_.get();
+        lpt_->SelectLptPort(config_.parallelPort);
+    }
+    interfaceMenus_ = std::make_unique<InterfaceMenus>(
+        *usb_, [this](OutputMode mode, int) { engine_->SetOutputMode(mode); });
+    interfaceMenus_->Build(list ? *list : kNoInterfaces, state_.outputMode.load());
+    dmxMenus_->Show(*interfaceMenus_, *lpt_);
+}
+
+void CTarvolinDlg::onDmxMenuCommand(int command) {
+    if (command == kLptMenuNone || command == kLptMenu378 || command == kLptMenu278) {
+        // The chosen port is what "config.dat" keeps at the end.
+        config_.parallelPort = lpt_->lptPortSetting;
+        return;
+    }
+    if (command == InterfaceMenus::kMode256 || command == InterfaceMenus::kMode380 ||
+        command == InterfaceMenus::kMode512 || command == InterfaceMenus::kMode18) {
+        return;
+    }
+    interfaceEnabled_ = usb_->interfaceEnabled.load();
+}
+
 void CTarvolinDlg::Initialise() {
     // 2: the window placement of the last run.
     {
@@ -792,6 +857,8 @@ void CTarvolinDlg::Initialise() {
     // 13, 14: interfaces and timing.
     log_.AppendStatistic("Interface connect: ", interfaceEnabled_);
     runTimingTest();
+    // 12: the interface and port menus, after the timing test so they show its mode checked.
+    buildDmxMenus();
     // 15: no interface connected.
     if (interfaceEnabled_ == 0) {
         if (config_.warningsOn) {

@@ -36,6 +36,12 @@ class QTableView;
 namespace tarvolin {
 
 class CScena;
+class DmxMenus;
+class FtdiDriver;
+class InterfaceMenus;
+class LptOutput;
+class ParallelPortOpener;
+class UsbDmxInterface;
 class EngineClock;
 class QtMessageBus;
 class SymptomListModel;
@@ -73,6 +79,9 @@ struct DesktopOptions {
     std::function<void(int, int)> djRequest;
     // A received DMX frame for the scene window, with the receive count.
     std::function<void(const DmxUniverse&, int)> dmxFrameToSceneWindow;
+    // The "Set output channels" and "Set channels receiving" items of the interface menus
+    // (command id); their windows come with other parts of the program.
+    std::function<void(int)> channelWindowCommand;
     // Whether RUN and auto-run may start the periodic timer (tests drive cycles themselves).
     bool startTimer = true;
 };
@@ -152,6 +161,10 @@ public:
     // "Scene Setting" (F4): creates the scene window once, then shows it with its output stopped.
     void OnSceneSetting();
     CScena* sceneWindow() const { return sceneWindow_; }
+    // The "Configuration" menu and its DMX sub-menus (filled at start-up).
+    QMenu* configurationMenu() const { return configMenu_; }
+    DmxMenus& dmxMenus() { return *dmxMenus_; }
+    InterfaceMenus* interfaceMenus() const { return interfaceMenus_.get(); }
     QAction* sceneSettingAction() const { return sceneAction_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
@@ -188,6 +201,8 @@ private:
     void onSceneEditRequest(std::intptr_t request);
     void onDmxFrame(const Message& message);
     void runTimingTest();
+    void buildDmxMenus();
+    void onDmxMenuCommand(int command);
     void logStatistic(const std::string& text);
 
     DesktopOptions options_;
@@ -206,6 +221,16 @@ private:
     StatisticsLog log_;
     std::unique_ptr<QtMessageBus> bus_;
     std::unique_ptr<MessageBusReloaderHost> reloader_;
+    // Without a driver or a port from the devices the menus work over ones that find nothing.
+    std::unique_ptr<FtdiDriver> noFtdi_;
+    std::unique_ptr<UsbDmxInterface> ownUsb_;
+    std::unique_ptr<ParallelPortOpener> noPorts_;
+    std::unique_ptr<LptOutput> ownLpt_;
+    std::unique_ptr<InterfaceMenus> interfaceMenus_;
+    UsbDmxInterface* usb_ = nullptr;
+    LptOutput* lpt_ = nullptr;
+    QMenu* configMenu_ = nullptr;
+    DmxMenus* dmxMenus_ = nullptr;
     CycleEnvironment cycleEnv_;
     std::unique_ptr<Engine> engine_;
     bool engineStarted_ = false;
