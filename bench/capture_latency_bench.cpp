@@ -282,8 +282,9 @@ public:
             }
             pa_threaded_mainloop_wait(loop_);
         }
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kCaptureRate), 1};
-        stream_ = pa_stream_new(context_, "clicks", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kCaptureRate),
+                                          1};
+        stream_ = pa_stream_new(context_, "clicks", &sampleFormat, nullptr);
         pa_stream_set_state_callback(stream_, streamState, this);
         pa_stream_set_write_callback(stream_, streamWrite, this);
         // A short buffer keeps the sink's own latency (and so its mixing steps) small; no
@@ -291,9 +292,9 @@ public:
         // is measured, not counted, so a few tens of milliseconds are safe against underruns.
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(30'000, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(30'000, &sampleFormat));
         attr.prebuf = 0;
-        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5'000, &spec));
+        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5'000, &sampleFormat));
         attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);

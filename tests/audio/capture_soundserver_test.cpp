@@ -73,10 +73,10 @@ std::vector<std::int16_t> sine(double hz, double amplitude, double seconds) {
 }
 
 void playIntoSink(const std::vector<std::int16_t>& samples) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kCaptureRate, 1};
+    pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kCaptureRate, 1};
     int error = 0;
     pa_simple* out = pa_simple_new(nullptr, "capture test", PA_STREAM_PLAYBACK, nullptr, "tone",
-                                   &spec, nullptr, nullptr, &error);
+                                   &sampleFormat, nullptr, nullptr, &error);
     ASSERT_NE(out, nullptr) << pa_strerror(error);
     ASSERT_GE(pa_simple_write(out, samples.data(), samples.size() * 2, &error), 0);
     pa_simple_drain(out, &error);

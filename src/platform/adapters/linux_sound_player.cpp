@@ -40,16 +40,16 @@ bool readSound(const std::string& path, Sound& sound) {
 
 // Writes in chunks of about 10 ms so a stop request is noticed quickly.
 void playThroughServer(const Sound& sound, const std::atomic<bool>& stop, bool& served) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sound.rate),
-                        static_cast<std::uint8_t>(sound.channels)};
+    pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sound.rate),
+                                static_cast<std::uint8_t>(sound.channels)};
     int error = 0;
     // A short server buffer makes the writes pace in real time, so a stop takes effect at once.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(30000, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(30000, &sampleFormat));
     attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
     pa_simple* out = pa_simple_new(nullptr, "Tarvolin", PA_STREAM_PLAYBACK, nullptr, "Test tone",
-                                   &spec, nullptr, &attr, &error);
+                                   &sampleFormat, nullptr, &attr, &error);
     served = out != nullptr;
     if (!out)
         return;

@@ -157,8 +157,8 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
         stop();
         return "no sound server: " + error;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kCaptureRate), 1};
-    stream_ = pa_stream_new(context_, "Music input", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kCaptureRate), 1};
+    stream_ = pa_stream_new(context_, "Music input", &sampleFormat, nullptr);
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
     pa_stream_set_read_callback(stream_, streamRead, this);
     // Small fragments: a block is complete soon after its last sample was recorded.
