@@ -107,8 +107,9 @@ TEST_F(BeatKinds, RiseDetectIgnoresASteadyToneAndFiresOnANewOne) {
         rig.analyse(tone);
         auto c = rig.context();
         const float level = EvaluateRiseDetect(slot, c);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(level, 0.0f) << "cycle " << i;
+        }
         rig.finishCycle();
     }
     // The first cycle rose from silence; a louder tone rises again.
