@@ -25,19 +25,7 @@ int dumpDjFile(const std::string& path, std::string_view bytes, std::ostream& ou
         const DjButton& button = buttons[static_cast<std::size_t>(i)];
         if (i)
             out << ',';
-        out << "{\"active\":" << static_cast<int>(button.active)
-            << ",\"solo\":" << static_cast<int>(button.solo) << ",\"content\":" << button.content
-            << ",\"scene\":";
-        writeJsonUniverse(out, button.scene);
-        out << ",\"chase\":{\"columns\":";
-        writeJsonChaseColumns(out, button.chase);
-        out << ",\"times\":";
-        writeJsonChaseTimes(out, button.chase);
-        out << "},\"label\":";
-        writeJsonString(out, button.label);
-        out << ",\"fileName\":";
-        writeJsonString(out, button.fileName);
-        out << '}';
+        writeJsonDjButton(out, button);
     }
     out << "]}\n";
     return kExitOk;

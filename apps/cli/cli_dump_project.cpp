@@ -25,14 +25,6 @@ const char* layoutName(ProjectLayout layout) {
     return "";
 }
 
-void writeChase(std::ostream& out, const ChaseData& chase) {
-    out << "{\"columns\":";
-    writeJsonChaseColumns(out, chase);
-    out << ",\"times\":";
-    writeJsonChaseTimes(out, chase);
-    out << '}';
-}
-
 }  // namespace
 
 int dumpProject(const std::string& path, std::string_view bytes, std::ostream& out,
@@ -70,7 +62,7 @@ int dumpProject(const std::string& path, std::string_view bytes, std::ostream& o
         out << "],\"scene\":";
         writeJsonUniverse(out, slot.scene);
         out << ",\"chase\":";
-        writeChase(out, slot.chase);
+        writeJsonChase(out, slot.chase);
         out << ",\"targetName\":";
         writeJsonString(out, slot.targetName);
         out << '}';
@@ -80,17 +72,7 @@ int dumpProject(const std::string& path, std::string_view bytes, std::ostream& o
         const DjButton& b = records.djButtons[static_cast<std::size_t>(i)];
         if (i)
             out << ',';
-        out << "{\"active\":" << static_cast<int>(b.active)
-            << ",\"solo\":" << static_cast<int>(b.solo) << ",\"content\":" << b.content
-            << ",\"scene\":";
-        writeJsonUniverse(out, b.scene);
-        out << ",\"chase\":";
-        writeChase(out, b.chase);
-        out << ",\"label\":";
-        writeJsonString(out, b.label);
-        out << ",\"fileName\":";
-        writeJsonString(out, b.fileName);
-        out << '}';
+        writeJsonDjButton(out, b);
     }
     out << "],\"fixtures\":[";
     for (int i = 0; i < kFixtures; ++i) {

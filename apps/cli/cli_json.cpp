@@ -115,4 +115,26 @@ void writeJsonChaseTimes(std::ostream& out, const ChaseData& chase) {
     out << ']';
 }
 
+void writeJsonChase(std::ostream& out, const ChaseData& chase) {
+    out << "{\"columns\":";
+    writeJsonChaseColumns(out, chase);
+    out << ",\"times\":";
+    writeJsonChaseTimes(out, chase);
+    out << '}';
+}
+
+void writeJsonDjButton(std::ostream& out, const DjButton& button) {
+    out << "{\"active\":" << static_cast<int>(button.active)
+        << ",\"solo\":" << static_cast<int>(button.solo) << ",\"content\":" << button.content
+        << ",\"scene\":";
+    writeJsonUniverse(out, button.scene);
+    out << ",\"chase\":";
+    writeJsonChase(out, button.chase);
+    out << ",\"label\":";
+    writeJsonString(out, button.label);
+    out << ",\"fileName\":";
+    writeJsonString(out, button.fileName);
+    out << '}';
+}
+
 }  // namespace tarvolin::cli

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "scenes/dj_button.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin::cli {
@@ -21,5 +22,10 @@ void writeJsonUniverse(std::ostream& out, const DmxUniverse& values);
 void writeJsonChaseColumns(std::ostream& out, const ChaseData& chase);
 // [t0,...,t21].
 void writeJsonChaseTimes(std::ostream& out, const ChaseData& chase);
+// {"columns":[...],"times":[...]}.
+void writeJsonChase(std::ostream& out, const ChaseData& chase);
+// {"active","solo","content","scene","chase","label","fileName"} of one DJ button, as DJ sets and
+// projects print them.
+void writeJsonDjButton(std::ostream& out, const DjButton& button);
 
 }  // namespace tarvolin::cli
