@@ -115,14 +115,12 @@ std::int32_t UsbDmxInterface::ConfigureSteps(int index, std::unique_ptr<FtdiDevi
     return result;
 }
 
-std::int32_t UsbDmxInterface::ConfigureDevice(int index, std::unique_ptr<FtdiDevice>& handle) {
-    if (driver_.open(index, handle) != kFtdiOk) {
-        handle.reset();
-        return 0;
-    }
-    if (deviceCount.load() == 0)
-        deviceCount.store(1);
-    FtdiDevice& d = *handle;
+namespace {
+
+// The DMX512 line settings every interface gets, output or input: 250 000 baud, 8 data bits,
+// 2 stop bits, no parity, no flow control, then RTS, both buffers purged and a second to settle.
+// 1, or the negative number of the step that failed.
+std::int32_t ConfigureLine(FtdiDevice& d, bool rts, EngineClock& clock) {
     if (d.resetDevice() != kFtdiOk)
         return -1;
     if (d.setBaudDivisor(kFtdiDmxDivisor) != kFtdiOk)
@@ -131,10 +129,22 @@ std::int32_t UsbDmxInterface::ConfigureDevice(int index, std::unique_ptr<FtdiDev
         return -3;
     if (d.setFlowControlNone() != kFtdiOk)
         return -4;
-    d.setRts(false);
+    d.setRts(rts);
     d.purge(kFtdiPurgeRx | kFtdiPurgeTx);
-    clock_.sleepMs(1000);
+    clock.sleepMs(1000);
     return 1;
+}
+
+}  // namespace
+
+std::int32_t UsbDmxInterface::ConfigureDevice(int index, std::unique_ptr<FtdiDevice>& handle) {
+    if (driver_.open(index, handle) != kFtdiOk) {
+        handle.reset();
+        return 0;
+    }
+    if (deviceCount.load() == 0)
+        deviceCount.store(1);
+    return ConfigureLine(*handle, false, clock_);
 }
 
 std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
@@ -493,17 +503,8 @@ std::int32_t UsbDmxInterface::OpenInput(int index) {
     }
     inStop_.store(false);
     FtdiDevice& d = *inHandle_;
-    if (d.resetDevice() != kFtdiOk)
-        return -1;
-    if (d.setBaudDivisor(kFtdiDmxDivisor) != kFtdiOk)
-        return -2;
-    if (d.setDataCharacteristics(kFtdiBits8, kFtdiStopBits2, kFtdiParityNone) != kFtdiOk)
-        return -3;
-    if (d.setFlowControlNone() != kFtdiOk)
-        return -4;
-    d.setRts(true);
-    d.purge(kFtdiPurgeRx | kFtdiPurgeTx);
-    clock_.sleepMs(1000);
+    if (const std::int32_t step = ConfigureLine(d, true, clock_); step != 1)
+        return step;
     opened.store(true);
     input.lastErrors = 0;
     d.setTimeouts(FtdiTimeouts{0, 0, 1000, 0, 200});
