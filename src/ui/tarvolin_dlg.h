@@ -166,6 +166,9 @@ public:
     DmxMenus& dmxMenus() { return *dmxMenus_; }
     InterfaceMenus* interfaceMenus() const { return interfaceMenus_.get(); }
     QAction* sceneSettingAction() const { return sceneAction_; }
+    // The satellite windows' items and the help items.
+    QMenu* windowsMenu() const { return windowsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
     // Selects exactly the given rows and puts the selection mark on the last of them.
@@ -230,6 +233,8 @@ private:
     UsbDmxInterface* usb_ = nullptr;
     LptOutput* lpt_ = nullptr;
     QMenu* configMenu_ = nullptr;
+    QMenu* windowsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
     CycleEnvironment cycleEnv_;
     std::unique_ptr<Engine> engine_;
