@@ -1,0 +1,213 @@
+#include "ui/tool_tips_editor.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "platform/user_messages.h"
+
+namespace tarvolin {
+
+namespace {
+
+constexpr int kButtonStrip = 24;
+
+}  // namespace
+
+ToolTipsModel::ToolTipsModel(ToolTipTexts& texts, QObject* parent)
+    : QAbstractTableModel(parent), texts_(texts) {}
+
+int ToolTipsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kDmxChannels;
+}
+
+int ToolTipsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant ToolTipsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return {};
+    }
+    if (index.column() == 0) {
+        return QStringLiteral("%1.").arg(index.row() + 1);
+    }
+    return QString::fromStdString(texts_[static_cast<std::size_t>(index.row())]);
+}
+
+QVariant ToolTipsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    return section == 0 ? QStringLiteral("No.") : QStringLiteral("Text");
+}
+
+void ToolTipsModel::setText(int row, const QString& text) {
+    texts_[static_cast<std::size_t>(row)] = text.toStdString();
+    const QModelIndex cell = index(row, CToolTipsEditor::kTextColumn);
+    emit dataChanged(cell, cell);
+}
+
+void ToolTipsModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+CToolTipsEditor::CToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
+    : QDialog(parent), texts_(texts) {
+    setWindowTitle(QStringLiteral("Tool Tips Editor"));
+    setObjectName(QStringLiteral("toolTipsEditor"));
+
+    model_ = new ToolTipsModel(texts_, this);
+    list_ = new QTableView(this);
+    list_->setObjectName(QStringLiteral("toolTipList"));
+    list_->setModel(model_);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(18);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->horizontalHeader()->setMinimumSectionSize(16);
+    list_->setColumnWidth(0, 30);
+    list_->setColumnWidth(kTextColumn, 162);
+    list_->viewport()->installEventFilter(this);
+    // Scrolling would leave the edit over another row's cell.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { StoreEdit(); });
+
+    edit_ = new QLineEdit(list_->viewport());
+    edit_->setObjectName(QStringLiteral("toolTipEdit"));
+    edit_->setFrame(false);
+    edit_->hide();
+    edit_->installEventFilter(this);
+
+    clear_ = new QPushButton(QStringLiteral("Clear"), this);
+    clear_->setObjectName(QStringLiteral("clear"));
+    clear_->setAutoDefault(false);
+    connect(clear_, &QPushButton::clicked, this, &CToolTipsEditor::OnClear);
+    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_->setObjectName(QStringLiteral("close"));
+    close_->setAutoDefault(false);
+    connect(close_, &QPushButton::clicked, this, &CToolTipsEditor::OnClose);
+
+    resize(30 + 162 + 24, 420);
+    layoutControls();
+}
+
+void CToolTipsEditor::OnToolTipEditor() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+}
+
+void CToolTipsEditor::Reload() {
+    edit_->hide();
+    editedRow_ = -1;
+    model_->reload();
+}
+
+bool CToolTipsEditor::StoreEdit() {
+    if (editedRow_ < 0) {
+        return false;
+    }
+    const int row = editedRow_;
+    editedRow_ = -1;
+    edit_->hide();
+    model_->setText(row, edit_->text());
+    emit toolTipsChanged();
+    return true;
+}
+
+void CToolTipsEditor::OpenEdit(int row) {
+    if (row < 0 || row >= kDmxChannels) {
+        return;
+    }
+    StoreEdit();
+    const QModelIndex cell = model_->index(row, kTextColumn);
+    list_->scrollTo(cell);
+    list_->selectionModel()->setCurrentIndex(
+        cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    edit_->setText(QString::fromStdString(texts_[static_cast<std::size_t>(row)]));
+    edit_->setGeometry(list_->visualRect(cell));
+    editedRow_ = row;
+    edit_->show();
+    edit_->selectAll();
+    edit_->setFocus();
+}
+
+void CToolTipsEditor::moveEdit(int row) {
+    // The typed text is kept even where the edit cannot move on.
+    const int target = row < 0 || row >= kDmxChannels ? editedRow_ : row;
+    StoreEdit();
+    OpenEdit(target);
+}
+
+void CToolTipsEditor::OnClear() {
+    if (userMessages().show("Clear all ToolTips?", "Tool Tips", MessageIcon::Question,
+                            MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return;
+    }
+    StoreEdit();
+    for (std::string& text : texts_) {
+        text.clear();
+    }
+    model_->reload();
+    emit toolTipsChanged();
+}
+
+void CToolTipsEditor::OnClose() {
+    StoreEdit();
+    hide();
+}
+
+bool CToolTipsEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress && editedRow_ >= 0) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            moveEdit(editedRow_ < kLastRowReachedByKeys ? editedRow_ + 1 : -1);
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            moveEdit(editedRow_ > 0 ? editedRow_ - 1 : -1);
+            return true;
+        }
+        return false;
+    }
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        StoreEdit();
+        const QModelIndex cell =
+            list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (cell.isValid() && cell.column() == kTextColumn) {
+            OpenEdit(cell.row());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CToolTipsEditor::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layoutControls();
+}
+
+void CToolTipsEditor::layoutControls() {
+    const int w = width();
+    const int h = height();
+    list_->setGeometry(0, 0, w, h - kButtonStrip);
+    clear_->setGeometry(4, h - kButtonStrip + 2, 60, kButtonStrip - 4);
+    close_->setGeometry(w - 64, h - kButtonStrip + 2, 60, kButtonStrip - 4);
+    if (editedRow_ >= 0) {
+        edit_->setGeometry(list_->visualRect(model_->index(editedRow_, kTextColumn)));
+    }
+}
+
+}  // namespace tarvolin
