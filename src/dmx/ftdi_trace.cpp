@@ -6,14 +6,6 @@ namespace tarvolin {
 
 namespace {
 
-std::int64_t microsecondsOf(EngineClock& clock) {
-    const std::int64_t ticks = clock.counter();
-    const std::int64_t freq = clock.counterFrequency();
-    if (freq % 1'000'000 == 0)
-        return ticks / (freq / 1'000'000);
-    return static_cast<std::int64_t>(static_cast<double>(ticks) * 1e6 / static_cast<double>(freq));
-}
-
 class TracingDevice final : public FtdiDevice {
 public:
     TracingDevice(std::unique_ptr<FtdiDevice> inner, FtdiTrace& trace, std::string serial)
@@ -78,7 +70,7 @@ void FtdiTrace::line(const std::string& serial, const char* call, const std::str
     static constexpr char kHex[] = "0123456789abcdef";
     std::lock_guard lock(mutex_);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%" PRId64 " ", microsecondsOf(clock_));
+    std::snprintf(stamp, sizeof stamp, "%" PRId64 " ", clock_.counterMicroseconds());
     buffer_.assign(stamp);
     buffer_ += serial.empty() ? "-" : serial;
     buffer_ += ' ';

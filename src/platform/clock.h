@@ -8,13 +8,13 @@ namespace tarvolin {
 
 // Local calendar time as the engine needs it (time-of-day rules, log stamps).
 struct LocalTime {
-    int year = 2000;   // e.g. 2026
-    int month = 1;     // 1..12
-    int day = 1;       // 1..31
-    int weekday = 6;   // 0 = Sunday .. 6 = Saturday
-    int hour = 0;      // 0..23
-    int minute = 0;    // 0..59
-    int second = 0;    // 0..59
+    int year = 2000;  // e.g. 2026
+    int month = 1;    // 1..12
+    int day = 1;      // 1..31
+    int weekday = 6;  // 0 = Sunday .. 6 = Saturday
+    int hour = 0;     // 0..23
+    int minute = 0;   // 0..59
+    int second = 0;   // 0..59
     int millisecond = 0;
 };
 
@@ -33,6 +33,16 @@ public:
 
     double counterToMs(std::int64_t ticks) {
         return static_cast<double>(ticks) * 1000.0 / static_cast<double>(counterFrequency());
+    }
+    // The counter in whole microseconds, exact for frequencies that are a multiple of 1 MHz (the
+    // traces of device calls are stamped with it). Any thread.
+    std::int64_t counterMicroseconds() {
+        const std::int64_t ticks = counter();
+        const std::int64_t freq = counterFrequency();
+        if (freq % 1'000'000 == 0)
+            return ticks / (freq / 1'000'000);
+        return static_cast<std::int64_t>(static_cast<double>(ticks) * 1e6 /
+                                         static_cast<double>(freq));
     }
 };
 

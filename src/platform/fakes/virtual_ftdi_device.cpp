@@ -8,14 +8,6 @@ namespace tarvolin {
 
 namespace {
 
-std::int64_t microsecondsOf(EngineClock& clock) {
-    const std::int64_t ticks = clock.counter();
-    const std::int64_t freq = clock.counterFrequency();
-    if (freq % 1'000'000 == 0)
-        return ticks / (freq / 1'000'000);
-    return static_cast<std::int64_t>(static_cast<double>(ticks) * 1e6 / static_cast<double>(freq));
-}
-
 // How long a waitEvent blocks when nothing arrives: short, so a receiver notices a stop request.
 constexpr auto kEventWait = std::chrono::milliseconds(100);
 
@@ -222,7 +214,7 @@ void VirtualFtdiUnit::record(const char* name, std::int64_t arg, const std::uint
     if (!recording_)
         return;
     VirtualFtdiCall call;
-    call.microseconds = microsecondsOf(clock_);
+    call.microseconds = clock_.counterMicroseconds();
     call.name = name;
     call.arg = arg;
     if (bytes != nullptr && n > 0)
