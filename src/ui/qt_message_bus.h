@@ -1,27 +1,43 @@
 // The message bus of the desktop program: messages from the cycle, the device threads and the
-// satellite windows are handled by the main window's handler on the Qt event loop's thread.
-// Posting never allocates (a fixed ring, woken through an eventfd the event loop watches), so the
-// cycle can post its cycle-done message every 20 ms; a send from another thread waits until the
+// satellite windows are handled by the main window's handler on the Qt event loop's thread,
+// woken through an eventfd the event loop watches. A send from another thread waits until the
 // handler has run; a send from the window thread runs the handler at once.
 #pragma once
 
 #include <QObject>
-#include <array>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <thread>
+#include <cstdint>
 
-#include "engine/message_bus.h"
+#include "engine/message.h"
+#include "engine/message_queue.h"
 
 class QSocketNotifier;
 
 namespace tarvolin {
 
+// An eventfd that becomes readable when the queue has work; writing it never blocks, so the
+// cycle may wake the window thread.
+class EventFdWakeUp final : public MessageWakeUp {
+public:
+    EventFdWakeUp();
+    ~EventFdWakeUp() override;
+    EventFdWakeUp(const EventFdWakeUp&) = delete;
+    EventFdWakeUp& operator=(const EventFdWakeUp&) = delete;
+
+    // -1 when the descriptor could not be made (then nothing wakes the event loop).
+    int fd() const { return fd_; }
+    void wake() override;
+    // Window thread: makes the descriptor unreadable until the next wake().
+    void clear();
+
+private:
+    int fd_ = -1;
+};
+
 class QtMessageBus final : public QObject, public MessageBus {
     Q_OBJECT
 public:
-    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kCapacity = MessageQueue::kCapacity;
 
     // The constructing thread (which must run a Qt event loop) is the receiving thread.
     explicit QtMessageBus(MessageHandler& handler, QObject* parent = nullptr);
@@ -30,6 +46,7 @@ public:
     // Any thread.
     bool post(Message message) override;
     std::intptr_t send(Message message) override;
+    void cancelPendingSends() override;
     // Any thread: refuses new messages and releases every waiting sender (send returns 0).
     void shutDown();
 
@@ -38,30 +55,10 @@ public:
     std::size_t pending() const;
 
 private:
-    struct SendSlot {
-        bool done = false;
-        bool taken = false;  // the handler runs: the sender waits for it even after shut-down
-        std::intptr_t result = 0;
-    };
-    struct Entry {
-        Message message;
-        SendSlot* slot = nullptr;
-    };
-
-    bool pushLocked(Entry&& entry);
-    void wake();
     void onWake();
 
-    MessageHandler& handler_;
-    mutable std::mutex mutex_;
-    std::condition_variable handled_;
-    std::array<Entry, kCapacity> ring_;
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
-    bool cycleDoneQueued_ = false;
-    bool shutDown_ = false;
-    std::thread::id receiver_;
-    int wakeFd_ = -1;
+    EventFdWakeUp wakeUp_;  // before the queue, which wakes it until its end
+    MessageQueue queue_;
     QSocketNotifier* notifier_ = nullptr;
 };
 
