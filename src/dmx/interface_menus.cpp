@@ -118,6 +118,14 @@ bool InterfaceMenus::Command(int command) {
     return true;
 }
 
+void InterfaceMenus::EnableOutputAtStartUp(std::int32_t opened) {
+    // The opened count rather than deviceCount: an OUT 1 whose configuration failed part-way
+    // counts as a device but must not be sent to.
+    usb_.interfaceEnabled.store(opened);
+    setChecked(kEnable, true);
+    setChecked(kDisable, false);
+}
+
 void InterfaceMenus::InterfaceCommand(int base, int command) {
     const bool first = base == kOut1None;
     const int output = first ? 1 : 2;

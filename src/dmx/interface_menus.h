@@ -48,6 +48,10 @@ public:
     // Carries out a command of these menus; false when `command` is not one of theirs. The
     // "Set …" items belong to their windows and are not handled here.
     bool Command(int command);
+    // The last start-up step: the USB output switched on with the `opened` interfaces of
+    // OpenInterfaces (0 leaves it off, as "Enable" does without an interface) and "Enable"
+    // checked.
+    void EnableOutputAtStartUp(std::int32_t opened);
 
     const std::vector<DmxMenuItem>& out1Menu() const { return out1_; }
     const std::vector<DmxMenuItem>& out2Menu() const { return out2_; }

@@ -3,25 +3,54 @@
 #include "engine/message_bus.h"
 #include "persistence/config_file.h"
 #include "platform/adapters/libftdi_driver.h"
+#include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/ppdev_port.h"
 #include "platform/audio_file.h"
 
 namespace tarvolin {
 
+struct DesktopRuntime::OwnDevices {
+    LinuxSoundDevices sound;
+    std::unique_ptr<FtdiDriver> ftdi = makeLibftdiDriver();
+    std::unique_ptr<ParallelPortOpener> ports = makePpdevPortOpener();
+
+    RuntimeDevices view() {
+        RuntimeDevices devices;
+        devices.sound = &sound;
+        devices.ftdi = ftdi.get();
+        devices.ports = ports.get();
+        devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
+            sound.setAudioFile("Demo track", std::move(samples));
+            return sound.audioFileCard();
+        };
+        return devices;
+    }
+};
+
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack)
-    : clock_(clock), demoTrack_(std::move(demoTrack)) {
+    : DesktopRuntime(clock, std::move(demoTrack), std::make_unique<OwnDevices>()) {}
+
+DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack,
+                               std::unique_ptr<OwnDevices> own)
+    : DesktopRuntime(clock, std::move(demoTrack), own->view()) {
+    own_ = std::move(own);
+}
+
+DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack, RuntimeDevices devices)
+    : clock_(clock),
+      demoTrack_(std::move(demoTrack)),
+      devices_(std::move(devices)),
+      capture_(*devices_.sound) {
     analysis_.setInputSelector(&capture_);
-    ftdi_ = makeLibftdiDriver();
     ProductionParts parts;
     parts.analysis = &analysis_;
     parts.audio = &block_;
-    if (ftdi_) {
-        usb_ = std::make_unique<UsbDmxInterface>(*ftdi_, clock_, this);
+    if (devices_.ftdi) {
+        usb_ = std::make_unique<UsbDmxInterface>(*devices_.ftdi, clock_, this);
         parts.usb = usb_.get();
     }
-    ports_ = makePpdevPortOpener();
-    if (ports_) {
-        lpt_ = std::make_unique<LptOutput>(*ports_);
+    if (devices_.ports) {
+        lpt_ = std::make_unique<LptOutput>(*devices_.ports);
         parts.lpt = lpt_.get();
     }
     stages_ = std::make_unique<ProductionStages>(parts);
@@ -41,10 +70,9 @@ int DesktopRuntime::openInterfaces(const ConfigData& config) {
     usb_->out1Id = config.out1Id;
     usb_->out2Id = config.out2Id;
     usb_->inId = config.inId;
-    // The cycle sends only while the driver's own switch is on.
-    const int opened = usb_->OpenInterfaces(interfaces_);
-    usb_->interfaceEnabled.store(opened);
-    return opened;
+    // The driver's own switch, which the cycle sends by, stays off until the last start-up
+    // step switches the output on.
+    return usb_->OpenInterfaces(interfaces_);
 }
 
 void DesktopRuntime::selectParallelPort(int port) {
@@ -72,7 +100,7 @@ void DesktopRuntime::switchDmxInputOff() {
 }
 
 bool DesktopRuntime::startDemoTrack(const QueueMessageFn& queue) {
-    if (demoTrack_.empty()) {
+    if (demoTrack_.empty() || !devices_.offerAudioFile) {
         return false;
     }
     std::vector<std::int16_t> samples;
@@ -81,8 +109,7 @@ bool DesktopRuntime::startDemoTrack(const QueueMessageFn& queue) {
         queue(error, "Sound");
         return false;
     }
-    sound_.setAudioFile("Demo track", std::move(samples));
-    const int card = sound_.audioFileCard();
+    const int card = devices_.offerAudioFile(std::move(samples));
     playingDemoTrack_ = card >= 0 && capture_.StartRecord(card, 0) == 0;
     return playingDemoTrack_;
 }

@@ -3,6 +3,8 @@
 // cycle runs with.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/production_stages.h"
-#include "platform/adapters/linux_sound_devices.h"
+#include "platform/sound_devices.h"
 #include "symptoms/shared_detector_state.h"
 #include "ui/desktop_services.h"
 
@@ -22,12 +24,27 @@ namespace tarvolin {
 
 class MessageBus;
 class EngineClock;
+class FtdiDriver;
+class ParallelPortOpener;
+
+// The machine's devices a runtime works over, handed in by tests; the runtime does not own them
+// and they must outlive it.
+struct RuntimeDevices {
+    SoundDevices* sound = nullptr;        // required
+    FtdiDriver* ftdi = nullptr;           // null: no USB-DMX512 support
+    ParallelPortOpener* ports = nullptr;  // null: no parallel port
+    // Offers the decoded demo track (22 050 Hz mono) as one more card of `sound` and returns its
+    // index, or -1 when it cannot be offered. May be empty: no demo track then.
+    std::function<int(std::vector<std::int16_t> samples)> offerAudioFile;
+};
 
 class DesktopRuntime final : public DesktopDevices, public DmxMessageSink {
 public:
-    // `demoTrack`: the sound file played as the input when no sound card can be opened; empty
-    // for none.
+    // The machine's own sound cards, libftdi and the parallel ports. `demoTrack`: the sound file
+    // played as the input when no sound card can be opened; empty for none.
     DesktopRuntime(EngineClock& clock, std::string demoTrack);
+    // Over the given devices.
+    DesktopRuntime(EngineClock& clock, std::string demoTrack, RuntimeDevices devices);
     ~DesktopRuntime() override;
 
     // The window's bus, once the window exists. Window thread.
@@ -36,6 +53,7 @@ public:
     CycleStages& stages() { return *stages_; }
     SharedDetectorState& shared() { return shared_; }
     bool playingDemoTrack() const { return playingDemoTrack_; }
+    WaveCapture& capture() { return capture_; }
 
     // DesktopDevices.
     int openInterfaces(const ConfigData& config) override;
@@ -55,19 +73,22 @@ public:
     void send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
 
 private:
+    struct OwnDevices;
+    DesktopRuntime(EngineClock& clock, std::string demoTrack, std::unique_ptr<OwnDevices> own);
     bool startDemoTrack(const QueueMessageFn& queue);
 
     EngineClock& clock_;
     std::string demoTrack_;
     MessageBus* bus_ = nullptr;
-    LinuxSoundDevices sound_;
-    WaveCapture capture_{sound_};
+    // The production devices; null when they were handed in. Declared before everything that
+    // uses them, so they outlive it.
+    std::unique_ptr<OwnDevices> own_;
+    RuntimeDevices devices_;
+    WaveCapture capture_;
     AudioAnalysis analysis_;
     CaptureBlockSource block_{capture_};
-    std::unique_ptr<FtdiDriver> ftdi_;
     std::unique_ptr<UsbDmxInterface> usb_;
     InterfaceList interfaces_;
-    std::unique_ptr<ParallelPortOpener> ports_;
     std::unique_ptr<LptOutput> lpt_;
     SharedDetectorState shared_;
     std::unique_ptr<ProductionStages> stages_;

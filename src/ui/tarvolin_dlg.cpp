@@ -68,6 +68,9 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
 
     watchdog_.setInterval(kWatchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, &CTarvolinDlg::WatchdogTick);
+    statisticsTimer2_.setSingleShot(true);
+    connect(&statisticsTimer1_, &QTimer::timeout, this, [this] { StatisticsTimerTick(1); });
+    connect(&statisticsTimer2_, &QTimer::timeout, this, [this] { StatisticsTimerTick(2); });
     messageTimer_.setSingleShot(true);
     messageTimer_.setInterval(kQueuedMessagesDelayMs);
     connect(&messageTimer_, &QTimer::timeout, this, &CTarvolinDlg::ShowQueuedMessages);

@@ -126,6 +126,13 @@ public:
     void WatchdogTick();
     // Shows the messages queued during start-up (timer 30).
     void ShowQueuedMessages();
+    // Statistics timers 1 (every configured interval) and 2 (once, 2 s after start-up): each
+    // writes the periodic statistics line; WriteStatisticsLine also ends the shut-down's log.
+    void StatisticsTimerTick(int timer);
+    void WriteStatisticsLine();
+    const QTimer& statisticsTimer(int timer) const {
+        return timer == 2 ? statisticsTimer2_ : statisticsTimer1_;
+    }
     void QueueMessage(const std::string& text, const std::string& title);
 
     // Parts other windows and tests reach.

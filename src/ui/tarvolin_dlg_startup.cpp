@@ -5,12 +5,16 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "audio/audio_analysis.h"
 #include "dmx/interface_menus.h"
 #include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/statistics_line.h"
 #include "persistence/settings_file.h"
 #include "platform/clock.h"
 #include "platform/user_messages.h"
@@ -39,6 +43,24 @@ void CTarvolinDlg::ShowQueuedMessages() {
     for (const auto& [text, title] : messages) {
         userMessages().inform(text, title);
     }
+}
+
+void CTarvolinDlg::StatisticsTimerTick(int timer) {
+    if (timer == 2) {
+        statisticsTimer2_.stop();
+    }
+    WriteStatisticsLine();
+}
+
+void CTarvolinDlg::WriteStatisticsLine() {
+    const CycleReport report = state_.publication.read();
+    std::string line;
+    {
+        auto guard = table_.lock();
+        line = FormatStatisticsLine(report, *guard, &rowStates_);
+    }
+    // The file is written after the table's lock is given back: the cycle waits for that lock.
+    log_.AppendStatisticText(line, "");
 }
 
 void CTarvolinDlg::runTimingTest() {
@@ -132,6 +154,13 @@ void CTarvolinDlg::Initialise() {
     if (config_.statisticsInterval != 0 && config_.statisticsInterval < 5) {
         userMessages().inform("Statistic is fast!", "Statistic");
     }
+    // One statistics line 2 s after start, then one every interval; a negative interval has no
+    // period to run by.
+    if (config_.statisticsInterval > 0) {
+        statisticsTimer2_.start(2000);
+        statisticsTimer1_.start(static_cast<int>(
+            std::min<std::int64_t>(config_.statisticsInterval * std::int64_t{1000}, INT_MAX)));
+    }
     // 8, 9: parallel port and the USB-DMX512 interfaces.
     options_.devices->selectParallelPort(config_.parallelPort);
     interfaceEnabled_ = options_.devices->openInterfaces(config_);
@@ -207,6 +236,9 @@ void CTarvolinDlg::Initialise() {
     if (config_.autoRun) {
         OnRun();
     }
+    // 26: the USB output on, "Enable" checked.
+    interfaceMenus_->EnableOutputAtStartUp(interfaceEnabled_);
+    dmxMenus_->Sync();
     // 27.
     if (!queued_.empty()) {
         messageTimer_.start();
@@ -249,6 +281,7 @@ void CTarvolinDlg::ShutDown() {
     statisticsTimer1_.stop();
     statisticsTimer2_.stop();
     watchdog_.stop();
+    WriteStatisticsLine();
     {
         auto guard = table_.lock();
         guard->setCount(0);

@@ -29,6 +29,12 @@ public:
     }
     void setFailed(bool failed) { failed_ = failed; }
     void setOpenError(int card, std::string error) { cards_.at(card).openError = std::move(error); }
+    // One more card at the end of the list (an audio file offered as the input); its index.
+    // Window thread, like the card list itself.
+    int addCard(ScriptedCard card) {
+        cards_.push_back(std::move(card));
+        return static_cast<int>(cards_.size()) - 1;
+    }
 
     // What the capture side was asked to do.
     int openCount() const { return opens_; }

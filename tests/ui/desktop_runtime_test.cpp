@@ -1,0 +1,259 @@
+// The desktop program's devices over virtual USB-DMX512 interfaces and scripted sound cards: the
+// interfaces the start-up opens and lists, and the sound input's fall-back from the configured
+// card to the default one and, without any card, to the demo track.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dmx/interface_menus.h"
+#include "persistence/config_file.h"
+#include "platform/fakes/scripted_sound_devices.h"
+#include "platform/fakes/virtual_ftdi_device.h"
+#include "ui/desktop_runtime.h"
+#include "ui/dmx_menus.h"
+#include "ui/support/desktop_fixture.h"
+
+namespace tarvolin::testing {
+namespace {
+
+using Queued = std::vector<std::pair<std::string, std::string>>;
+
+// A 22 050 Hz mono 16-bit WAV file of `samples` samples.
+void writeWav(const std::string& path, int samples) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    auto u32 = [f](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+    };
+    auto u16 = [f](std::uint16_t v) {
+        std::fputc(v & 0xFF, f);
+        std::fputc(v >> 8, f);
+    };
+    const std::uint32_t bytes = static_cast<std::uint32_t>(samples) * 2;
+    std::fputs("RIFF", f);
+    u32(36 + bytes);
+    std::fputs("WAVEfmt ", f);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(44100);
+    u16(2);
+    u16(16);
+    std::fputs("data", f);
+    u32(bytes);
+    for (int i = 0; i < samples; ++i)
+        u16(static_cast<std::uint16_t>((i % 64) * 256));
+    std::fclose(f);
+}
+
+class DesktopRuntimeTest : public DesktopFixture {
+protected:
+    // A runtime over `interfaces` virtual interfaces and the given cards.
+    void makeRuntime(int interfaces, std::vector<ScriptedCard> cards, std::string demoTrack = "") {
+        runtime.reset();  // before the devices it works over
+        ftdi = std::make_unique<VirtualFtdiBus>(clock, interfaces);
+        sound = std::make_unique<ScriptedSoundDevices>(std::move(cards));
+        RuntimeDevices devices;
+        devices.sound = sound.get();
+        devices.ftdi = ftdi.get();
+        devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
+            offeredSamples = static_cast<int>(samples.size());
+            return sound->addCard({"Demo track", std::nullopt, 0, ""});
+        };
+        runtime = std::make_unique<DesktopRuntime>(clock, std::move(demoTrack), devices);
+    }
+    // The main window over the runtime, initialised.
+    CTarvolinDlg& startOverRuntime() {
+        DesktopOptions options;
+        options.programDirectory = folder;
+        options.clock = &clock;
+        options.dialogs = &dialogs;
+        options.restarter = &restarter;
+        options.devices = runtime.get();
+        options.stages = &runtime->stages();
+        options.shared = &runtime->shared();
+        options.startTimer = false;
+        window = std::make_unique<CTarvolinDlg>(options);
+        runtime->setBus(&window->bus());
+        window->Initialise();
+        return *window;
+    }
+    // The sound start-up as step 10 runs it.
+    Queued startSound(ConfigData& config) {
+        Queued queued;
+        startLog = "START";
+        runtime->startSound(
+            config,
+            [&queued](const std::string& text, const std::string& title) {
+                queued.emplace_back(text, title);
+            },
+            startLog);
+        return queued;
+    }
+    void TearDown() override {
+        window.reset();
+        runtime.reset();
+        DesktopFixture::TearDown();
+    }
+
+    std::unique_ptr<VirtualFtdiBus> ftdi;
+    std::unique_ptr<ScriptedSoundDevices> sound;
+    std::unique_ptr<DesktopRuntime> runtime;
+    std::string startLog;
+    int offeredSamples = -1;
+};
+
+ScriptedCard card(const char* name, const char* openError = "") {
+    return {name, std::vector<std::string>{"Line", "Mic"}, 0, openError};
+}
+
+TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus) {
+    struct Case {
+        int interfaces;
+        int enabled;
+        QStringList out1Items;
+    };
+    const Case cases[] = {
+        {2,
+         2,
+         {"Set output channels", "none", "Virtual USB-DMX512 (01)", "Virtual USB-DMX512 (02)"}},
+        {0, 0, {"Set output channels", "none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interfaces);
+        std::remove(file("statistic.txt").c_str());
+        writeFile("config.dat", SerializeConfig([] {
+                      ConfigData config;
+                      config.statisticsInterval = 10;
+                      return config;
+                  }()));
+        makeRuntime(c.interfaces, {card("System default mixer")});
+        CTarvolinDlg& w = startOverRuntime();
+        EXPECT_EQ(w.interfaceEnabled(), c.enabled);
+        EXPECT_EQ(runtime->usbInterface()->interfaceEnabled.load(), c.enabled);
+        QStringList items;
+        for (const QAction* a : w.dmxMenus().out1Menu()->actions()) {
+            items << a->text();
+        }
+        EXPECT_EQ(items, c.out1Items);
+        const QAction* checked = w.dmxMenus().action(
+            c.interfaces > 0 ? InterfaceMenus::kOut1None + 1 : InterfaceMenus::kOut1None);
+        ASSERT_NE(checked, nullptr);
+        EXPECT_TRUE(checked->isChecked());
+        // The last start-up steps switch the output on and check "Enable", with or without an
+        // interface (without one the output stays off).
+        const QAction* enable = w.dmxMenus().action(InterfaceMenus::kEnable);
+        const QAction* disable = w.dmxMenus().action(InterfaceMenus::kDisable);
+        ASSERT_TRUE(enable && disable);
+        EXPECT_TRUE(enable->isChecked());
+        EXPECT_FALSE(disable->isChecked());
+        EXPECT_NE(readFile("statistic.txt").find("Interface connect: " + std::to_string(c.enabled)),
+                  std::string::npos);
+        if (c.interfaces > 0) {
+            EXPECT_EQ(ftdi->unit(0).openCount(), 1) << "OUT 1 on the first interface";
+        }
+        w.ShutDown();
+        window.reset();
+        runtime.reset();
+    }
+}
+
+TEST_F(DesktopRuntimeTest, TheSoundInputFallsBackToTheDefaultCardAndSaysSo) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptedCard> cards;
+        int warningsOn;
+        Queued queued;
+        std::string log;
+        int recordingCard;  // -1: none
+    };
+    const std::string couldNot = "Could not set sound device.";
+    const std::string usesDefault = "Default sound device is used.";
+    const Case cases[] = {
+        {"the configured card opens",
+         {card("System default mixer"), card("Card A")},
+         1,
+         {},
+         "START",
+         1},
+        {"the configured card fails, the default opens",
+         {card("System default mixer"), card("Card A", "Device or resource busy")},
+         1,
+         {{couldNot, "Sound"}, {usesDefault, "Sound"}},
+         "STARTCould not set sound device.\nDefault sound device is used.\n",
+         0},
+        {"the same without warnings",
+         {card("System default mixer"), card("Card A", "Device or resource busy")},
+         0,
+         {},
+         "STARTCould not set sound device.\nDefault sound device is used.\n",
+         0},
+        {"both fail",
+         {card("System default mixer", "No server"), card("Card A", "Device or resource busy")},
+         1,
+         {{couldNot, "Sound"}},
+         "STARTCould not set sound device.\nCould not set DEFAULT sound device!!!\n\n",
+         -1},
+        {"no card at all",
+         {},
+         1,
+         {{"Could not recognise sound devices.", "Sound"}, {couldNot, "Sound"}},
+         "STARTCould not recognise sound devices.\nCould not set sound device.\n"
+         "Could not set DEFAULT sound device!!!\n\n",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeRuntime(0, c.cards);
+        ConfigData config;
+        config.soundDevice = 1;
+        config.inputLine = 1;
+        config.warningsOn = c.warningsOn;
+        EXPECT_EQ(startSound(config), c.queued);
+        EXPECT_EQ(startLog, c.log);
+        EXPECT_EQ(sound->openCard(), c.recordingCard);
+        EXPECT_EQ(runtime->capture().recording(), c.recordingCard >= 0);
+        const bool fellBack = c.recordingCard != 1;
+        EXPECT_EQ(config.soundDevice, fellBack ? 0 : 1) << "what config.dat keeps at the end";
+        EXPECT_EQ(config.inputLine, fellBack ? 0 : 1);
+        EXPECT_FALSE(runtime->playingDemoTrack());
+        EXPECT_EQ(offeredSamples, -1) << "no demo track was given";
+        runtime.reset();
+    }
+}
+
+TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
+    const std::string track = file("demo-track.wav");
+    writeWav(track, 22050);
+    makeRuntime(0, {}, track);
+    ConfigData config;
+    const Queued queued = startSound(config);
+    EXPECT_EQ(queued.size(), 2u) << "the card list and the sound device";
+    EXPECT_EQ(startLog,
+              "STARTCould not recognise sound devices.\nCould not set sound device.\n"
+              "Could not set DEFAULT sound device!!!\n\nDemo track is used as the input.\n");
+    EXPECT_TRUE(runtime->playingDemoTrack());
+    EXPECT_EQ(offeredSamples, 22050);
+    EXPECT_EQ(sound->openCard(), 0) << "the offered track is the only card";
+    EXPECT_TRUE(runtime->capture().recording());
+
+    // A track that cannot be read leaves the program without input and says why.
+    makeRuntime(0, {}, file("missing.wav"));
+    const Queued missing = startSound(config);
+    ASSERT_EQ(missing.size(), 3u);
+    EXPECT_NE(missing.back().first.find("missing.wav"), std::string::npos);
+    EXPECT_EQ(missing.back().second, "Sound");
+    EXPECT_FALSE(runtime->playingDemoTrack());
+    EXPECT_EQ(sound->openCard(), -1);
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
