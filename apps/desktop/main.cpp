@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/program_directory.h"
+#include "platform/adapters/x11_keyboard.h"
 #include "platform/clock.h"
 #include "ui/desktop_runtime.h"
 #include "ui/desktop_url_opener.h"
@@ -95,6 +96,11 @@ int main(int argc, char** argv) {
     options.stages = &runtime.stages();
     options.devices = &runtime;
     options.shared = &runtime.shared();
+
+    // The keypad's hot keys, the keyboard lamps and the volume keys go through the session's X
+    // display when there is one; it outlives the window that uses it.
+    tarvolin::X11Keyboard keyboard;
+    options.keyboard = &keyboard;
 
     int result = 0;
     {

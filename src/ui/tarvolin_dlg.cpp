@@ -15,7 +15,9 @@
 
 #include "engine/production_stages.h"
 #include "platform/clock.h"
+#include "platform/keyboard_services.h"
 #include "ui/dmx_menus.h"
+#include "ui/keyboard_keys.h"
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_delegate.h"
 #include "ui/symptom_list_model.h"
@@ -51,6 +53,11 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     }
     commandLineProject_ = withoutQuotes(options_.commandLineProject);
     bus_ = std::make_unique<QtMessageBus>(*this);
+    if (!options_.keyboard) {
+        noKeyboard_ = std::make_unique<NoKeyboardServices>();
+        options_.keyboard = noKeyboard_.get();
+    }
+    keys_ = std::make_unique<KeyboardKeys>(*options_.keyboard, config_, *bus_);
     CycleEnvironment env;
     env.clock = clock_;
     env.stages = options_.stages;
@@ -205,6 +212,7 @@ void CTarvolinDlg::buildMenus() {
         }
     };
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
+    keys_->addMenuItems(*configMenu_);
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));
     sceneAction_ = windowsMenu_->addAction(QStringLiteral("Scene Setting"));
@@ -263,6 +271,10 @@ bool CTarvolinDlg::eventFilter(QObject* watched, QEvent* event) {
         w = 0x6A;
     } else if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma) {
         w = 0x6E;
+    } else if (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus) {
+        // Keypad plus raises the system volume, minus lowers it; held, they keep stepping.
+        keys_->StepVolume(key->key() == Qt::Key_Plus);
+        return true;
     }
     if (w < 0) {
         return QMainWindow::eventFilter(watched, event);

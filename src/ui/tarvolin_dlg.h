@@ -39,6 +39,8 @@ class CScena;
 class DmxMenus;
 class FtdiDriver;
 class InterfaceMenus;
+class KeyboardKeys;
+class KeyboardServices;
 class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
@@ -84,6 +86,8 @@ struct DesktopOptions {
     std::function<void(int)> channelWindowCommand;
     // Whether RUN and auto-run may start the periodic timer (tests drive cycles themselves).
     bool startTimer = true;
+    // Keypad hot keys, keyboard lamps and volume keys; nullptr: a keyboard without them.
+    KeyboardServices* keyboard = nullptr;
 };
 
 class CTarvolinDlg final : public QMainWindow, public MessageHandler {
@@ -175,6 +179,8 @@ public:
     QAction* sceneSettingAction() const { return sceneAction_; }
     // The satellite windows' items and the help items.
     QMenu* windowsMenu() const { return windowsMenu_; }
+    // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
+    KeyboardKeys& keyboardKeys() { return *keys_; }
     QMenu* helpMenu() const { return helpMenu_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
@@ -243,6 +249,9 @@ private:
     QMenu* windowsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
+    // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.
+    std::unique_ptr<KeyboardServices> noKeyboard_;
+    std::unique_ptr<KeyboardKeys> keys_;
     CycleEnvironment cycleEnv_;
     std::unique_ptr<Engine> engine_;
     bool engineStarted_ = false;

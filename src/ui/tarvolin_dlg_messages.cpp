@@ -7,6 +7,7 @@
 #include "scenes/scene_files.h"
 #include "scenes/windows/scena.h"
 #include "symptoms/windows/scene_edit_request.h"
+#include "ui/keyboard_keys.h"
 #include "ui/message_box.h"
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_model.h"
@@ -57,6 +58,8 @@ void CTarvolinDlg::CycleDisplay() {
     const CycleReport report = CycleDisplayUpdate(state_, sceneWindow_ ? &scene : nullptr);
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
+    // The keyboard lamps last, from the frame the cycle sent.
+    keys_->CycleDisplay(report.sentFrame);
 }
 
 void CTarvolinDlg::showErrorBox(const QString& text, const char* restartLogText,

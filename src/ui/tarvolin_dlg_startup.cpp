@@ -20,6 +20,7 @@
 #include "platform/user_messages.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/dmx_menus.h"
+#include "ui/keyboard_keys.h"
 #include "ui/process_priority.h"
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_model.h"
@@ -147,6 +148,8 @@ void CTarvolinDlg::Initialise() {
     if (ReadConfig(options_.programDirectory, config_) == ConfigReadResult::Missing) {
         startLog_ += "Config don't exist.\n";
     }
+    // The keypad as hot keys and the LED signals, as configured (every lit lamp is put out).
+    keys_->StartUp();
     if (config_.outputMode > 4) {
         config_.outputMode = 0;
     }
