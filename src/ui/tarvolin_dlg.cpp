@@ -67,6 +67,7 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     env.symptoms.table = &table_;
     env.symptoms.rows = &rowStates_;
     env.symptoms.shared = options_.shared;
+    env.symptoms.debugRows = &debugRows_;
     reloader_ = std::make_unique<MessageBusReloaderHost>(*bus_);
     reloader_->setProjectLoadTime(clock_->localTime());
     env.symptoms.reloader = reloader_.get();
@@ -220,6 +221,7 @@ void CTarvolinDlg::buildMenus() {
     sceneAction_->setShortcut(QKeySequence(Qt::Key_F4));
     connect(sceneAction_, &QAction::triggered, this, &CTarvolinDlg::OnSceneSetting);
     addAction(sceneAction_);
+    buildMonitoringMenus();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
 
     // Escape closes the window like its close box; Enter adds the chosen kind ("+ Add" is the

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/debug_info.h"
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -25,6 +26,7 @@
 #include "symptoms/time_reloader_bus_host.h"
 #include "ui/desktop_services.h"
 #include "ui/message_box.h"
+#include "ui/window_layouts.h"
 
 class QAction;
 class QComboBox;
@@ -36,6 +38,9 @@ class QTableView;
 namespace tarvolin {
 
 class CScena;
+class CDebugTest;
+class CInfoBarDlg;
+class COutputDlg;
 class DmxMenus;
 class FtdiDriver;
 class InterfaceMenus;
@@ -182,6 +187,20 @@ public:
     // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
     KeyboardKeys& keyboardKeys() { return *keys_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    // The monitoring windows ("Info Bar", "DMX512 Output", "Basic Calculations"), each created on
+    // first use, and the "Windows Layout" items.
+    void OnInfoBar();
+    void OnOutputWindow();
+    void OnBasicCalculations();
+    void OnWindowsLayout(WindowLayout layout);
+    CInfoBarDlg* infoBar() const { return infoBar_; }
+    COutputDlg* outputWindow() const { return outputWindow_; }
+    CDebugTest* debugWindow() const { return debugWindow_; }
+    DebugInfoRows& debugRows() { return debugRows_; }
+    QAction* infoBarAction() const { return infoBarAction_; }
+    QAction* outputWindowAction() const { return outputAction_; }
+    QAction* basicCalculationsAction() const { return debugAction_; }
+    QMenu* windowsLayoutMenu() const { return layoutMenu_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
     // Selects exactly the given rows and puts the selection mark on the last of them.
@@ -274,6 +293,18 @@ private:
     CScena* sceneWindow_ = nullptr;  // a child of this window, created on first use
     QAction* sceneAction_ = nullptr;
     std::unique_ptr<SymptomSettingLink> ownSetting_;  // created on the first "Setup"
+    // The monitoring windows (children of this window) and their menu items; the Debug Info
+    // rows the cycle publishes into while that window is open.
+    DebugInfoRows debugRows_;
+    CInfoBarDlg* infoBar_ = nullptr;
+    COutputDlg* outputWindow_ = nullptr;
+    CDebugTest* debugWindow_ = nullptr;
+    QAction* infoBarAction_ = nullptr;
+    QAction* outputAction_ = nullptr;
+    QAction* debugAction_ = nullptr;
+    QMenu* layoutMenu_ = nullptr;
+    void buildMonitoringMenus();
+    void showCycleOnMonitors(const CycleReport& report);
 
     SymptomListModel* model_ = nullptr;
     QTableView* list_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/user_messages.h"
+#include "ui/output_dlg.h"
 #include "ui/symptom_list_model.h"
 #include "ui/tarvolin_dlg_internal.h"
 
@@ -38,6 +39,9 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
     }
     rebuildList(info, insert);
     publishDjButtons();
+    if (outputWindow_) {
+        outputWindow_->RefreshOutputTips();
+    }
     // Time Reloaders measure from the moment the project was read.
     reloader_->setProjectLoadTime(clock_->localTime());
     if (!info.statisticText.empty()) {

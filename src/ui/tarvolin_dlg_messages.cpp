@@ -58,6 +58,7 @@ void CTarvolinDlg::CycleDisplay() {
     const CycleReport report = CycleDisplayUpdate(state_, sceneWindow_ ? &scene : nullptr);
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
+    showCycleOnMonitors(report);
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->CycleDisplay(report.sentFrame);
 }

@@ -20,6 +20,7 @@
 #include "platform/user_messages.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/dmx_menus.h"
+#include "ui/info_bar_dlg.h"
 #include "ui/keyboard_keys.h"
 #include "ui/process_priority.h"
 #include "ui/qt_message_bus.h"
@@ -183,6 +184,9 @@ void CTarvolinDlg::Initialise() {
     runTimingTest();
     // 12: the interface and port menus, after the timing test so they show its mode checked.
     buildDmxMenus();
+    // 15: the Info Bar with the interface line.
+    OnInfoBar();
+    infoBar_->SetInterfaceLine(interfaceEnabled_);
     // 15: no interface connected.
     if (interfaceEnabled_ == 0) {
         if (config_.warningsOn) {
@@ -234,6 +238,8 @@ void CTarvolinDlg::Initialise() {
     // 22: the selection mark on the empty row.
     list_->selectionModel()->setCurrentIndex(model_->index(model_->symptomRows(), 0),
                                              QItemSelectionModel::NoUpdate);
+    // 23: the DMX512 Output window.
+    OnOutputWindow();
     // 24, 25.
     RaiseProcessPriority();
     if (config_.autoRun) {

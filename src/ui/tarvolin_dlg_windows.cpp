@@ -1,10 +1,16 @@
 // The satellite windows as the main window opens and feeds them.
 #include "ui/tarvolin_dlg.h"
 
+#include <QAction>
+#include <QMenu>
 #include <cstring>
 
 #include "scenes/windows/scena.h"
 #include "symptoms/windows/scene_edit_request.h"
+#include "persistence/settings_file.h"
+#include "ui/debug_test.h"
+#include "ui/info_bar_dlg.h"
+#include "ui/output_dlg.h"
 #include "ui/qt_message_bus.h"
 #include "ui/tarvolin_dlg_internal.h"
 
@@ -73,6 +79,84 @@ void CTarvolinDlg::onDmxFrame(const Message& message) {
         if (guard->entry(e).targetName == "DMX IN") {
             guard->entry(e).scene = dmxInputFrame_;
         }
+    }
+}
+
+// --- Monitoring windows and window layouts ---------------------------------------------------
+
+void CTarvolinDlg::buildMonitoringMenus() {
+    auto item = [this](const char* caption, void (CTarvolinDlg::*slot)()) {
+        QAction* action = windowsMenu_->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    infoBarAction_ = item("Info Bar", &CTarvolinDlg::OnInfoBar);
+    outputAction_ = item("DMX512 Output", &CTarvolinDlg::OnOutputWindow);
+    debugAction_ = item("Basic Calculations", &CTarvolinDlg::OnBasicCalculations);
+
+    layoutMenu_ = configMenu_->addMenu(QStringLiteral("Windows Layout"));
+    const std::pair<const char*, WindowLayout> layouts[] = {
+        {"Default", WindowLayout::Default},
+        {"Left Top", WindowLayout::LeftTop},
+        {"Last Positions", WindowLayout::LastPositions}};
+    for (const auto& [caption, layout] : layouts) {
+        QAction* action = layoutMenu_->addAction(QString::fromUtf8(caption));
+        connect(action, &QAction::triggered, this, [this, layout = layout] {
+            OnWindowsLayout(layout);
+        });
+    }
+}
+
+void CTarvolinDlg::OnInfoBar() {
+    if (!infoBar_) {
+        infoBar_ = new CInfoBarDlg(SettingsFile::PathIn(options_.programDirectory), this);
+        connect(infoBar_, &CInfoBarDlg::windowClosed, this,
+                [this] { infoBarAction_->setChecked(false); });
+    }
+    infoBar_->OpenWindow();
+    infoBarAction_->setChecked(true);
+}
+
+void CTarvolinDlg::OnOutputWindow() {
+    if (!outputWindow_) {
+        outputWindow_ = new COutputDlg(SettingsFile::PathIn(options_.programDirectory),
+                                       &records_.toolTips, this);
+        connect(outputWindow_, &COutputDlg::windowClosed, this,
+                [this] { outputAction_->setChecked(false); });
+    }
+    outputWindow_->OpenWindow();
+    outputWindow_->RefreshOutputTips();
+    outputAction_->setChecked(true);
+}
+
+void CTarvolinDlg::OnBasicCalculations() {
+    if (!debugWindow_) {
+        debugWindow_ = new CDebugTest(debugRows_, this);
+        connect(debugWindow_, &CDebugTest::windowClosed, this,
+                [this] { debugAction_->setChecked(false); });
+    }
+    debugWindow_->OpenWindow();
+    debugAction_->setChecked(true);
+}
+
+void CTarvolinDlg::OnWindowsLayout(WindowLayout layout) {
+    LayoutWindows windows;
+    windows.main = this;
+    windows.output = outputWindow_;
+    windows.infoBar = infoBar_;
+    windows.scene = sceneWindow_;
+    ApplyWindowLayout(layout, windows, SettingsFile::PathIn(options_.programDirectory));
+}
+
+void CTarvolinDlg::showCycleOnMonitors(const CycleReport& report) {
+    if (infoBar_) {
+        // The tempo counts only while BPM III has a calibre.
+        const double bpm = report.bpm3Quality > 0.0f ? report.bpm3Tempo : 0.0;
+        infoBar_->ShowCycle(report, FormatCycleTexts(state_, report, bpm));
+    }
+    if (outputWindow_) {
+        outputWindow_->RefreshOutputBars(report.sentFrame);
     }
 }
 

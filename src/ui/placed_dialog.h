@@ -1,0 +1,42 @@
+// A modeless satellite window that comes back where the user left it: its placement is read from
+// the settings file when it first opens and stored whenever it is closed (OK, Cancel, Escape,
+// its close box) and when it is destroyed. Window thread only.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+namespace tarvolin {
+
+class PlacedDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `settingsPath` is the settings file ("" keeps no placement); `valueName` the name of the
+    // placement in it.
+    PlacedDialog(std::string settingsPath, std::string valueName, QWidget* parent = nullptr);
+    ~PlacedDialog() override;
+
+    // Shows the window and brings it to the front; the first opening restores the stored
+    // placement.
+    void OpenWindow();
+    bool opened() const { return opened_; }
+
+    // Stores the current placement now (the window layouts' "Last Positions" reads it back).
+    void StorePlacement() const;
+    // Applies the stored placement; false when there is none.
+    bool RestorePlacement();
+
+signals:
+    // The user closed the window; the main window unchecks its menu item.
+    void windowClosed();
+
+protected:
+    void done(int result) override;
+
+private:
+    std::string settingsPath_;
+    std::string valueName_;
+    bool opened_ = false;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,403 @@
+// The monitoring windows: the DMX512 Output window's bars, pages and channel tips, the Debug Info
+// window's rows, and where the Info Bar and the output window come back after a restart.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSlider>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QAction>
+#include <QMenu>
+
+#include "audio/debug_info.h"
+#include "engine/processing_tick.h"
+#include "persistence/settings_file.h"
+#include "scenes/windows/scena.h"
+#include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_catalogue.h"
+#include "ui/debug_test.h"
+#include "ui/info_bar_dlg.h"
+#include "ui/output_dlg.h"
+#include "ui/progres_extra.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/support/qt_app.h"
+#include "ui/text_no.h"
+
+namespace tarvolin {
+namespace {
+
+class MonitoringWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::qtApp();
+        char pattern[] = "/tmp/tarvolin-monitor-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        settingsPath = SettingsFile::PathIn(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string folder;
+    std::string settingsPath;
+};
+
+TEST_F(MonitoringWindowsTest, OutputBarsShowTheirChannelsAndKeepLowValuesVisible) {
+    COutputDlg window("");
+    const struct {
+        int value;
+        int shown;
+    } cases[] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 5}, {128, 128}, {255, 255}};
+    DmxUniverse frame{};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        frame[i] = static_cast<std::uint8_t>(cases[i].value);
+    }
+    frame[64] = 99;  // channel 65 is on the next page
+    window.RefreshOutputBars(frame);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(window.bar(static_cast<int>(i)).value, cases[i].shown)
+            << "channel value " << cases[i].value;
+    }
+    EXPECT_EQ(window.bar(63).value, 0);
+}
+
+TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
+    ToolTipTexts tips;
+    tips[0] = "Dimmer 1";
+    tips[448] = "Spot 1 pan";
+    tips[511] = "Haze";
+    COutputDlg window("", &tips);
+    window.OpenWindow();
+    DmxUniverse frame{};
+    frame[0] = 10;
+    frame[448] = 100;  // channel 449
+    frame[511] = 2;    // channel 512
+    window.RefreshOutputBars(frame);
+    EXPECT_EQ(window.bar(0).toolTip(), "Dimmer 1");
+
+    testing::click(&window.prevButton(), Qt::LeftButton);
+    EXPECT_EQ(window.page(), 0) << "\"<\" on the first page does nothing";
+    EXPECT_EQ(window.numberStrip().offset, 0);
+    EXPECT_EQ(window.bar(0).value, 10);
+
+    for (int i = 0; i < 7; ++i) {
+        testing::click(&window.nextButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(window.page(), 7);
+    EXPECT_EQ(window.numberStrip().offset, 448) << "the strip reads 449..512";
+    // The new page shows its own channels at once, not the old page's until the next cycle.
+    EXPECT_EQ(window.bar(0).value, 100);
+    EXPECT_EQ(window.bar(63).value, 4);
+    EXPECT_EQ(window.bar(0).toolTip(), "Spot 1 pan");
+    EXPECT_EQ(window.bar(63).toolTip(), "Haze");
+    EXPECT_EQ(window.bar(1).toolTip(), "");
+
+    testing::click(&window.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(window.page(), 7) << "\">\" on the last page does nothing";
+    EXPECT_EQ(window.numberStrip().offset, 448);
+
+    testing::click(&window.prevButton(), Qt::LeftButton);
+    EXPECT_EQ(window.page(), 6);
+    EXPECT_EQ(window.numberStrip().offset, 384);
+    EXPECT_EQ(window.bar(0).value, 0);
+    EXPECT_EQ(window.bar(0).toolTip(), "");
+}
+
+TEST_F(MonitoringWindowsTest, OutputWindowWithoutTipTextsShowsNoTips) {
+    COutputDlg window("");
+    window.OpenWindow();
+    window.OnNextPage();
+    for (int i = 0; i < COutputDlg::kBars; ++i) {
+        EXPECT_TRUE(window.bar(i).toolTip().isEmpty());
+    }
+}
+
+TEST_F(MonitoringWindowsTest, PlacementsComeBackAfterARestartAndAreKeptApart) {
+    QRect infoArea;
+    QRect outputArea;
+    {
+        CInfoBarDlg infoBar(settingsPath);
+        COutputDlg output(settingsPath);
+        infoBar.OpenWindow();
+        output.OpenWindow();
+        infoBar.move(321, 123);
+        output.move(40, 600);
+        QApplication::processEvents();
+        infoArea = infoBar.geometry();
+        infoBar.reject();  // Escape or the close box
+        EXPECT_FALSE(infoBar.isVisible());
+        output.move(44, 610);  // still open: stored when it is destroyed
+        outputArea = output.geometry();
+    }
+    SettingsFile settings;
+    ASSERT_EQ(settings.load(settingsPath), SettingsFile::LoadResult::Read);
+    const auto infoPlace = ReadWindowPlacement(settings, kWindowPosInfoBar);
+    const auto outputPlace = ReadWindowPlacement(settings, kWindowPosOutputDmx);
+    ASSERT_TRUE(infoPlace && outputPlace);
+    EXPECT_EQ(QRect(QPoint(infoPlace->left, infoPlace->top),
+                    QPoint(infoPlace->right - 1, infoPlace->bottom - 1)),
+              infoArea);
+    EXPECT_EQ(QRect(QPoint(outputPlace->left, outputPlace->top),
+                    QPoint(outputPlace->right - 1, outputPlace->bottom - 1)),
+              outputArea);
+
+    CInfoBarDlg infoBar(settingsPath);
+    COutputDlg output(settingsPath);
+    infoBar.OpenWindow();
+    output.OpenWindow();
+    EXPECT_EQ(infoBar.pos(), QPoint(321, 123));
+    EXPECT_EQ(output.pos(), QPoint(44, 610));
+    EXPECT_EQ(output.geometry(), outputArea);
+
+    // A window that never opened leaves the stored place alone.
+    { CInfoBarDlg unopened(settingsPath); }
+    ASSERT_EQ(settings.load(settingsPath), SettingsFile::LoadResult::Read);
+    EXPECT_EQ(ReadWindowPlacement(settings, kWindowPosInfoBar), infoPlace);
+}
+
+TEST_F(MonitoringWindowsTest, DebugRowsShowValueWithExtremesUntilReset) {
+    DebugInfoRows rows;
+    CDebugTest window(rows);
+    EXPECT_FALSE(rows.isOpen()) << "nothing is published before the window opens";
+    window.OpenWindow();
+    EXPECT_TRUE(rows.isOpen());
+    EXPECT_EQ(window.refreshTimer().interval(), 300);
+
+    for (float v : {5.0f, 1.0f, 3.0f}) {
+        rows.SetDebugRow(3, "auto level mul", v);
+    }
+    rows.SetDebugRow(15, "Freq Saturation", 255.0f);
+    EXPECT_EQ(window.rowText(3), "") << "texts are copied on the window's timer";
+    window.CopyRows();
+    EXPECT_EQ(window.rowText(3), "auto level mul: 3.000  (1.0, 5.0)");
+    EXPECT_EQ(window.rowText(15), "Freq Saturation: 255.000  (255.0, 255.0)");
+
+    window.OnReset();
+    window.CopyRows();
+    EXPECT_EQ(window.rowText(3), "auto level mul: 3.000  (1.0, 5.0)")
+        << "the text changes only with the next value";
+    rows.SetDebugRow(3, "auto level mul", 2.0f);
+    window.CopyRows();
+    EXPECT_EQ(window.rowText(3), "auto level mul: 2.000  (2.0, 2.0)");
+
+    window.refreshSlider().setValue(50);
+    emit window.refreshSlider().sliderReleased();
+    EXPECT_EQ(window.refreshTimer().interval(), 50);
+    EXPECT_TRUE(window.refreshTimer().isActive());
+
+    bool closed = false;
+    QObject::connect(&window, &CDebugTest::windowClosed, [&closed] { closed = true; });
+    window.reject();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.refreshTimer().isActive());
+    EXPECT_FALSE(rows.isOpen());
+}
+
+// --- Through the main window --------------------------------------------------------------------
+
+// Analysis levels, clipping and the symptoms' share of the frame as a test sets them.
+class ScriptedCycle final : public CycleStages {
+public:
+    void computeBandLevels(EngineState& state) override { state.analysis = levels; }
+    void reportAnalysis(CycleReport& report) override { report.clipCount = clipCount; }
+    void runSlotLoop(EngineState& state) override { state.workUniverse = frame; }
+
+    AnalysisState levels;
+    int clipCount = 0;
+    DmxUniverse frame{};
+};
+
+class MonitoringMainWindowTest : public testing::DesktopFixture {
+protected:
+    // One cycle of the window's engine over `stages`, and the window handling its cycle-done
+    // message.
+    void cycle(ScriptedCycle& stages) {
+        CycleEnvironment env = window->cycleEnvironment();
+        env.stages = &stages;
+        env.symptoms.table = nullptr;  // the scripted frame stands for the symptoms
+        env.symptoms.shared = &shared;
+        clock.advanceMs(20);
+        ProcessingTick(window->engineState(), env);
+        QApplication::processEvents();
+    }
+    SharedDetectorState shared;
+};
+
+TEST_F(MonitoringMainWindowTest, StartUpOpensInfoBarAndOutputWindowWithTheInterfaceLine) {
+    const struct {
+        int interfaces;
+        const char* line;
+    } cases[] = {{0, "Interface USB - DMX512: disconnect"},
+                 {1, "Interface USB - DMX512: connect 1 "},
+                 {2, "Interface USB - DMX512: connect 2 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interfaces);
+        devices.interfaces = c.interfaces;
+        CTarvolinDlg& w = makeWindow();
+        EXPECT_EQ(w.infoBar(), nullptr);
+        w.Initialise();
+        ASSERT_NE(w.infoBar(), nullptr);
+        ASSERT_NE(w.outputWindow(), nullptr);
+        EXPECT_EQ(w.infoBar()->interfaceLine(), c.line);
+        EXPECT_TRUE(w.infoBar()->isVisible());
+        EXPECT_TRUE(w.outputWindow()->isVisible());
+        EXPECT_TRUE(w.infoBarAction()->isChecked());
+        EXPECT_TRUE(w.outputWindowAction()->isChecked());
+        EXPECT_EQ(w.debugWindow(), nullptr) << "Debug Info opens only on request";
+    }
+
+    // Closing a window unchecks its item; the item opens the same window again.
+    CInfoBarDlg* infoBar = window->infoBar();
+    infoBar->reject();
+    EXPECT_FALSE(window->infoBarAction()->isChecked());
+    window->infoBarAction()->trigger();
+    EXPECT_EQ(window->infoBar(), infoBar);
+    EXPECT_TRUE(infoBar->isVisible());
+    EXPECT_TRUE(window->infoBarAction()->isChecked());
+
+    COutputDlg* output = window->outputWindow();
+    output->reject();
+    EXPECT_FALSE(window->outputWindowAction()->isChecked());
+    window->outputWindowAction()->trigger();
+    EXPECT_EQ(window->outputWindow(), output);
+    EXPECT_TRUE(window->outputWindowAction()->isChecked());
+}
+
+TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
+    CTarvolinDlg& w = startWindow();
+    const CInfoBarDlg& bar = *w.infoBar();
+    EXPECT_EQ(bar.totalText(), "Total time per cycle: non");
+    EXPECT_EQ(bar.bpmText(), "BPM III:");
+
+    ScriptedCycle stages;
+    stages.levels.bass = 300.7f;  // above the bar's end
+    stages.levels.mid = 12.9f;    // truncated
+    stages.levels.high = 0.4f;
+    stages.levels.volume = 90.0f;  // the bar shows the average, not the level
+    stages.levels.volumeAvg = 254.99f;
+    stages.levels.beat = 255.0f;
+    stages.clipCount = 2;
+    stages.frame[0] = 2;     // channel 1: on, so shown as 4
+    stages.frame[63] = 200;  // channel 64
+    stages.frame[64] = 255;  // channel 65 is on the next page
+    shared.tempo.bpm3.quality = 300.0f;
+    shared.tempo.bpm3.tempoBpm = 128;
+    cycle(stages);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).value, 255);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kMidBar).value, 12);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kHighBar).value, 0);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kVolumeBar).value, 254);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kBeatBar).value, 255);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).value, 255);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).fillStyle, CProgresExtra::kRevealed);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).fillStyle, CProgresExtra::kPlain);
+    EXPECT_TRUE(bar.overExcited());
+    EXPECT_EQ(bar.bpmText(), "BPM: 128");
+    EXPECT_EQ(w.outputWindow()->bar(0).value, 4);
+    EXPECT_EQ(w.outputWindow()->bar(63).value, 200);
+
+    // One clipped sample is not over-excitation; without a calibre the tempo is not shown.
+    stages.clipCount = 1;
+    stages.levels.bass = 40.0f;
+    shared.tempo.bpm3.quality = 0.0f;
+    stages.frame[0] = 0;
+    cycle(stages);
+    EXPECT_FALSE(bar.overExcited());
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).value, 40);
+    EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).value, 0);
+    EXPECT_EQ(bar.bpmText(), "BPM: non");
+    EXPECT_EQ(w.outputWindow()->bar(0).value, 0);
+    EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,30.0)");
+    EXPECT_EQ(bar.analysisText().left(20), "Real-time analysis: ");
+    EXPECT_EQ(bar.outputText().left(20), "DMX512 output time: ");
+}
+
+TEST_F(MonitoringMainWindowTest, OutputTipsFollowTheProjectLoaded) {
+    CTarvolinDlg& w = startWindow();
+    COutputDlg& output = *w.outputWindow();
+    output.OnNextPage();  // channels 65..128
+    w.records().toolTips[64] = "Spot 1 pan";
+    dialogs.nextSave = file("tips.tvl");
+    ASSERT_EQ(w.OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+
+    w.records().toolTips[64] = "edited, not saved";
+    messages.answers = {MessageAnswer::No};  // no saving of the changes
+    dialogs.nextOpen = file("tips.tvl");
+    w.OnOpenProject();
+    EXPECT_EQ(output.bar(0).toolTip(), "Spot 1 pan") << "without waiting for a page change";
+}
+
+TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
+    CTarvolinDlg& w = startWindow();
+    w.show();
+    QApplication::processEvents();
+    QAction* defaultLayout = nullptr;
+    QAction* leftTop = nullptr;
+    QAction* lastPositions = nullptr;
+    for (QAction* action : w.windowsLayoutMenu()->actions()) {
+        (action->text() == "Default"    ? defaultLayout
+         : action->text() == "Left Top" ? leftTop
+                                        : lastPositions) = action;
+    }
+    ASSERT_EQ(w.windowsLayoutMenu()->actions().size(), 3);
+    ASSERT_TRUE(defaultLayout && leftTop && lastPositions);
+    EXPECT_EQ(lastPositions->text(), "Last Positions");
+
+    defaultLayout->trigger();  // the scene window does not exist yet: skipped
+    EXPECT_EQ(w.pos(), QPoint(35, 15));
+    EXPECT_EQ(w.outputWindow()->pos(), QPoint(35, 655));
+    EXPECT_EQ(w.infoBar()->pos(), QPoint(485, 15));
+    const QSize outputSize = w.outputWindow()->size();
+
+    w.OnSceneSetting();
+    leftTop->trigger();
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}) {
+        EXPECT_EQ(window->pos(), QPoint(0, 0)) << window->windowTitle().toStdString();
+    }
+    EXPECT_EQ(w.outputWindow()->size(), outputSize) << "sizes stay";
+    w.sceneWindow()->move(255, 280);
+    EXPECT_EQ(w.sceneWindow()->pos(), QPoint(255, 280));
+
+    // Stored places come back; the main window has none stored yet and stays.
+    w.infoBar()->move(300, 200);
+    w.infoBar()->reject();
+    w.outputWindow()->move(60, 500);
+    w.outputWindow()->StorePlacement();
+    w.infoBar()->move(1, 1);
+    w.outputWindow()->move(2, 2);
+    w.move(3, 3);
+    lastPositions->trigger();
+    EXPECT_EQ(w.infoBar()->pos(), QPoint(300, 200));
+    EXPECT_EQ(w.outputWindow()->pos(), QPoint(60, 500));
+    EXPECT_EQ(w.pos(), QPoint(3, 3));
+}
+
+TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
+    CTarvolinDlg& w = startWindow();
+    add(kFrequencySaturation);
+    EXPECT_FALSE(w.debugRows().isOpen());
+    w.basicCalculationsAction()->trigger();
+    ASSERT_NE(w.debugWindow(), nullptr);
+    EXPECT_TRUE(w.basicCalculationsAction()->isChecked());
+    EXPECT_TRUE(w.debugRows().isOpen());
+
+    CycleEnvironment env = w.cycleEnvironment();
+    clock.advanceMs(20);
+    ProcessingTick(w.engineState(), env);
+    w.debugWindow()->CopyRows();
+    EXPECT_EQ(w.debugWindow()->rowText(9).left(17), "Freq Saturation: ");
+
+    w.debugWindow()->reject();
+    EXPECT_FALSE(w.basicCalculationsAction()->isChecked());
+    EXPECT_FALSE(w.debugRows().isOpen());
+}
+
+}  // namespace
+}  // namespace tarvolin
