@@ -60,6 +60,7 @@ public:
     void closeInterfaces() override;
     void switchDmxInputOff() override;
     AudioGainSettings* analysisSettings() override { return &analysis_.settings(); }
+    void setDebugRows(DebugInfoRows* rows) override { analysis_.setDebugRows(rows); }
     UsbDmxInterface* usbInterface() override { return usb_.get(); }
     const InterfaceList* interfaceList() const override { return &interfaces_; }
     LptOutput* lptOutput() override { return lpt_.get(); }

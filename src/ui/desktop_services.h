@@ -13,6 +13,7 @@
 namespace tarvolin {
 
 struct AudioGainSettings;
+class DebugInfoRows;
 struct ConfigData;
 struct InterfaceList;
 class LptOutput;
@@ -77,6 +78,9 @@ public:
     virtual void parallelPortOff() {}
     // The analysis' gain and equaliser settings, or null without an analysis.
     virtual AudioGainSettings* analysisSettings() { return nullptr; }
+    // The Debug Info window's rows the analysis publishes into while that window is open (null:
+    // none). Window thread, while no cycle runs.
+    virtual void setDebugRows(DebugInfoRows* /*rows*/) {}
     // The USB-DMX512 driver and the interfaces openInterfaces found, for the interface menus;
     // null without a driver.
     virtual UsbDmxInterface* usbInterface() { return nullptr; }

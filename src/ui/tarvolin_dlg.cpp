@@ -68,6 +68,7 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     env.symptoms.rows = &rowStates_;
     env.symptoms.shared = options_.shared;
     env.symptoms.debugRows = &debugRows_;
+    options_.devices->setDebugRows(&debugRows_);
     reloader_ = std::make_unique<MessageBusReloaderHost>(*bus_);
     reloader_->setProjectLoadTime(clock_->localTime());
     env.symptoms.reloader = reloader_.get();
@@ -99,6 +100,8 @@ CTarvolinDlg::~CTarvolinDlg() {
     if (engine_) {
         engine_->stop();
     }
+    // The rows go with this window; the devices' analysis outlives it.
+    options_.devices->setDebugRows(nullptr);
     {
         auto guard = table_.lock();
         ClearSymptomTable(*guard);

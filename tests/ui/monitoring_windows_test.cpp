@@ -15,10 +15,12 @@
 #include "audio/debug_info.h"
 #include "engine/processing_tick.h"
 #include "persistence/settings_file.h"
+#include "platform/fakes/scripted_sound_devices.h"
 #include "scenes/windows/scena.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/debug_test.h"
+#include "ui/desktop_runtime.h"
 #include "ui/info_bar_dlg.h"
 #include "ui/output_dlg.h"
 #include "ui/progres_extra.h"
@@ -397,6 +399,39 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     w.debugWindow()->reject();
     EXPECT_FALSE(w.basicCalculationsAction()->isChecked());
     EXPECT_FALSE(w.debugRows().isOpen());
+}
+
+TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDevices) {
+    ScriptedSoundDevices sound({});
+    RuntimeDevices parts;
+    parts.sound = &sound;
+    DesktopRuntime runtime(clock, "", parts);
+    {
+        DesktopOptions options;
+        options.programDirectory = folder;
+        options.clock = &clock;
+        options.dialogs = &dialogs;
+        options.devices = &runtime;
+        options.stages = &runtime.stages();
+        options.startTimer = false;
+        CTarvolinDlg w(options);
+        w.Initialise();
+        w.OnBasicCalculations();
+        CycleEnvironment env = w.cycleEnvironment();
+        clock.advanceMs(20);
+        ProcessingTick(w.engineState(), env);
+        w.debugWindow()->CopyRows();
+        EXPECT_EQ(w.debugWindow()->rowText(0).left(11), "volumeAvg: ");
+        w.ShutDown();
+    }
+    // The rows went with the window; a cycle of the devices' analysis afterwards must not reach
+    // them (the address sanitizer's window tests would see it).
+    CycleEnvironment env;
+    env.clock = &clock;
+    env.stages = &runtime.stages();
+    EngineState state;
+    clock.advanceMs(20);
+    ProcessingTick(state, env);
 }
 
 }  // namespace
