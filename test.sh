@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds every preset the tests need and runs all tests: the whole suite
-# of the optimised build, then the core tests under AddressSanitizer and ThreadSanitizer.
+# of the optimised build, then the core and window tests under AddressSanitizer and the core tests
+# under ThreadSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")"
 export TARVOLIN_SETUP_TEST=1
