@@ -24,6 +24,8 @@ CDebugTest::CDebugTest(DebugInfoRows& rows, QWidget* parent) : QDialog(parent), 
         for (int i = 0; i < 8; ++i) {
             auto* label = new QLabel(box);
             label->setMinimumWidth(230);
+            // A row keeps its line before its first value arrives.
+            label->setMinimumHeight(label->fontMetrics().height());
             labels_[static_cast<std::size_t>(firstRow + i)] = label;
             grid->addWidget(label, i % 4, i / 4);
         }

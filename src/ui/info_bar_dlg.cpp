@@ -112,9 +112,12 @@ CInfoBarDlg::CInfoBarDlg(std::string settingsPath, QWidget* parent)
     analysis_ = new QLabel(QStringLiteral("Real-time analysis: non"), timesBox);
     output_ = new QLabel(QStringLiteral("Non real-time analysis: non"), timesBox);
     total_ = new QLabel(QStringLiteral("Total time per cycle: non"), timesBox);
+    // The timings change every cycle; room for the longest usual text keeps the window's size.
+    const int timesWidth = analysis_->fontMetrics().horizontalAdvance(
+                               QStringLiteral("Total time per cycle:   999.99 ms (999.9,999.9)")) +
+                           8;
     for (QLabel* label : {analysis_, output_, total_}) {
-        // The timings change every cycle; a fixed width keeps the window from jumping.
-        label->setMinimumWidth(260);
+        label->setMinimumWidth(timesWidth);
         times->addWidget(label);
     }
     layout->addWidget(timesBox);
