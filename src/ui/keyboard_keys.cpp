@@ -40,10 +40,12 @@ KeyboardKeys::~KeyboardKeys() {
 void KeyboardKeys::addMenuItems(QMenu& configuration) {
     configuration.addSeparator();
     numKeysAction_ = configuration.addAction(QStringLiteral("Enable NUM Keyb"));
+    numKeysAction_->setData(kEnableNumKeyb);
     numKeysAction_->setCheckable(true);
     numKeysAction_->setChecked(numKeysOn());
     connect(numKeysAction_, &QAction::triggered, this, &KeyboardKeys::OnEnableNumKeyb);
     ledSignalsAction_ = configuration.addAction(QStringLiteral("Enable LED Signals"));
+    ledSignalsAction_->setData(kEnableLedSignals);
     ledSignalsAction_->setCheckable(true);
     ledSignalsAction_->setChecked(ledSignalsOn());
     connect(ledSignalsAction_, &QAction::triggered, this, &KeyboardKeys::OnEnableLedSignals);
