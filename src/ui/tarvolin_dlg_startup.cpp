@@ -26,6 +26,7 @@
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_model.h"
 #include "ui/tarvolin_dlg_internal.h"
+#include "ui/window_placement.h"
 
 namespace tarvolin {
 
@@ -129,17 +130,7 @@ void CTarvolinDlg::onDmxMenuCommand(int command) {
 
 void CTarvolinDlg::Initialise() {
     // 2: the window placement of the last run.
-    {
-        SettingsFile settings;
-        settings.load(SettingsFile::PathIn(options_.programDirectory));
-        if (const auto placement = ReadWindowPlacement(settings, "WindowPos_Main")) {
-            const QRect area(placement->left, placement->top, placement->right - placement->left,
-                             placement->bottom - placement->top);
-            if (area.width() > 0 && area.height() > 0) {
-                setGeometry(area);
-            }
-        }
-    }
+    RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
     // 4: the list's columns are set up with the controls; full-row selection.
     // 5: no blackout; the Blackout button's tip.
     state_.blackoutState = kBlackoutOff;
@@ -271,19 +262,7 @@ void CTarvolinDlg::ShutDown() {
                   config_.outputMode);
     log_.AppendStatisticText("Config at the end: ", values);
     emit shutDownStep(QStringLiteral("placement"));
-    {
-        SettingsFile settings;
-        const std::string settingsPath = SettingsFile::PathIn(options_.programDirectory);
-        settings.load(settingsPath);
-        WindowPlacement placement;
-        const QRect area = geometry();
-        placement.left = area.left();
-        placement.top = area.top();
-        placement.right = area.left() + area.width();
-        placement.bottom = area.top() + area.height();
-        StoreWindowPlacement(settings, "WindowPos_Main", placement);
-        settings.save(settingsPath);
-    }
+    StoreWindowPlacementOf(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
     logStatistic("--------------------------\n");
     logStatistic("End of Running.\n");
     // 2..4.

@@ -381,6 +381,25 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
     EXPECT_EQ(w.pos(), QPoint(3, 3));
 }
 
+TEST_F(MonitoringMainWindowTest, TheWindowsComeBackWhereTheLastRunLeftThem) {
+    CTarvolinDlg& w = startWindow();
+    w.show();
+    w.move(210, 110);
+    w.infoBar()->move(600, 40);
+    w.outputWindow()->move(30, 700);
+    QApplication::processEvents();
+    const QRect main = w.geometry();
+    const QRect infoBar = w.infoBar()->geometry();
+    const QRect output = w.outputWindow()->geometry();
+    w.ShutDown();
+    window.reset();
+
+    CTarvolinDlg& again = startWindow();
+    EXPECT_EQ(again.geometry(), main);
+    EXPECT_EQ(again.infoBar()->geometry(), infoBar);
+    EXPECT_EQ(again.outputWindow()->geometry(), output);
+}
+
 TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     CTarvolinDlg& w = startWindow();
     add(kFrequencySaturation);
