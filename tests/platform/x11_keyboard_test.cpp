@@ -72,16 +72,16 @@ protected:
         XSync(other_, False);
     }
 
-    // The hot keys `keyboard` receives within a second.
+    // The hot keys `keyboard` receives until none came for a while (or a second without any).
     static std::vector<HotKeyEvent> received(X11Keyboard& keyboard) {
         std::vector<HotKeyEvent> events;
         pollfd p{keyboard.eventDescriptor(), POLLIN, 0};
-        for (int turn = 0; turn < 20 && events.empty(); ++turn) {
+        for (int turn = 0; turn < 20; ++turn) {
             HotKeyEvent buffer[8];
             const std::size_t n = keyboard.takeHotKeys(buffer, 8);
             events.insert(events.end(), buffer, buffer + n);
-            if (events.empty()) {
-                ::poll(&p, 1, 50);
+            if (n == 0 && ::poll(&p, 1, 50) == 0 && !events.empty()) {
+                break;
             }
         }
         return events;
@@ -117,6 +117,26 @@ TEST_F(X11KeyboardTest, KeypadHotKeysArriveWithAndWithoutLitLockLamps) {
         keyboard.toggleLockKey(lamp);
         EXPECT_FALSE(keyboard.lockKeyOn(lamp));
     }
+
+    // A key held past the server's repeat delay repeats as presses without releases between.
+    ASSERT_TRUE(XkbSetAutoRepeatRate(other_, XkbUseCoreKbd, 100, 40));  // delay, interval ms
+    const KeyCode five = XKeysymToKeycode(other_, XK_KP_5);
+    XTestFakeKeyEvent(other_, five, True, CurrentTime);
+    XSync(other_, False);
+    ::usleep(600 * 1000);
+    XTestFakeKeyEvent(other_, five, False, CurrentTime);
+    XSync(other_, False);
+    events = received(keyboard);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_FALSE(events[0].repeat);
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].id, 6);
+        EXPECT_TRUE(events[i].repeat);
+    }
+    type(XK_KP_5);
+    events = received(keyboard);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events[0].repeat) << "a new press after the release";
 
     // Released, the key reaches nobody here any more.
     keyboard.releaseHotKey(HotKeyId(KeypadKey::Digit5));
