@@ -30,6 +30,7 @@ public:
     explicit OptimumMark(QWidget* parent) : QWidget(parent) {
         setFixedSize(kBarWidth, 6);
         setToolTip(QStringLiteral("Optimum sound volume level"));
+        PlacedDialog::UseQuickTips(*this);
     }
 
 protected:
@@ -43,6 +44,15 @@ protected:
         painter.setBrush(QColor(200, 40, 40));
         painter.drawPolygon(QPolygon({QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, 6)}));
     }
+};
+
+// The over-excitation indicator: it follows the input, never the mouse, but shows its tip.
+class Indicator final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint&) const override { return false; }
 };
 
 // A level as a bar value: truncated toward zero, at most 255 (and 0 for anything not above 0).
@@ -89,21 +99,22 @@ CInfoBarDlg::CInfoBarDlg(std::string settingsPath, QWidget* parent)
         grid->addWidget(makeBar(level.bar, CProgresExtra::kRevealed), row, 1);
         ++row;
     }
-    overExcited_ = new QRadioButton(analysisBox);
+    overExcited_ = new Indicator(analysisBox);
     overExcited_->setObjectName(QStringLiteral("overExcited"));
     overExcited_->setAutoExclusive(false);
-    // An indicator: it follows the input, never the mouse.
-    overExcited_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overExcited_->setFocusPolicy(Qt::NoFocus);
     overExcited_->setToolTip(QStringLiteral("Sound input over-excited detection"));
+    UseQuickTips(*overExcited_);
     grid->addWidget(overExcited_, 1, 2);
 
     const QString bpmTip = QStringLiteral("Indicate of attribute BPM III if is used");
     bpm_ = new QLabel(QStringLiteral("BPM III:"), analysisBox);
     bpm_->setToolTip(bpmTip);
+    UseQuickTips(*bpm_);
     grid->addWidget(bpm_, row++, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Calibre:"), analysisBox), row, 0);
     makeBar(kCalibreBar, CProgresExtra::kPlain)->setToolTip(bpmTip);
+    UseQuickTips(*bars_[kCalibreBar]);
     grid->addWidget(bars_[kCalibreBar], row, 1);
     layout->addWidget(analysisBox);
 

@@ -30,6 +30,7 @@ COutputDlg::COutputDlg(std::string settingsPath, const ToolTipTexts* tipTexts, Q
         const int left = kMargin + static_cast<int>(std::lround(i * kCellWidth));
         const int right = kMargin + static_cast<int>(std::lround((i + 1) * kCellWidth));
         bar->setGeometry(left, kBarTop, right - left, kBarHeight);
+        UseQuickTips(*bar);
         bars_[static_cast<std::size_t>(i)] = bar;
     }
     numbers_ = new CTextNo(this);

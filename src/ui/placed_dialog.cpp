@@ -1,8 +1,30 @@
 #include "ui/placed_dialog.h"
 
+#include <QProxyStyle>
+
 #include "ui/window_placement.h"
 
 namespace tarvolin {
+
+namespace {
+// The application's style, with tips that show sooner: the values change while one watches.
+class QuickTipStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) {
+            return PlacedDialog::kTipDelayMs;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+}  // namespace
+
+void PlacedDialog::UseQuickTips(QWidget& control) {
+    // One style for every control; it lives as long as the program, beyond any window using it.
+    static QuickTipStyle* const style = new QuickTipStyle;
+    control.setStyle(style);
+}
 
 PlacedDialog::PlacedDialog(std::string settingsPath, std::string valueName, QWidget* parent)
     : QDialog(parent), settingsPath_(std::move(settingsPath)), valueName_(std::move(valueName)) {

@@ -26,6 +26,11 @@ public:
     // Applies the stored placement; false when there is none.
     bool RestorePlacement();
 
+    // How long the pointer rests on a control before its tip shows, in the monitoring windows.
+    static constexpr int kTipDelayMs = 200;
+    // Gives `control` the monitoring windows' quick tips.
+    static void UseQuickTips(QWidget& control);
+
 signals:
     // The user closed the window; the main window unchecks its menu item.
     void windowClosed();

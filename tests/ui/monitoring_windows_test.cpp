@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -81,6 +83,9 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
     frame[511] = 2;    // channel 512
     window.RefreshOutputBars(frame);
     EXPECT_EQ(window.bar(0).toolTip(), "Dimmer 1");
+    EXPECT_EQ(
+        window.bar(0).style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &window.bar(0)),
+        200);
 
     testing::click(&window.prevButton(), Qt::LeftButton);
     EXPECT_EQ(window.page(), 0) << "\"<\" on the first page does nothing";
@@ -300,6 +305,10 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).fillStyle, CProgresExtra::kRevealed);
     EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).fillStyle, CProgresExtra::kPlain);
     EXPECT_TRUE(bar.overExcited());
+    auto* indicator = bar.findChild<QRadioButton*>("overExcited");
+    ASSERT_NE(indicator, nullptr);
+    testing::click(indicator, Qt::LeftButton);
+    EXPECT_TRUE(bar.overExcited()) << "the indicator follows the input only";
     EXPECT_EQ(bar.bpmText(), "BPM: 128");
     EXPECT_EQ(w.outputWindow()->bar(0).value, 4);
     EXPECT_EQ(w.outputWindow()->bar(63).value, 200);
