@@ -46,7 +46,8 @@ KeySym volumeKeysym(VolumeKey key) {
 
 // A grab another client already holds fails with an asynchronous error, which Xlib's default
 // handler would answer by ending the program. Requests that may fail run under this handler
-// (only on the window thread) and are synchronised before it is removed.
+// (only on the window thread) and are synchronised before it is removed; a lamp or a volume key
+// that cannot be synthesised must not end a show either.
 std::atomic<int> xErrors{0};
 
 int countError(Display*, XErrorEvent*) {
@@ -187,6 +188,7 @@ bool X11Keyboard::lockKeyOn(LockKey key) {
         return false;
     }
     Display* d = asDisplay(display_);
+    ErrorTrap trap(d);
     Bool on = False;
     const Atom name = XInternAtom(d, indicatorName(key), True);
     if (name != None && XkbGetNamedIndicator(d, name, nullptr, &on, nullptr, nullptr)) {
@@ -212,14 +214,15 @@ void X11Keyboard::synthesise(unsigned long keysym, bool press, bool release) {
     if (keycode == 0) {
         return;
     }
+    ErrorTrap trap(d);
     if (press) {
         XTestFakeKeyEvent(d, keycode, True, CurrentTime);
     }
     if (release) {
         XTestFakeKeyEvent(d, keycode, False, CurrentTime);
     }
-    // The server has acted on the keys before the next state is read.
-    XSync(d, False);
+    // Synchronised: the server has acted on the keys before the next state is read.
+    trap.ok();
 }
 
 void X11Keyboard::toggleLockKey(LockKey key) {
