@@ -226,6 +226,7 @@ void CTarvolinDlg::buildMenus() {
     addAction(sceneAction_);
     buildMonitoringMenus();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
+    buildToolMenus();
 
     // Escape closes the window like its close box; Enter adds the chosen kind ("+ Add" is the
     // window's default button).

@@ -38,6 +38,7 @@ class QTableView;
 namespace tarvolin {
 
 class CScena;
+class CToolTipsEditor;
 class CDebugTest;
 class CInfoBarDlg;
 class COutputDlg;
@@ -53,6 +54,7 @@ class EngineClock;
 class QtMessageBus;
 class SymptomListModel;
 struct SharedDetectorState;
+struct WebAddresses;
 
 // The symptom setting window as the list commands see it (the window itself comes with its own
 // part of the program). CloseSettingFirst asks it before a command renumbers rows.
@@ -201,6 +203,15 @@ public:
     QAction* outputWindowAction() const { return outputAction_; }
     QAction* basicCalculationsAction() const { return debugAction_; }
     QMenu* windowsLayoutMenu() const { return layoutMenu_; }
+    // The small tools: "Tool Tip Editor", "Find DMX Channel" (the dialog, then the search for
+    // the channel it gives), "About", "Help" (F1) and "Online Help".
+    void OnToolTipEditor();
+    void OnFindDmxChannel();
+    void FindDmxChannelCommand(int channel);
+    void OnAbout();
+    void OnHelp();
+    void OnOnlineHelp();
+    CToolTipsEditor* toolTipsEditor() const { return toolTipsEditor_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
     // Selects exactly the given rows and puts the selection mark on the last of them.
@@ -239,6 +250,15 @@ private:
     void buildDmxMenus();
     void onDmxMenuCommand(int command);
     void logStatistic(const std::string& text);
+    // The small tools: their menu items, the editor created hidden at start-up, the open edit
+    // stored before the project is written, the texts and format version of a read project.
+    void buildToolMenus();
+    void createToolTipsEditor();
+    void storeToolTipEdit();
+    void toolTipsReplaced(const ProjectReadInfo& info);
+    WebAddresses webAddresses() const;
+    CToolTipsEditor* toolTipsEditor_ = nullptr;  // a child of this window
+    int projectFormatVersion_ = 0;              // as the last project read gave it
 
     DesktopOptions options_;
     EngineClock* clock_;

@@ -36,6 +36,7 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
     if (!insert) {
         projectPath_ = path;
         setTitle(ProjectWindowTitle(path));
+        toolTipsReplaced(info);
     }
     rebuildList(info, insert);
     publishDjButtons();
@@ -57,6 +58,7 @@ void CTarvolinDlg::publishDjButtons() {
 
 bool CTarvolinDlg::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
+    storeToolTipEdit();
     return SaveProject(path, table_, records_);
 }
 

@@ -175,6 +175,8 @@ void CTarvolinDlg::Initialise() {
     runTimingTest();
     // 12: the interface and port menus, after the timing test so they show its mode checked.
     buildDmxMenus();
+    // 15: the Tool Tips Editor, hidden until its menu item shows it.
+    createToolTipsEditor();
     // 15: the Info Bar with the interface line.
     OnInfoBar();
     infoBar_->SetInterfaceLine(interfaceEnabled_);
@@ -252,6 +254,7 @@ void CTarvolinDlg::ShutDown() {
     shutDownDone_ = true;
     // 1: the last project, then the configuration only if that worked.
     emit shutDownStep(QStringLiteral("last.tvl"));
+    storeToolTipEdit();
     if (SaveProject(options_.programDirectory + "/" + kLastProjectName, table_, records_)) {
         emit shutDownStep(QStringLiteral("config.dat"));
         WriteConfig(options_.programDirectory, config_);

@@ -12,8 +12,23 @@
 #include <memory>
 #include <string>
 
+#include <QComboBox>
+#include <QTimer>
+#include <filesystem>
+#include <optional>
+
+#include "persistence/project_file.h"
+#include "platform/url_opener.h"
 #include "platform/user_messages.h"
+#include "symptoms/symptom_catalogue.h"
+#include "ui/about_dlg.h"
+#include "ui/find_dmx_dlg.h"
+#include "ui/output_dlg.h"
+#include "ui/progres_extra.h"
+#include "ui/static_ext.h"
+#include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
+#include "ui/symptom_list_model.h"
 #include "ui/tool_tips_editor.h"
 
 namespace tarvolin::testing {
@@ -177,6 +192,230 @@ TEST_F(ToolTipsEditorTest, ClearEmptiesEveryTextOnlyWhenAnsweredYes) {
             EXPECT_EQ(texts[7], "typed");
         }
     }
+}
+
+// --- Through the main window ------------------------------------------------------------------
+
+class RecordingUrlOpener final : public UrlOpener {
+public:
+    bool open(std::string_view target) override {
+        opened.emplace_back(target);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+class ToolsMainWindowTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        setUrlOpener(&urls);
+    }
+    void TearDown() override {
+        setUrlOpener(nullptr);
+        DesktopFixture::TearDown();
+    }
+
+    // A project file of `symptoms` "Beat Detection II (disco)" rows with the given channel names.
+    std::string writeProject(const std::string& name, int symptoms,
+                             const std::vector<std::pair<int, std::string>>& tips) {
+        auto project = std::make_unique<ProjectDocument>();
+        for (int r = 0; r < symptoms; ++r) {
+            AddSymptom(project->table, r, 1);
+        }
+        for (const auto& [channel, text] : tips) {
+            project->records.toolTips[static_cast<std::size_t>(channel - 1)] = text;
+        }
+        writeFile(name, SerializeProject(project->table, project->records));
+        return file(name);
+    }
+    std::unique_ptr<ProjectDocument> readProject(const std::string& name) {
+        auto project = std::make_unique<ProjectDocument>();
+        const std::string bytes = readFile(name);
+        ParseProject(bytes, {}, project->table, project->records);
+        return project;
+    }
+    static QString shownText(CToolTipsEditor& editor, int channel) {
+        const QAbstractItemModel* model = editor.list().model();
+        return model->data(model->index(channel - 1, CToolTipsEditor::kTextColumn)).toString();
+    }
+
+    // Runs `command`, which opens a modal dialog of type D, and lets `answer` work on that dialog
+    // once it is up. False when no such dialog came up.
+    template <typename D>
+    bool withModal(const std::function<void()>& command, const std::function<void(D&)>& answer) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                return;
+            }
+            seen = true;
+            answer(*dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        });
+        command();
+        return seen;
+    }
+
+    RecordingUrlOpener urls;
+};
+
+TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTheSavedFile) {
+    const std::string show = writeProject("show.tvl", 1, {{1, "Red"}, {512, "Strobe"}});
+    CTarvolinDlg& w = startWindow(show);
+    CToolTipsEditor* editor = w.toolTipsEditor();
+    ASSERT_NE(editor, nullptr) << "created while starting";
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(shownText(*editor, 1), "Red");
+    EXPECT_EQ(shownText(*editor, 512), "Strobe");
+    w.OnToolTipEditor();
+    EXPECT_TRUE(editor->isVisible());
+
+    editor->OpenEdit(4);
+    editor->edit().setText(QStringLiteral("Pan"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&editor->edit(), &enter);
+    EXPECT_EQ(w.records().toolTips[4], "Pan");
+    ASSERT_NE(w.outputWindow(), nullptr);
+    EXPECT_EQ(w.outputWindow()->bar(4).toolTip(), "Pan") << "the output window names it too";
+    // Still open when the project is written: what was typed is saved all the same.
+    editor->edit().setText(QStringLiteral("Tilt"));
+    ASSERT_EQ(w.OnSaveProject(), CTarvolinDlg::SaveResult::Saved);
+    auto saved = readProject("show.tvl");
+    EXPECT_EQ(saved->records.toolTips[0], "Red");
+    EXPECT_EQ(saved->records.toolTips[4], "Pan");
+    EXPECT_EQ(saved->records.toolTips[5], "Tilt");
+    EXPECT_EQ(saved->records.toolTips[511], "Strobe");
+
+    // Another project's names replace them in the open editor.
+    dialogs.nextOpen = writeProject("other.tvl", 1, {{1, "Dimmer"}});
+    messages.answers.push_back(MessageAnswer::No);  // no changes to save
+    w.OnOpenProject();
+    ASSERT_EQ(w.projectPath(), file("other.tvl"));
+    EXPECT_EQ(shownText(*editor, 1), "Dimmer");
+    EXPECT_EQ(editor->editedRow(), -1);
+
+    // The names typed last are in "last.tvl" at the end.
+    editor->OpenEdit(9);
+    editor->edit().setText(QStringLiteral("Smoke"));
+    w.ShutDown();
+    EXPECT_EQ(readProject("last.tvl")->records.toolTips[9], "Smoke");
+}
+
+TEST_F(ToolsMainWindowTest, FindDmxChannelListsTheScenesAndChasesThatUseTheChannel) {
+    CTarvolinDlg& w = startWindow();
+    for (int i = 0; i < 6; ++i) {
+        add(1);
+    }
+    {
+        auto guard = w.table().lock();
+        guard->row(3).scene[39] = 200;
+        guard->row(3).targetName = "front.sc";
+        SymptomSlot& chase = guard->row(5);
+        chase.params[kModeFlags] = static_cast<float>(kChaseMode);
+        chase.chase.makeEmpty();
+        chase.chase.times[1] = 1.0f;
+        chase.chase.at(39, 1) = 10;
+        chase.targetName = "run.ch";
+        guard->row(1).scene[15] = 1;
+        guard->row(1).targetName = "dim.sc";
+    }
+    struct Case {
+        int entry;          // the list entry chosen, -1: `typed` is typed
+        const char* typed;  // nullptr: Cancel
+        std::optional<std::string> shown;
+        int selectionMark;  // -1: as it was
+    };
+    const Case cases[] = {
+        {39, "", "3. Scene: front.sc\n5. Chase: run.ch\n", 5},
+        {-1, "0x10", "1. Scene: dim.sc\n", 1},
+        {0, "", "Not found.", -1},
+        {-1, "0", std::nullopt, -1},
+        {-1, "600", std::nullopt, -1},
+        {39, nullptr, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + " " + (c.typed ? c.typed : "Cancel"));
+        w.selectRows({6});
+        messages.shown.clear();
+        const bool seen = withModal<CFindDMXDlg>(
+            [&] { w.OnFindDmxChannel(); },
+            [&](CFindDMXDlg& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), "Find Used DMX Channel");
+                EXPECT_EQ(dialog.channelList().count(), 512);
+                if (c.entry >= 0) {
+                    dialog.channelList().setCurrentIndex(c.entry);
+                } else {
+                    dialog.channelList().setEditText(QString::fromUtf8(c.typed));
+                }
+                if (c.typed) {
+                    dialog.okButton().click();
+                }
+            });
+        ASSERT_TRUE(seen);
+        if (c.shown) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, *c.shown);
+            EXPECT_EQ(messages.shown[0].title, "DMX Channel Finding");
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        EXPECT_EQ(w.listView().currentIndex().row(), c.selectionMark < 0 ? 6 : c.selectionMark);
+    }
+}
+
+TEST_F(ToolsMainWindowTest, AboutShowsTheVersionsAndTheHomepageOfTheSettings) {
+    writeFile("settings.ini", "[Web]\nHomepage=\"https://lights.example/\"\n");
+    struct Case {
+        int symptoms;  // -1: no project read
+        const char* projectText;
+    };
+    for (const Case& c :
+         {Case{-1, "Project file version: 0.0 (0)"}, Case{2, "Project file version: 1.8 (2)"}}) {
+        SCOPED_TRACE(c.projectText);
+        CTarvolinDlg& w =
+            c.symptoms < 0 ? startWindow() : startWindow(writeProject("two.tvl", c.symptoms, {}));
+        const bool seen = withModal<CAboutDlg>(
+            [&] { w.OnAbout(); },
+            [&](CAboutDlg& about) {
+                EXPECT_EQ(about.versionLabel().text(), "DMX Tarvolin version 1.8");
+                EXPECT_EQ(about.projectLabel().text(), c.projectText);
+                EXPECT_TRUE(about.homepageLink().isLink());
+                EXPECT_EQ(about.homepageLink().linkTarget(), "https://lights.example/");
+                click(&about.homepageLink(), Qt::LeftButton);
+                about.accept();
+            });
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(urls.opened, std::vector<std::string>{"https://lights.example/"});
+        urls.opened.clear();
+        window.reset();
+    }
+}
+
+TEST_F(ToolsMainWindowTest, HelpOpensThePageBesideTheProgramAndOnlineHelpTheManual) {
+    CTarvolinDlg& w = startWindow();
+    w.show();
+    QApplication::processEvents();
+    // F1 from another window of the program.
+    w.OnToolTipEditor();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w.toolTipsEditor(), &override);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w.toolTipsEditor(), &f1);
+    ASSERT_EQ(urls.opened.size(), 1u);
+    const std::filesystem::path page = urls.opened[0];
+    EXPECT_EQ(page.filename(), "aplikace.htm");
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+
+    w.OnOnlineHelp();
+    writeFile("settings.ini", "[Web]\nOnlineHelp=\"https://lights.example/manual\"\n");
+    w.OnOnlineHelp();
+    EXPECT_EQ(urls.opened,
+              (std::vector<std::string>{urls.opened[0], "https://tarvolin.example/manual/",
+                                        "https://lights.example/manual"}));
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The small tools of the main window: the Tool Tips Editor, "Find DMX Channel", "About" and the
+// help pages.
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "persistence/settings_file.h"
+#include "persistence/web_addresses.h"
+#include "platform/program_assets.h"
+#include "platform/user_messages.h"
+#include "symptoms/find_dmx_channel.h"
+#include "ui/about_dlg.h"
+#include "ui/find_dmx_dlg.h"
+#include "ui/output_dlg.h"
+#include "ui/shell_open.h"
+#include "ui/tarvolin_dlg.h"
+#include "ui/tool_tips_editor.h"
+
+namespace tarvolin {
+
+namespace {
+
+constexpr const char* kHelpPage = "aplikace.htm";
+
+}  // namespace
+
+void CTarvolinDlg::buildToolMenus() {
+    configMenu_->addSeparator();
+    QAction* finder = configMenu_->addAction(QStringLiteral("Find DMX Channel"));
+    connect(finder, &QAction::triggered, this, &CTarvolinDlg::OnFindDmxChannel);
+    QAction* editor = windowsMenu_->addAction(QStringLiteral("Tool Tip Editor"));
+    connect(editor, &QAction::triggered, this, &CTarvolinDlg::OnToolTipEditor);
+
+    QAction* help = helpMenu_->addAction(QStringLiteral("Help"));
+    // F1 asks for help from every window of the program.
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::ApplicationShortcut);
+    connect(help, &QAction::triggered, this, &CTarvolinDlg::OnHelp);
+    addAction(help);
+    QAction* online = helpMenu_->addAction(QStringLiteral("Online Help"));
+    connect(online, &QAction::triggered, this, &CTarvolinDlg::OnOnlineHelp);
+    helpMenu_->addSeparator();
+    QAction* about = helpMenu_->addAction(QStringLiteral("About"));
+    connect(about, &QAction::triggered, this, &CTarvolinDlg::OnAbout);
+}
+
+void CTarvolinDlg::createToolTipsEditor() {
+    if (!toolTipsEditor_) {
+        toolTipsEditor_ = new CToolTipsEditor(records_.toolTips, this);
+        // The output window's bars name their channels with the same texts.
+        connect(toolTipsEditor_, &CToolTipsEditor::toolTipsChanged, this, [this] {
+            if (outputWindow_) {
+                outputWindow_->RefreshOutputTips();
+            }
+        });
+    }
+}
+
+void CTarvolinDlg::OnToolTipEditor() {
+    createToolTipsEditor();
+    toolTipsEditor_->OnToolTipEditor();
+}
+
+void CTarvolinDlg::storeToolTipEdit() {
+    if (toolTipsEditor_) {
+        toolTipsEditor_->StoreEdit();
+    }
+}
+
+void CTarvolinDlg::toolTipsReplaced(const ProjectReadInfo& info) {
+    projectFormatVersion_ = info.version;
+    if (toolTipsEditor_) {
+        toolTipsEditor_->Reload();
+    }
+}
+
+void CTarvolinDlg::OnFindDmxChannel() {
+    CFindDMXDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    FindDmxChannelCommand(dialog.channel());
+}
+
+void CTarvolinDlg::FindDmxChannelCommand(int channel) {
+    std::optional<DmxChannelFinding> finding;
+    {
+        auto guard = table_.lock();
+        finding = FindDmxChannel(*guard, channel);
+    }
+    if (!finding) {
+        return;
+    }
+    if (!finding->rows.empty()) {
+        selectRows(finding->rows);
+    }
+    userMessages().show(finding->text, "DMX Channel Finding", MessageIcon::Information,
+                        MessageButtons::Ok);
+}
+
+WebAddresses CTarvolinDlg::webAddresses() const {
+    SettingsFile settings;
+    settings.load(SettingsFile::PathIn(options_.programDirectory));
+    return ReadWebAddresses(settings);
+}
+
+void CTarvolinDlg::OnAbout() {
+    int symptoms = 0;
+    {
+        auto guard = table_.lock();
+        symptoms = guard->count();
+    }
+    CAboutDlg dialog(QString::fromStdString(webAddresses().homepage), projectFormatVersion_,
+                     symptoms, this);
+    dialog.exec();
+}
+
+void CTarvolinDlg::OnHelp() {
+    // A missing page is left to the desktop to report, as for any document it cannot open.
+    std::string page = findProgramAsset(kHelpPage);
+    if (page.empty()) {
+        page = options_.programDirectory + "/" + kHelpPage;
+    }
+    ShellOpen(page);
+}
+
+void CTarvolinDlg::OnOnlineHelp() {
+    ShellOpen(webAddresses().onlineHelp);
+}
+
+}  // namespace tarvolin
