@@ -21,26 +21,36 @@ namespace tarvolin {
 namespace {
 
 constexpr const char* kHelpPage = "aplikace.htm";
+constexpr int kToolTipEditorCommand = 32847;
+constexpr int kFindDmxChannelCommand = 32854;
+constexpr int kAboutCommand = 32779;
+constexpr int kHelpCommand = 32780;
+constexpr int kOnlineHelpCommand = 32844;
 
 }  // namespace
 
 void CTarvolinDlg::buildToolMenus() {
     configMenu_->addSeparator();
     QAction* finder = configMenu_->addAction(QStringLiteral("Find DMX Channel"));
+    finder->setData(kFindDmxChannelCommand);
     connect(finder, &QAction::triggered, this, &CTarvolinDlg::OnFindDmxChannel);
     QAction* editor = windowsMenu_->addAction(QStringLiteral("Tool Tip Editor"));
+    editor->setData(kToolTipEditorCommand);
     connect(editor, &QAction::triggered, this, &CTarvolinDlg::OnToolTipEditor);
 
     QAction* help = helpMenu_->addAction(QStringLiteral("Help"));
     // F1 asks for help from every window of the program.
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::ApplicationShortcut);
+    help->setData(kHelpCommand);
     connect(help, &QAction::triggered, this, &CTarvolinDlg::OnHelp);
     addAction(help);
     QAction* online = helpMenu_->addAction(QStringLiteral("Online Help"));
+    online->setData(kOnlineHelpCommand);
     connect(online, &QAction::triggered, this, &CTarvolinDlg::OnOnlineHelp);
     helpMenu_->addSeparator();
     QAction* about = helpMenu_->addAction(QStringLiteral("About"));
+    about->setData(kAboutCommand);
     connect(about, &QAction::triggered, this, &CTarvolinDlg::OnAbout);
 }
 

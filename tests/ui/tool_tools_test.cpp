@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QTimer>
 #include <filesystem>
 #include <optional>
@@ -260,6 +262,19 @@ protected:
         return seen;
     }
 
+    // The menu's item with the caption, which must carry the command id.
+    static QAction& item(QMenu* menu, const char* caption, int command) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QLatin1String(caption)) {
+                EXPECT_EQ(action->data().toInt(), command) << caption;
+                return *action;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << caption;
+        static QAction none;
+        return none;
+    }
+
     RecordingUrlOpener urls;
 };
 
@@ -271,7 +286,7 @@ TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTh
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(shownText(*editor, 1), "Red");
     EXPECT_EQ(shownText(*editor, 512), "Strobe");
-    w.OnToolTipEditor();
+    item(w.windowsMenu(), "Tool Tip Editor", 32847).trigger();
     EXPECT_TRUE(editor->isVisible());
 
     editor->OpenEdit(4);
@@ -342,7 +357,7 @@ TEST_F(ToolsMainWindowTest, FindDmxChannelListsTheScenesAndChasesThatUseTheChann
         w.selectRows({6});
         messages.shown.clear();
         const bool seen = withModal<CFindDMXDlg>(
-            [&] { w.OnFindDmxChannel(); },
+            [&] { item(w.configurationMenu(), "Find DMX Channel", 32854).trigger(); },
             [&](CFindDMXDlg& dialog) {
                 EXPECT_EQ(dialog.windowTitle(), "Find Used DMX Channel");
                 EXPECT_EQ(dialog.channelList().count(), 512);
@@ -379,7 +394,7 @@ TEST_F(ToolsMainWindowTest, AboutShowsTheVersionsAndTheHomepageOfTheSettings) {
         CTarvolinDlg& w =
             c.symptoms < 0 ? startWindow() : startWindow(writeProject("two.tvl", c.symptoms, {}));
         const bool seen = withModal<CAboutDlg>(
-            [&] { w.OnAbout(); },
+            [&] { item(w.helpMenu(), "About", 32779).trigger(); },
             [&](CAboutDlg& about) {
                 EXPECT_EQ(about.versionLabel().text(), "DMX Tarvolin version 1.8");
                 EXPECT_EQ(about.projectLabel().text(), c.projectText);
@@ -410,9 +425,10 @@ TEST_F(ToolsMainWindowTest, HelpOpensThePageBesideTheProgramAndOnlineHelpTheManu
     EXPECT_EQ(page.filename(), "aplikace.htm");
     EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
 
-    w.OnOnlineHelp();
+    QAction& online = item(w.helpMenu(), "Online Help", 32844);
+    online.trigger();
     writeFile("settings.ini", "[Web]\nOnlineHelp=\"https://lights.example/manual\"\n");
-    w.OnOnlineHelp();
+    online.trigger();
     EXPECT_EQ(urls.opened,
               (std::vector<std::string>{urls.opened[0], "https://tarvolin.example/manual/",
                                         "https://lights.example/manual"}));
