@@ -15,7 +15,7 @@ CFindDMXDlg::CFindDMXDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("findDmxDialog"));
 
     auto* label = new QLabel(QStringLiteral("Select DMX Channel:"), this);
-    label->setGeometry(10, 12, 120, 20);
+    label->setGeometry(10, 12, 140, 20);
     channels_ = new QComboBox(this);
     channels_->setObjectName(QStringLiteral("channelList"));
     channels_->setEditable(true);
@@ -26,21 +26,21 @@ CFindDMXDlg::CFindDMXDlg(QWidget* parent) : QDialog(parent) {
         channels_->addItem(QString::number(c));
     }
     channels_->setCurrentIndex(0);
-    channels_->setGeometry(130, 10, 80, 24);
+    channels_->setGeometry(150, 10, 80, 24);
     channels_->setMaxVisibleItems(16);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    ok_->setGeometry(40, 46, 80, 24);
+    ok_->setGeometry(60, 46, 80, 24);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
-    cancel->setGeometry(130, 46, 80, 24);
+    cancel->setGeometry(150, 46, 80, 24);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(230, 80);
+    setFixedSize(250, 80);
     channels_->setFocus();
     channels_->lineEdit()->selectAll();
 }
