@@ -194,6 +194,14 @@ bool CToolTipsEditor::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void CToolTipsEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CToolTipsEditor::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     layoutControls();

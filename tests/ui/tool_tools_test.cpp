@@ -164,6 +164,10 @@ TEST_F(ToolTipsEditorTest, EnterDownAndUpStoreTheTextAndWalkTheRowsUpToTheEnds) 
     EXPECT_EQ(texts[300], "Tilt");
     editor->OnToolTipEditor();
     EXPECT_TRUE(editor->isVisible());
+    // Enter without an open edit is OK.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&editor->list(), &enter);
+    EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(ToolTipsEditorTest, ClearEmptiesEveryTextOnlyWhenAnsweredYes) {
