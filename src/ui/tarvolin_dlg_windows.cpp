@@ -85,23 +85,29 @@ void CTarvolinDlg::onDmxFrame(const Message& message) {
 // --- Monitoring windows and window layouts ---------------------------------------------------
 
 void CTarvolinDlg::buildMonitoringMenus() {
-    auto item = [this](const char* caption, void (CTarvolinDlg::*slot)()) {
+    // Each item keeps the program's command id as its data.
+    auto item = [this](const char* caption, int command, void (CTarvolinDlg::*slot)()) {
         QAction* action = windowsMenu_->addAction(QString::fromUtf8(caption));
         action->setCheckable(true);
+        action->setData(command);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    infoBarAction_ = item("Info Bar", &CTarvolinDlg::OnInfoBar);
-    outputAction_ = item("DMX512 Output", &CTarvolinDlg::OnOutputWindow);
-    debugAction_ = item("Basic Calculations", &CTarvolinDlg::OnBasicCalculations);
+    infoBarAction_ = item("Info Bar", 32773, &CTarvolinDlg::OnInfoBar);
+    outputAction_ = item("DMX512 Output", 32776, &CTarvolinDlg::OnOutputWindow);
+    debugAction_ = item("Basic Calculations", 32792, &CTarvolinDlg::OnBasicCalculations);
 
     layoutMenu_ = configMenu_->addMenu(QStringLiteral("Windows Layout"));
-    const std::pair<const char*, WindowLayout> layouts[] = {
-        {"Default", WindowLayout::Default},
-        {"Left Top", WindowLayout::LeftTop},
-        {"Last Positions", WindowLayout::LastPositions}};
-    for (const auto& [caption, layout] : layouts) {
+    const struct {
+        const char* caption;
+        int command;
+        WindowLayout layout;
+    } layouts[] = {{"Default", 32871, WindowLayout::Default},
+                   {"Left Top", 32872, WindowLayout::LeftTop},
+                   {"Last Positions", 32874, WindowLayout::LastPositions}};
+    for (const auto& [caption, command, layout] : layouts) {
         QAction* action = layoutMenu_->addAction(QString::fromUtf8(caption));
+        action->setData(command);
         connect(action, &QAction::triggered, this, [this, layout = layout] {
             OnWindowsLayout(layout);
         });

@@ -348,17 +348,22 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
     CTarvolinDlg& w = startWindow();
     w.show();
     QApplication::processEvents();
-    QAction* defaultLayout = nullptr;
-    QAction* leftTop = nullptr;
-    QAction* lastPositions = nullptr;
-    for (QAction* action : w.windowsLayoutMenu()->actions()) {
-        (action->text() == "Default"    ? defaultLayout
-         : action->text() == "Left Top" ? leftTop
-                                        : lastPositions) = action;
-    }
-    ASSERT_EQ(w.windowsLayoutMenu()->actions().size(), 3);
+    // The items by their command ids.
+    auto item = [&w](int command, const char* caption) -> QAction* {
+        for (QAction* action : w.windowsLayoutMenu()->actions()) {
+            if (action->data().toInt() == command) {
+                EXPECT_EQ(action->text(), caption);
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no item " << command;
+        return nullptr;
+    };
+    ASSERT_EQ(w.windowsLayoutMenu()->actions().size(), 3) << "no \"Multimedia\" without graphs";
+    QAction* defaultLayout = item(32871, "Default");
+    QAction* leftTop = item(32872, "Left Top");
+    QAction* lastPositions = item(32874, "Last Positions");
     ASSERT_TRUE(defaultLayout && leftTop && lastPositions);
-    EXPECT_EQ(lastPositions->text(), "Last Positions");
 
     defaultLayout->trigger();  // the scene window does not exist yet: skipped
     EXPECT_EQ(w.pos(), QPoint(35, 15));
