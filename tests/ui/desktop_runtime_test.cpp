@@ -118,17 +118,21 @@ ScriptedCard card(const char* name, const char* openError = "") {
 TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus) {
     struct Case {
         int interfaces;
+        bool out1ResetFails;  // OUT 1 opens but cannot be configured
         int enabled;
         QStringList out1Items;
     };
+    const QStringList two = {"Set output channels", "none", "Virtual USB-DMX512 (01)",
+                             "Virtual USB-DMX512 (02)"};
     const Case cases[] = {
-        {2,
-         2,
-         {"Set output channels", "none", "Virtual USB-DMX512 (01)", "Virtual USB-DMX512 (02)"}},
-        {0, 0, {"Set output channels", "none"}},
+        {2, false, 2, two},
+        // The half-configured OUT 1 counts as a device, but the output must stay off.
+        {2, true, 0, two},
+        {0, false, 0, {"Set output channels", "none"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.interfaces);
+        SCOPED_TRACE(::testing::Message()
+                     << c.interfaces << " interfaces, reset fails " << c.out1ResetFails);
         std::remove(file("statistic.txt").c_str());
         writeFile("config.dat", SerializeConfig([] {
                       ConfigData config;
@@ -136,6 +140,9 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
                       return config;
                   }()));
         makeRuntime(c.interfaces, {card("System default mixer")});
+        if (c.out1ResetFails) {
+            ftdi->unit(0).failCalls("reset");
+        }
         CTarvolinDlg& w = startOverRuntime();
         EXPECT_EQ(w.interfaceEnabled(), c.enabled);
         EXPECT_EQ(runtime->usbInterface()->interfaceEnabled.load(), c.enabled);
@@ -158,7 +165,7 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
         EXPECT_NE(readFile("statistic.txt").find("Interface connect: " + std::to_string(c.enabled)),
                   std::string::npos);
         if (c.interfaces > 0) {
-            EXPECT_EQ(ftdi->unit(0).openCount(), 1) << "OUT 1 on the first interface";
+            EXPECT_EQ(ftdi->unit(0).count("open"), 1) << "OUT 1 on the first interface";
         }
         w.ShutDown();
         window.reset();
