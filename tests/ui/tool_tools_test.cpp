@@ -252,8 +252,12 @@ protected:
     bool withModal(const std::function<void()>& command, const std::function<void(D&)>& answer) {
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<D*>(modal);
             if (!dialog) {
+                if (modal) {
+                    modal->close();  // another dialog: end it rather than wait for a person
+                }
                 return;
             }
             seen = true;
