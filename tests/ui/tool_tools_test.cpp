@@ -313,13 +313,18 @@ TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTh
     EXPECT_EQ(saved->records.toolTips[5], "Tilt");
     EXPECT_EQ(saved->records.toolTips[511], "Strobe");
 
-    // Another project's names replace them in the open editor.
+    // Another project's names replace them in the open editor; a text typed for the project
+    // left without saving is not given to the next one.
+    editor->OpenEdit(7);
+    editor->edit().setText(QStringLiteral("typed"));
     dialogs.nextOpen = writeProject("other.tvl", 1, {{1, "Dimmer"}});
     messages.answers.push_back(MessageAnswer::No);  // no changes to save
     w.OnOpenProject();
     ASSERT_EQ(w.projectPath(), file("other.tvl"));
     EXPECT_EQ(shownText(*editor, 1), "Dimmer");
     EXPECT_EQ(editor->editedRow(), -1);
+    editor->OnClose();
+    EXPECT_EQ(w.records().toolTips[7], "");
 
     // The names typed last are in "last.tvl" at the end.
     editor->OpenEdit(9);
