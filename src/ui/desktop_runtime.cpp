@@ -156,4 +156,10 @@ void DesktopRuntime::send(std::uint32_t message, std::intptr_t wParam, std::intp
     }
 }
 
+void DesktopRuntime::cancelPendingSend() {
+    if (bus_) {
+        bus_->cancelPendingSends();
+    }
+}
+
 }  // namespace tarvolin

@@ -72,6 +72,9 @@ public:
     // DmxMessageSink.
     void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
     void send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
+    // The window thread waits for the DMX input thread to end while that thread may be waiting
+    // in a send of a received frame: the send gives up, or the two would wait for each other.
+    void cancelPendingSend() override;
 
 private:
     struct OwnDevices;

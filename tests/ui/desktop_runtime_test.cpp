@@ -4,19 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dmx/dmx_messages.h"
 #include "dmx/interface_menus.h"
 #include "persistence/config_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "ui/desktop_runtime.h"
 #include "ui/dmx_menus.h"
+#include "ui/qt_message_bus.h"
 #include "ui/support/desktop_fixture.h"
 
 namespace tarvolin::testing {
@@ -260,6 +267,31 @@ TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
     EXPECT_EQ(missing.back().second, "Sound");
     EXPECT_FALSE(runtime->playingDemoTrack());
     EXPECT_EQ(sound->openCard(), -1);
+}
+
+// Switching the DMX input off waits for its thread, which may be waiting in the send of a frame
+// the window thread will not handle meanwhile: the runtime must release that send.
+TEST_F(DesktopRuntimeTest, AFrameSendWaitingForTheWindowGivesUpWhenTheInputStops) {
+    makeRuntime(1, {card("Card")});
+    startOverRuntime();
+    const std::array<std::uint8_t, 512> frame{7};
+    std::atomic<bool> returned{false};
+    std::thread input([&] {
+        runtime->send(kMsgDmxInFrame, reinterpret_cast<std::intptr_t>(frame.data()), 512);
+        returned = true;
+    });
+    while (static_cast<QtMessageBus&>(window->bus()).pending() == 0)
+        std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!returned && std::chrono::steady_clock::now() < deadline) {
+        runtime->cancelPendingSend();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(returned) << "the send still waits for the window thread";
+    // Without the release the window thread hands the frame over at last, so the test ends.
+    while (!returned)
+        QCoreApplication::processEvents();
+    input.join();
 }
 
 }  // namespace
