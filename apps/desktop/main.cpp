@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,9 @@ void onTerminate(int) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; the statistics log and the timing texts
+    // are written with printf formats and must keep their decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tarvolin"));
 
     std::optional<std::string> home;
