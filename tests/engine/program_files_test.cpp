@@ -106,7 +106,7 @@ protected:
 TEST_F(StatisticsLogTest, WritesStampedLinesExactly) {
     log.setInterval(3);
     log.AppendStatistic("Chyba USB interface:", -555);
-    clock.advanceMs(3'600'000.0 * 20);  // the next day, 23:03:04
+    clock.advanceMs(3'600'000.0 * 20);  // twenty hours on, the same day at 23:04:05
     log.AppendStatisticText("Interface connect: ", "%d %s 100%");
     log.AppendStatisticText("", "");
     EXPECT_EQ(contents(),
