@@ -42,7 +42,9 @@ PlacedDialog::~PlacedDialog() {
 
 void PlacedDialog::OpenWindow() {
     if (!opened_) {
-        RestorePlacement();
+        if (!RestorePlacement() && firstPlace_) {
+            move(*firstPlace_);
+        }
         opened_ = true;
     }
     show();

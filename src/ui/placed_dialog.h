@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <optional>
 #include <string>
 
 namespace tarvolin {
@@ -20,6 +22,8 @@ public:
     // placement.
     void OpenWindow();
     bool opened() const { return opened_; }
+    // Where the first opening puts the window when no placement is stored.
+    void setFirstPlace(QPoint place) { firstPlace_ = place; }
 
     // Stores the current placement now (the window layouts' "Last Positions" reads it back).
     void StorePlacement() const;
@@ -42,6 +46,7 @@ private:
     std::string settingsPath_;
     std::string valueName_;
     bool opened_ = false;
+    std::optional<QPoint> firstPlace_;
 };
 
 }  // namespace tarvolin

@@ -26,6 +26,7 @@
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_model.h"
 #include "ui/tarvolin_dlg_internal.h"
+#include "ui/window_layouts.h"
 #include "ui/window_placement.h"
 
 namespace tarvolin {
@@ -130,7 +131,10 @@ void CTarvolinDlg::onDmxMenuCommand(int command) {
 
 void CTarvolinDlg::Initialise() {
     // 2: the window placement of the last run.
-    RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
+    if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
+                                kWindowPosMain)) {
+        move(DefaultPlaces::main);
+    }
     // 4: the list's columns are set up with the controls; full-row selection.
     // 5: no blackout; the Blackout button's tip.
     state_.blackoutState = kBlackoutOff;

@@ -13,6 +13,7 @@
 #include "ui/output_dlg.h"
 #include "ui/qt_message_bus.h"
 #include "ui/tarvolin_dlg_internal.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -117,6 +118,7 @@ void CTarvolinDlg::buildMonitoringMenus() {
 void CTarvolinDlg::OnInfoBar() {
     if (!infoBar_) {
         infoBar_ = new CInfoBarDlg(SettingsFile::PathIn(options_.programDirectory), this);
+        infoBar_->setFirstPlace(DefaultPlaces::infoBar);
         connect(infoBar_, &CInfoBarDlg::windowClosed, this,
                 [this] { infoBarAction_->setChecked(false); });
     }
@@ -128,6 +130,7 @@ void CTarvolinDlg::OnOutputWindow() {
     if (!outputWindow_) {
         outputWindow_ = new COutputDlg(SettingsFile::PathIn(options_.programDirectory),
                                        &records_.toolTips, this);
+        outputWindow_->setFirstPlace(DefaultPlaces::output);
         connect(outputWindow_, &COutputDlg::windowClosed, this,
                 [this] { outputAction_->setChecked(false); });
     }

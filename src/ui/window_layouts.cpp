@@ -22,10 +22,10 @@ void ApplyWindowLayout(WindowLayout layout, const LayoutWindows& windows,
                        const std::string& settingsPath) {
     switch (layout) {
         case WindowLayout::Default:
-            place(windows.main, QPoint(35, 15));
-            place(windows.output, QPoint(35, 655));
-            place(windows.infoBar, QPoint(485, 15));
-            place(windows.scene, QPoint(255, 280));
+            place(windows.main, DefaultPlaces::main);
+            place(windows.output, DefaultPlaces::output);
+            place(windows.infoBar, DefaultPlaces::infoBar);
+            place(windows.scene, DefaultPlaces::scene);
             break;
         case WindowLayout::LeftTop:
             for (QWidget* window : {windows.main, windows.output, windows.infoBar, windows.scene}) {

@@ -2,6 +2,7 @@
 // all into the top left corner, or back where the settings file says they were. Window thread.
 #pragma once
 
+#include <QPoint>
 #include <string>
 
 class QWidget;
@@ -12,6 +13,15 @@ enum class WindowLayout {
     Default,        // each window at its own place, sizes unchanged
     LeftTop,        // every window at (0, 0)
     LastPositions,  // the stored placements of the main, DMX512 Output and Info Bar windows
+};
+
+// Where "Default" puts each window. A window with no stored place of its own (the very first
+// run) starts there too, so the windows do not open on top of each other.
+struct DefaultPlaces {
+    static constexpr QPoint main{35, 15};
+    static constexpr QPoint output{35, 655};
+    static constexpr QPoint infoBar{485, 15};
+    static constexpr QPoint scene{255, 280};
 };
 
 // The windows a layout arranges; a window that does not exist yet is null and skipped.

@@ -414,6 +414,15 @@ TEST_F(MonitoringMainWindowTest, TheWindowsComeBackWhereTheLastRunLeftThem) {
     EXPECT_EQ(again.outputWindow()->geometry(), output);
 }
 
+// Without stored places (the very first run) the windows start apart, as "Default" arranges
+// them, and not on top of each other wherever the desktop puts new windows.
+TEST_F(MonitoringMainWindowTest, TheFirstRunOpensTheWindowsAtTheirDefaultPlaces) {
+    CTarvolinDlg& w = startWindow();
+    EXPECT_EQ(w.pos(), QPoint(35, 15));
+    EXPECT_EQ(w.infoBar()->pos(), QPoint(485, 15));
+    EXPECT_EQ(w.outputWindow()->pos(), QPoint(35, 655));
+}
+
 TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     CTarvolinDlg& w = startWindow();
     add(kFrequencySaturation);
