@@ -79,16 +79,11 @@ protected:
     }
     // The main window over the runtime, initialised.
     CTarvolinDlg& startOverRuntime() {
-        DesktopOptions options;
-        options.programDirectory = folder;
-        options.clock = &clock;
-        options.dialogs = &dialogs;
-        options.restarter = &restarter;
+        DesktopOptions options = fixtureOptions();
         options.devices = runtime.get();
         options.stages = &runtime->stages();
         options.shared = &runtime->shared();
-        options.startTimer = false;
-        window = std::make_unique<CTarvolinDlg>(options);
+        makeWindow(std::move(options));
         runtime->setBus(&window->bus());
         window->Initialise();
         return *window;

@@ -63,16 +63,10 @@ public:
 class DmxMenusTest : public DesktopFixture {
 protected:
     void start(DesktopDevices* withDevices) {
-        DesktopOptions options;
-        options.programDirectory = folder;
-        options.clock = &clock;
-        options.dialogs = &dialogs;
-        options.restarter = &restarter;
+        DesktopOptions options = fixtureOptions();
         options.devices = withDevices;
-        options.startTimer = false;
         options.channelWindowCommand = [this](int command) { windowCommands.push_back(command); };
-        window = std::make_unique<CTarvolinDlg>(options);
-        window->Initialise();
+        startWindow(std::move(options));
         messages.shown.clear();
     }
     void trigger(int command) {

@@ -131,16 +131,9 @@ TEST_F(EngineMessagesTest, CycleErrorWithAutoRestartLogsTheThreadError) {
 TEST_F(EngineMessagesTest, NoSignalBoxSelectsTheMainInputOnlyWhenCancelled) {
     // Reopen the window with a main-input hook.
     int mainInputSelected = 0;
-    DesktopOptions options;
-    options.programDirectory = folder;
-    options.clock = &clock;
-    options.dialogs = &dialogs;
-    options.restarter = &restarter;
-    options.devices = &devices;
-    options.startTimer = false;
+    DesktopOptions options = fixtureOptions();
     options.selectMainInput = [&] { ++mainInputSelected; };
-    window = std::make_unique<CTarvolinDlg>(options);
-    window->Initialise();
+    startWindow(std::move(options));
 
     post(4, 1);
     post(4, 1);
@@ -282,16 +275,9 @@ TEST_F(EngineMessagesTest, DmxFrameFillsTheScenesOfDmxInEntries) {
 
 TEST_F(EngineMessagesTest, FunctionKeysAndKeypadDigitsBecomeDjRequests) {
     std::vector<std::pair<int, int>> requests;
-    DesktopOptions options;
-    options.programDirectory = folder;
-    options.clock = &clock;
-    options.dialogs = &dialogs;
-    options.restarter = &restarter;
-    options.devices = &devices;
-    options.startTimer = false;
+    DesktopOptions options = fixtureOptions();
     options.djRequest = [&](int w, int selector) { requests.emplace_back(w, selector); };
-    window = std::make_unique<CTarvolinDlg>(options);
-    window->Initialise();
+    startWindow(std::move(options));
     window->show();
     QApplication::processEvents();
 

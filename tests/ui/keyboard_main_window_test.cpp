@@ -22,17 +22,9 @@ class KeyboardMainWindowTest : public DesktopFixture {
 protected:
     CTarvolinDlg& start(const ConfigData& config) {
         EXPECT_TRUE(WriteConfig(folder, config));
-        DesktopOptions options;
-        options.programDirectory = folder;
-        options.clock = &clock;
-        options.dialogs = &dialogs;
-        options.restarter = &restarter;
-        options.devices = &devices;
-        options.startTimer = false;
+        DesktopOptions options = fixtureOptions();
         options.keyboard = &keyboard;
-        window = std::make_unique<CTarvolinDlg>(options);
-        window->Initialise();
-        return *window;
+        return startWindow(std::move(options));
     }
     QAction* item(const char* caption) const {
         for (QAction* a : window->configurationMenu()->actions()) {

@@ -449,13 +449,9 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDev
     parts.sound = &sound;
     DesktopRuntime runtime(clock, "", parts);
     {
-        DesktopOptions options;
-        options.programDirectory = folder;
-        options.clock = &clock;
-        options.dialogs = &dialogs;
+        DesktopOptions options = fixtureOptions();
         options.devices = &runtime;
         options.stages = &runtime.stages();
-        options.startTimer = false;
         CTarvolinDlg w(options);
         w.Initialise();
         w.OnBasicCalculations();

@@ -126,15 +126,9 @@ TEST_F(StartUpTest, TheTimingTestChoosesModeAndPeriodFromTheMeasuredSleep) {
             writeFile("config.dat", c.config);
         }
         SleepyClock sleepy(c.sleptMs);
-        DesktopOptions options;
-        options.programDirectory = folder;
-        options.clock = &sleepy;
-        options.dialogs = &dialogs;
-        options.restarter = &restarter;
-        options.devices = &devices;  // one interface connected
-        options.startTimer = false;
-        window = std::make_unique<CTarvolinDlg>(options);
-        window->Initialise();
+        DesktopOptions options = fixtureOptions();
+        options.clock = &sleepy;  // one interface connected, as the fixture's devices say
+        startWindow(std::move(options));
         EXPECT_EQ(window->engineState().outputMode.load(), c.mode);
         EXPECT_EQ(window->engineState().periodMs.load(), c.period);
         const bool queued =

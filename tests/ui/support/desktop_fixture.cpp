@@ -60,7 +60,7 @@ void DesktopFixture::TearDown() {
     std::filesystem::remove_all(folder, ignored);
 }
 
-CTarvolinDlg& DesktopFixture::makeWindow(const std::string& commandLine) {
+DesktopOptions DesktopFixture::fixtureOptions(const std::string& commandLine) {
     DesktopOptions options;
     options.programDirectory = folder;
     options.commandLineProject = commandLine;
@@ -69,7 +69,11 @@ CTarvolinDlg& DesktopFixture::makeWindow(const std::string& commandLine) {
     options.restarter = &restarter;
     options.devices = &devices;
     options.startTimer = false;
-    window = std::make_unique<CTarvolinDlg>(options);
+    return options;
+}
+
+CTarvolinDlg& DesktopFixture::makeWindow(DesktopOptions options) {
+    window = std::make_unique<CTarvolinDlg>(std::move(options));
     return *window;
 }
 

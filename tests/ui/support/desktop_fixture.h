@@ -70,10 +70,19 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // What makeWindow gives the window: the fixture's folder, clock, dialogs, restarter and
+    // devices, no periodic timer. Tests add their own hooks and pass the result on.
+    DesktopOptions fixtureOptions(const std::string& commandLine = "");
     // A main window over the fixture's folder, not yet initialised.
-    CTarvolinDlg& makeWindow(const std::string& commandLine = "");
+    CTarvolinDlg& makeWindow(const std::string& commandLine = "") {
+        return makeWindow(fixtureOptions(commandLine));
+    }
+    CTarvolinDlg& makeWindow(DesktopOptions options);
     CTarvolinDlg& startWindow(const std::string& commandLine = "") {
-        CTarvolinDlg& w = makeWindow(commandLine);
+        return startWindow(fixtureOptions(commandLine));
+    }
+    CTarvolinDlg& startWindow(DesktopOptions options) {
+        CTarvolinDlg& w = makeWindow(std::move(options));
         w.Initialise();
         return w;
     }
