@@ -23,6 +23,8 @@ public:
     // Band levels, averages, equaliser and no-signal watch into state.analysis (which also
     // counts analysis cycles in cycleCount).
     virtual void computeBandLevels(EngineState& state) { (void)state; }
+    // The automatic gain's long-term reference takes the current short-term level ("Now").
+    virtual void adoptGainReference() {}
 
     // Adds the analysis' own figures (clipping, gains) to what the cycle publishes for the
     // window thread.

@@ -188,6 +188,9 @@ struct EngineState {
     // Set by the window thread ("Reset" while the cycle runs); the cycle starts the analysis
     // cycle count afresh before its next analysis, so the count has only one writer.
     std::atomic<bool> analysisResetRequested{false};
+    // Set by the window thread ("Now" of the audio settings); before its next analysis the cycle
+    // lets the automatic gain's reference jump to the current short-term level.
+    std::atomic<bool> gainReferenceRequested{false};
     std::array<float, kSpectrumBins> spectrum{};
     std::array<float, kSpectrumBins> prevSpectrum{};
     std::array<float, kSpectrumBins> spectrumSnapshot{};

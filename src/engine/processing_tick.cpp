@@ -202,6 +202,8 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     // 4., 5. Analysis. A "Reset" of the window counts the analysis cycles from 1 again.
     if (state.analysisResetRequested.exchange(false, std::memory_order_acq_rel))
         state.analysis.cycleCount = 0;
+    if (state.gainReferenceRequested.exchange(false, std::memory_order_acq_rel))
+        stages.adoptGainReference();
     stages.prepareAudio(state);
     stages.computeBandLevels(state);
 

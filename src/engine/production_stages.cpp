@@ -37,6 +37,13 @@ void ProductionStages::computeBandLevels(EngineState& state) {
         parts_.analysis->ComputeBandLevels(state.spectrum, state.analysis);
 }
 
+void ProductionStages::adoptGainReference() {
+    if (parts_.analysis) {
+        AudioGainState& gain = parts_.analysis->gain();
+        gain.longAvg = gain.shortAvg;
+    }
+}
+
 void ProductionStages::reportAnalysis(CycleReport& report) {
     if (!parts_.analysis)
         return;

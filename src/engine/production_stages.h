@@ -55,6 +55,7 @@ public:
 
     void prepareAudio(EngineState& state) override;
     void computeBandLevels(EngineState& state) override;
+    void adoptGainReference() override;
     void reportAnalysis(CycleReport& report) override;
     void applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) override;
     int usbOutputEnabled() override;

@@ -45,6 +45,7 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack, Runtim
     ProductionParts parts;
     parts.analysis = &analysis_;
     parts.audio = &block_;
+    parts.speed = &speed_;
     if (devices_.ftdi) {
         usb_ = std::make_unique<UsbDmxInterface>(*devices_.ftdi, clock_, this);
         parts.usb = usb_.get();
@@ -70,6 +71,17 @@ int DesktopRuntime::openInterfaces(const ConfigData& config) {
     usb_->out1Id = config.out1Id;
     usb_->out2Id = config.out2Id;
     usb_->inId = config.inId;
+    // The output windows and the receive settings of the last run; the driver bounds values
+    // outside their ranges where it uses them.
+    usb_->out1First.store(config.out1First);
+    usb_->out1Last.store(config.out1Last);
+    usb_->out2First.store(config.out2First);
+    usb_->out2Last.store(config.out2Last);
+    usb_->input.receiveCount.store(config.receiveCount);
+    usb_->input.receiveFirst.store(config.receiveFirst);
+    usb_->input.filterOn.store(config.filterOn != 0);
+    usb_->input.rejectValue.store(config.rejectValue);
+    usb_->input.rejectSlot.store(config.rejectSlot);
     // The driver's own switch, which the cycle sends by, stays off until the last start-up
     // step switches the output on.
     return usb_->OpenInterfaces(interfaces_);

@@ -14,6 +14,7 @@
 #include "dmx/dmx_messages.h"
 #include "dmx/interface_list.h"
 #include "dmx/lpt_output.h"
+#include "dmx/speed_limit.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/production_stages.h"
 #include "platform/sound_devices.h"
@@ -64,6 +65,7 @@ public:
     UsbDmxInterface* usbInterface() override { return usb_.get(); }
     const InterfaceList* interfaceList() const override { return &interfaces_; }
     LptOutput* lptOutput() override { return lpt_.get(); }
+    SpeedTables* speedTables() override { return &speed_; }
     void selectParallelPort(int port) override;
     void parallelPortOff() override;
     void startSound(ConfigData& config, const QueueMessageFn& queue,
@@ -95,6 +97,7 @@ private:
     InterfaceList interfaces_;
     std::unique_ptr<LptOutput> lpt_;
     SharedDetectorState shared_;
+    SpeedTables speed_;  // the speed window edits them, the cycle's stages limit with them
     std::unique_ptr<ProductionStages> stages_;
     bool playingDemoTrack_ = false;
 };

@@ -17,6 +17,7 @@ class DebugInfoRows;
 struct ConfigData;
 struct InterfaceList;
 class LptOutput;
+class SpeedTables;
 class UsbDmxInterface;
 
 // The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
@@ -87,6 +88,8 @@ public:
     virtual const InterfaceList* interfaceList() const { return nullptr; }
     // The parallel-port lights, for the "LPT Port OUT" menu; null without one.
     virtual LptOutput* lptOutput() { return nullptr; }
+    // The output speed tables the devices' stages limit with, or null: the window keeps its own.
+    virtual SpeedTables* speedTables() { return nullptr; }
 };
 
 // The configured input volume, Auto Volume Adjusting (with its maximum gain) and the equaliser

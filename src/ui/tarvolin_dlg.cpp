@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "dmx/speed_limit.h"
 #include "engine/production_stages.h"
 #include "platform/clock.h"
 #include "platform/keyboard_services.h"
@@ -32,8 +33,16 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
       options_(std::move(options)),
       clock_(options_.clock ? options_.clock : &realClock()),
       log_(options_.programDirectory, *clock_) {
+    // The speed tables the cycle limits with: the devices' own when they bring the stages.
+    speed_ = options_.devices ? options_.devices->speedTables() : nullptr;
+    if (!speed_) {
+        ownSpeed_ = std::make_unique<SpeedTables>();
+        speed_ = ownSpeed_.get();
+    }
     if (!options_.stages) {
-        ownStages_ = std::make_unique<ProductionStages>();
+        ProductionParts parts;
+        parts.speed = speed_;
+        ownStages_ = std::make_unique<ProductionStages>(parts);
         options_.stages = ownStages_.get();
     }
     if (!options_.dialogs) {
@@ -213,10 +222,13 @@ void CTarvolinDlg::buildMenus() {
     dmxMenus_->onOtherCommand = [this](int command) {
         if (options_.channelWindowCommand) {
             options_.channelWindowCommand(command);
+            return;
         }
+        OnChannelWindowCommand(command);
     };
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
     keys_->addMenuItems(*configMenu_);
+    buildDmxWindowMenus();
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));
     sceneAction_ = windowsMenu_->addAction(QStringLiteral("Scene Setting"));

@@ -39,6 +39,8 @@ namespace tarvolin {
 
 class CScena;
 class CToolTipsEditor;
+class CMaxDMXRcv;
+class SpeedTables;
 class CDebugTest;
 class CInfoBarDlg;
 class COutputDlg;
@@ -216,6 +218,21 @@ public:
     void CycleDisplay();
     // Selects exactly the given rows and puts the selection mark on the last of them.
     void selectRows(const std::vector<int>& rows);
+
+    // The DMX setting windows ("Speed DMX Output", "Set output channels" of OUT 1 and OUT 2, "Set
+    // channels receiving") and the speed tables the cycle limits with, kept for the whole run.
+    void OnSpeedDmx();
+    void OnChannelWindowCommand(int command);
+    SpeedTables& speedTables() { return *speed_; }
+    QAction* speedDmxAction() const { return speedAction_; }
+    CMaxDMXRcv* receivingWindow() const { return receivingWindow_; }
+
+private:
+    void buildDmxWindowMenus();
+    std::unique_ptr<SpeedTables> ownSpeed_;  // when the devices bring none
+    SpeedTables* speed_ = nullptr;
+    QAction* speedAction_ = nullptr;
+    CMaxDMXRcv* receivingWindow_ = nullptr;  // a child of this window, created on first use
 
 signals:
     void shutDownStep(const QString& step);

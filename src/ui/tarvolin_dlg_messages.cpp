@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "audio/windows/audio_dlg.h"
 #include "platform/user_messages.h"
 #include "scenes/scene_files.h"
 #include "scenes/windows/scena.h"
@@ -55,7 +56,18 @@ void CTarvolinDlg::CycleDisplay() {
     if (sceneWindow_) {
         scene = sceneWindow_->liveInputs();
     }
-    const CycleReport report = CycleDisplayUpdate(state_, sceneWindow_ ? &scene : nullptr);
+    DisplayInputs inputs;
+    inputs.scene = sceneWindow_ ? &scene : nullptr;
+    // The Audio Setting window's gain, equaliser and latency test for the next cycles.
+    AudioWindowInputs audio;
+    if (audioWindow_) {
+        audio = audioWindow_->inputs();
+        inputs.audio = &audio;
+        inputs.gain = options_.devices->analysisSettings();
+        inputs.sound = options_.devices->soundPlayer();
+    }
+    const CycleReport report = CycleDisplayUpdate(state_, inputs);
+    showCycleOnAudioWindow(report);
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
@@ -176,6 +188,10 @@ void CTarvolinDlg::onRequest(std::intptr_t w, std::intptr_t selector) {
                 OnSceneSetting();
                 return;
             }
+            if (w == 0x41) {
+                OnAudioSetting();
+                return;
+            }
             if (options_.djRequest) {
                 options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
             }
@@ -183,9 +199,12 @@ void CTarvolinDlg::onRequest(std::intptr_t w, std::intptr_t selector) {
         case 4:
             onSceneEditRequest(w);
             return;
+        case 5:
+            // "Now": the cycle owns the analysis, so it takes the request before its next one.
+            state_.gainReferenceRequested.store(true);
+            return;
         case 1:
         case 2:
-        case 5:
             if (options_.djRequest) {
                 options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
             }

@@ -163,11 +163,8 @@ void CTarvolinDlg::Initialise() {
     // 8, 9: parallel port and the USB-DMX512 interfaces.
     options_.devices->selectParallelPort(config_.parallelPort);
     interfaceEnabled_ = options_.devices->openInterfaces(config_);
-    // 10: the sound input.
-    options_.devices->startSound(
-        config_,
-        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
-        startLog_);
+    // 10: the Audio Setting window, hidden, lists the sound devices and opens the sound input.
+    createAudioWindow();
     if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
         ApplyConfigToAnalysis(config_, *gain);
     }
@@ -259,7 +256,10 @@ void CTarvolinDlg::ShutDown() {
     // 1: the last project, then the configuration only if that worked.
     emit shutDownStep(QStringLiteral("last.tvl"));
     storeToolTipEdit();
-    if (SaveProject(options_.programDirectory + "/" + kLastProjectName, table_, records_)) {
+    // The sound choices the configuration keeps are those of the Audio Setting window.
+    takeAudioChoices();
+    if (SaveProject(options_.programDirectory + "/" + kLastProjectName, table_, records_) &&
+        audioWindow_) {
         emit shutDownStep(QStringLiteral("config.dat"));
         WriteConfig(options_.programDirectory, config_);
     }

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <cstring>
 
+#include "audio/windows/audio_dlg.h"
 #include "scenes/windows/scena.h"
 #include "symptoms/windows/scene_edit_request.h"
 #include "persistence/settings_file.h"
@@ -155,6 +156,7 @@ void CTarvolinDlg::OnWindowsLayout(WindowLayout layout) {
     windows.output = outputWindow_;
     windows.infoBar = infoBar_;
     windows.scene = sceneWindow_;
+    windows.audio = audioWindow_;
     ApplyWindowLayout(layout, windows, SettingsFile::PathIn(options_.programDirectory));
 }
 

@@ -26,9 +26,11 @@ void ApplyWindowLayout(WindowLayout layout, const LayoutWindows& windows,
             place(windows.output, DefaultPlaces::output);
             place(windows.infoBar, DefaultPlaces::infoBar);
             place(windows.scene, DefaultPlaces::scene);
+            place(windows.audio, DefaultPlaces::audio);
             break;
         case WindowLayout::LeftTop:
-            for (QWidget* window : {windows.main, windows.output, windows.infoBar, windows.scene}) {
+            for (QWidget* window : {windows.main, windows.output, windows.infoBar, windows.scene,
+                                    windows.audio}) {
                 place(window, QPoint(0, 0));
             }
             break;

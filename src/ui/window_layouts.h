@@ -22,6 +22,7 @@ struct DefaultPlaces {
     static constexpr QPoint output{35, 655};
     static constexpr QPoint infoBar{485, 15};
     static constexpr QPoint scene{255, 280};
+    static constexpr QPoint audio{485, 254};
 };
 
 // The windows a layout arranges; a window that does not exist yet is null and skipped.
@@ -30,6 +31,7 @@ struct LayoutWindows {
     QWidget* output = nullptr;
     QWidget* infoBar = nullptr;
     QWidget* scene = nullptr;
+    QWidget* audio = nullptr;
 };
 
 // `settingsPath` is the settings file the last positions come from; a missing value is skipped.

@@ -211,12 +211,12 @@ TEST_F(DesktopRuntimeTest, TheSoundInputFallsBackToTheDefaultCardAndSaysSo) {
          {{couldNot, "Sound"}},
          "STARTCould not set sound device.\nCould not set DEFAULT sound device!!!\n\n",
          -1},
+        // The empty card list is the Audio Setting window's to report.
         {"no card at all",
          {},
          1,
-         {{"Could not recognise sound devices.", "Sound"}, {couldNot, "Sound"}},
-         "STARTCould not recognise sound devices.\nCould not set sound device.\n"
-         "Could not set DEFAULT sound device!!!\n\n",
+         {{couldNot, "Sound"}},
+         "STARTCould not set sound device.\nCould not set DEFAULT sound device!!!\n\n",
          -1},
     };
     for (const Case& c : cases) {
@@ -245,9 +245,9 @@ TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
     makeRuntime(0, {}, track);
     ConfigData config;
     const Queued queued = startSound(config);
-    EXPECT_EQ(queued.size(), 2u) << "the card list and the sound device";
+    EXPECT_EQ(queued.size(), 1u) << "the sound device";
     EXPECT_EQ(startLog,
-              "STARTCould not recognise sound devices.\nCould not set sound device.\n"
+              "STARTCould not set sound device.\n"
               "Could not set DEFAULT sound device!!!\n\nDemo track is used as the input.\n");
     EXPECT_TRUE(runtime->playingDemoTrack());
     EXPECT_EQ(offeredSamples, 22050);
@@ -257,7 +257,7 @@ TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
     // A track that cannot be read leaves the program without input and says why.
     makeRuntime(0, {}, file("missing.wav"));
     const Queued missing = startSound(config);
-    ASSERT_EQ(missing.size(), 3u);
+    ASSERT_EQ(missing.size(), 2u);
     EXPECT_NE(missing.back().first.find("missing.wav"), std::string::npos);
     EXPECT_EQ(missing.back().second, "Sound");
     EXPECT_FALSE(runtime->playingDemoTrack());

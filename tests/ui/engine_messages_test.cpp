@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include "audio/windows/audio_dlg.h"
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/message_box.h"
@@ -289,7 +290,10 @@ TEST_F(EngineMessagesTest, FunctionKeysAndKeypadDigitsBecomeDjRequests) {
     }
     window->bus().send(Message{kMsgRequest, 3, 6, {}, nullptr});     // keypad 3
     window->bus().send(Message{kMsgRequest, 0x6B, 6, {}, nullptr});  // keypad +: nothing
-    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{2, 2}, {5, 2}, {0x41, 3}, {3, 2}}));
+    // F3 is the main window's own: it opens the Audio Setting window.
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{2, 2}, {5, 2}, {3, 2}}));
+    ASSERT_NE(window->audioWindow(), nullptr);
+    EXPECT_TRUE(window->audioWindow()->isVisible());
 }
 
 TEST_F(EngineMessagesTest, KeypadKeysActOnlyWhileTheNumKeyboardIsOn) {
