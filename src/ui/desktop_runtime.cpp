@@ -4,6 +4,7 @@
 #include "persistence/config_file.h"
 #include "platform/adapters/libftdi_driver.h"
 #include "platform/adapters/linux_sound_devices.h"
+#include "platform/adapters/linux_sound_player.h"
 #include "platform/adapters/ppdev_port.h"
 #include "platform/audio_file.h"
 
@@ -13,12 +14,14 @@ struct DesktopRuntime::OwnDevices {
     LinuxSoundDevices sound;
     std::unique_ptr<FtdiDriver> ftdi = makeLibftdiDriver();
     std::unique_ptr<ParallelPortOpener> ports = makePpdevPortOpener();
+    LinuxSoundPlayer player;
 
     RuntimeDevices view() {
         RuntimeDevices devices;
         devices.sound = &sound;
         devices.ftdi = ftdi.get();
         devices.ports = ports.get();
+        devices.player = &player;
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
             return sound.audioFileCard();
@@ -46,6 +49,7 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack, Runtim
     parts.analysis = &analysis_;
     parts.audio = &block_;
     parts.speed = &speed_;
+    parts.sound = devices_.player;
     if (devices_.ftdi) {
         usb_ = std::make_unique<UsbDmxInterface>(*devices_.ftdi, clock_, this);
         parts.usb = usb_.get();
@@ -128,11 +132,7 @@ bool DesktopRuntime::startDemoTrack(const QueueMessageFn& queue) {
 
 void DesktopRuntime::startSound(ConfigData& config, const QueueMessageFn& queue,
                                 std::string& startLog) {
-    std::vector<std::string> cards;
-    if (!capture_.EnumerateMixers(cards)) {
-        queue("Could not recognise sound devices.", "Sound");
-        startLog += "Could not recognise sound devices.\n";
-    }
+    // The card list and its failure are the Audio Setting window's, which calls this after it.
     if (capture_.StartRecord(config.soundDevice, config.inputLine) == 0) {
         return;
     }

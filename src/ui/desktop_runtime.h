@@ -34,6 +34,7 @@ struct RuntimeDevices {
     SoundDevices* sound = nullptr;        // required
     FtdiDriver* ftdi = nullptr;           // null: no USB-DMX512 support
     ParallelPortOpener* ports = nullptr;  // null: no parallel port
+    SoundPlayer* player = nullptr;        // null: the latency test plays no tone
     // Offers the decoded demo track (22 050 Hz mono) as one more card of `sound` and returns its
     // index, or -1 when it cannot be offered. May be empty: no demo track then.
     std::function<int(std::vector<std::int16_t> samples)> offerAudioFile;
@@ -55,6 +56,7 @@ public:
     SharedDetectorState& shared() { return shared_; }
     bool playingDemoTrack() const { return playingDemoTrack_; }
     WaveCapture& capture() { return capture_; }
+    AudioAnalysis& analysis() { return analysis_; }
 
     // DesktopDevices.
     int openInterfaces(const ConfigData& config) override;
@@ -68,8 +70,10 @@ public:
     SpeedTables* speedTables() override { return &speed_; }
     void selectParallelPort(int port) override;
     void parallelPortOff() override;
+    WaveCapture* soundCapture() override { return &capture_; }
     void startSound(ConfigData& config, const QueueMessageFn& queue,
                     std::string& startLog) override;
+    SoundPlayer* soundPlayer() override { return devices_.player; }
 
     // DmxMessageSink.
     void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;

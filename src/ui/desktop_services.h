@@ -17,8 +17,10 @@ class DebugInfoRows;
 struct ConfigData;
 struct InterfaceList;
 class LptOutput;
+class SoundPlayer;
 class SpeedTables;
 class UsbDmxInterface;
+class WaveCapture;
 
 // The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
 // "tvl", starting in the working directory, overwriting asks first).
@@ -68,10 +70,15 @@ public:
     using QueueMessageFn = std::function<void(const std::string& text, const std::string& title)>;
 
     virtual void selectParallelPort(int /*port*/) {}
-    // Opens the sound input of the configuration (falling back as the start-up steps say);
-    // problems are queued as messages and added to the start-up log.
+    // The sound input the Audio Setting window lists and drives; null: the program has none.
+    virtual WaveCapture* soundCapture() { return nullptr; }
+    // Opens the wave input with the configured card and line, falling back as the start-up steps
+    // say (the configured values then become 0); problems are queued as messages and added to
+    // the start-up log.
     virtual void startSound(ConfigData& /*config*/, const QueueMessageFn& /*queue*/,
                             std::string& /*startLog*/) {}
+    // The player of the latency test's tone, stopped when a test is broken off; null: none.
+    virtual SoundPlayer* soundPlayer() { return nullptr; }
     // The number of USB-DMX512 interfaces opened (0 when OUT 1 could not be opened).
     virtual int openInterfaces(const ConfigData& /*config*/) { return 0; }
     virtual void closeInterfaces() {}

@@ -236,6 +236,7 @@ void CTarvolinDlg::buildMenus() {
     sceneAction_->setShortcut(QKeySequence(Qt::Key_F4));
     connect(sceneAction_, &QAction::triggered, this, &CTarvolinDlg::OnSceneSetting);
     addAction(sceneAction_);
+    buildAudioMenu();
     buildMonitoringMenus();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();

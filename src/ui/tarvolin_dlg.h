@@ -37,6 +37,7 @@ class QTableView;
 
 namespace tarvolin {
 
+class CAudioDlg;
 class CScena;
 class CToolTipsEditor;
 class CMaxDMXRcv;
@@ -214,6 +215,10 @@ public:
     void OnHelp();
     void OnOnlineHelp();
     CToolTipsEditor* toolTipsEditor() const { return toolTipsEditor_; }
+    // The Audio Setting window: created hidden at start-up, shown by "Audio Setting" and F3.
+    void OnAudioSetting();
+    CAudioDlg* audioWindow() const { return audioWindow_; }
+    QAction* audioSettingAction() const { return audioAction_; }
     // The cycle-display work of the cycle-done message.
     void CycleDisplay();
     // Selects exactly the given rows and puts the selection mark on the last of them.
@@ -342,6 +347,14 @@ private:
     QMenu* layoutMenu_ = nullptr;
     void buildMonitoringMenus();
     void showCycleOnMonitors(const CycleReport& report);
+    // The Audio Setting window: its menu item, its creation with the sound input of start-up,
+    // its choices taken into the configuration at shut-down, the latency figures on it.
+    void buildAudioMenu();
+    void createAudioWindow();
+    void takeAudioChoices();
+    void showCycleOnAudioWindow(const CycleReport& report);
+    CAudioDlg* audioWindow_ = nullptr;  // a child of this window
+    QAction* audioAction_ = nullptr;
 
     SymptomListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
