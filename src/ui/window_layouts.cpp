@@ -29,8 +29,8 @@ void ApplyWindowLayout(WindowLayout layout, const LayoutWindows& windows,
             place(windows.audio, DefaultPlaces::audio);
             break;
         case WindowLayout::LeftTop:
-            for (QWidget* window : {windows.main, windows.output, windows.infoBar, windows.scene,
-                                    windows.audio}) {
+            for (QWidget* window :
+                 {windows.main, windows.output, windows.infoBar, windows.scene, windows.audio}) {
                 place(window, QPoint(0, 0));
             }
             break;
