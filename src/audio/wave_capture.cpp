@@ -98,7 +98,15 @@ SoundCardChoice WaveCapture::ChooseSoundCard(int card) {
     }
     choice.selectedInput = std::clamp(FindRecordDestination(card), 0,
                                       std::max(0, static_cast<int>(choice.inputs.size()) - 1));
+    mainInput_ = choice.selectedInput;
     return choice;
+}
+
+bool WaveCapture::ChooseRecordInput(int card, int input) {
+    if (!SelectRecordInput(card, input))
+        return false;
+    mainInput_ = input;
+    return true;
 }
 
 void WaveCapture::superviseDevice(std::uint32_t nowMs) {

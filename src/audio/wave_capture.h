@@ -53,8 +53,13 @@ public:
     bool SelectRecordInput(int card, int input);
 
     // Window thread: the card-list selection change of the audio settings (reopen, fill the input
-    // list, fall back to "Universal input" with its message, select the current input).
+    // list, fall back to "Universal input" with its message, select the current input). The
+    // card's current input becomes the main input.
     SoundCardChoice ChooseSoundCard(int card);
+    // Window thread: the input-list selection change of the audio settings. The input becomes
+    // the main input, the one a cancelled no-signal box and the end of the reserve input return
+    // to. False when the card refused it (the main input stays).
+    bool ChooseRecordInput(int card, int input);
 
     // Receives the error text of a device that could not be opened (the main window's 0x503).
     // Set once before recording starts.

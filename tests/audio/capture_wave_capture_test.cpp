@@ -70,6 +70,24 @@ TEST_F(WaveCaptureTest, ChoosingACardSelectsItsCurrentInput) {
     EXPECT_TRUE(messages.messages().empty());
 }
 
+// The input chosen in the audio settings is where the no-signal watch comes back to after the
+// reserve input, not the input the program started with.
+TEST_F(WaveCaptureTest, TheChosenInputIsTheMainInputAfterTheReserveOne) {
+    ASSERT_EQ(capture.StartRecord(0, 0), 0);
+    ASSERT_TRUE(capture.ChooseRecordInput(0, 2));
+    InputSelector& watch = capture;
+    ASSERT_TRUE(watch.selectRecordInput(1));  // the reserve input
+    ASSERT_TRUE(watch.selectMainInput());
+    EXPECT_EQ(devices.selections().back(), std::make_pair(0, 2));
+
+    // A card chosen anew brings its current input as the main one.
+    ASSERT_TRUE(watch.selectRecordInput(1));
+    ASSERT_EQ(capture.ChooseSoundCard(0).selectedInput, 1);
+    ASSERT_TRUE(watch.selectRecordInput(2));
+    ASSERT_TRUE(watch.selectMainInput());
+    EXPECT_EQ(devices.selections().back(), std::make_pair(0, 1));
+}
+
 TEST_F(WaveCaptureTest, ACardThatCannotOpenReportsTheSystemTextTwice) {
     std::vector<std::string> reported;
     capture.setErrorReporter([&](const std::string& text) { reported.push_back(text); });

@@ -207,7 +207,7 @@ void CAudioDlg::OnSelchangeRecordInput() {
     }
     const int card = std::max(cards_->currentIndex(), 0);
     const int input = std::max(inputs_->currentIndex(), 0);
-    if (!capture_->SelectRecordInput(card, input)) {
+    if (!capture_->ChooseRecordInput(card, input)) {
         userMessages().inform("Could not set sound devices.", "Sound");
     }
 }
