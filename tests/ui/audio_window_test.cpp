@@ -64,14 +64,7 @@ protected:
         devices.ftdi = ftdi.get();
         devices.player = &player;
         runtime = std::make_unique<DesktopRuntime>(clock, "", devices);
-        DesktopOptions options = fixtureOptions();
-        options.devices = runtime.get();
-        options.stages = &runtime->stages();
-        options.shared = &runtime->shared();
-        makeWindow(std::move(options));
-        runtime->setBus(&window->bus());
-        window->Initialise();
-        return *window;
+        return startWindowOver(*runtime);
     }
     CAudioDlg& audio() { return *window->audioWindow(); }
     // One cycle as the periodic timer runs it, without its cycle-done message: the tests run

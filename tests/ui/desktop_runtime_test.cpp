@@ -78,16 +78,7 @@ protected:
         runtime = std::make_unique<DesktopRuntime>(clock, std::move(demoTrack), devices);
     }
     // The main window over the runtime, initialised.
-    CTarvolinDlg& startOverRuntime() {
-        DesktopOptions options = fixtureOptions();
-        options.devices = runtime.get();
-        options.stages = &runtime->stages();
-        options.shared = &runtime->shared();
-        makeWindow(std::move(options));
-        runtime->setBus(&window->bus());
-        window->Initialise();
-        return *window;
-    }
+    CTarvolinDlg& startOverRuntime() { return startWindowOver(*runtime); }
     // The sound start-up as step 10 runs it.
     Queued startSound(ConfigData& config) {
         Queued queued;

@@ -30,6 +30,7 @@
 #include "ui/desktop_runtime.h"
 #include "ui/dmx_menus.h"
 #include "ui/support/desktop_fixture.h"
+#include "ui/support/modal_dialogs.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -48,13 +49,7 @@ protected:
         devices.sound = sound.get();
         devices.ftdi = ftdi.get();
         runtime = std::make_unique<DesktopRuntime>(clock, "", devices);
-        DesktopOptions options = fixtureOptions();
-        options.devices = runtime.get();
-        options.stages = &runtime->stages();
-        options.shared = &runtime->shared();
-        makeWindow(std::move(options));
-        runtime->setBus(&window->bus());
-        window->Initialise();
+        startWindowOver(*runtime);
         ASSERT_EQ(window->interfaceEnabled(), 1);
     }
     void TearDown() override {
@@ -84,28 +79,6 @@ protected:
         return sent;
     }
 
-    template <typename D>
-    bool withModal(const std::function<void()>& command, const std::function<void(D&)>& answer) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<D*>(modal);
-            if (!dialog) {
-                if (modal) {
-                    modal->close();
-                }
-                return;
-            }
-            seen = true;
-            answer(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        });
-        command();
-        return seen;
-    }
-
     QAction& configItem(const char* caption, int command) {
         for (QAction* action : window->configurationMenu()->actions()) {
             if (action->text() == QLatin1String(caption)) {
@@ -119,7 +92,7 @@ protected:
     }
     void speedWindow(const std::function<void(CSpeedDMX&)>& answer) {
         ASSERT_TRUE(
-            withModal<CSpeedDMX>([&] { configItem("Speed DMX Output", 32802).trigger(); }, answer));
+            WithModal<CSpeedDMX>([&] { configItem("Speed DMX Output", 32802).trigger(); }, answer));
     }
 
     std::unique_ptr<VirtualFtdiBus> ftdi;
@@ -190,7 +163,7 @@ TEST_F(DmxWindowsTest, RangeWindowRefusesBadEntriesAndClearsTheFramesBeyondANewW
     ASSERT_EQ(cycle(255), std::vector<std::uint8_t>(512, 255));
     UsbDmxInterface& usb = *runtime->usbInterface();
     bool refusedOnce = false;
-    ASSERT_TRUE(withModal<CSetDMXDlg>(
+    ASSERT_TRUE(WithModal<CSetDMXDlg>(
         [&] { window->dmxMenus().action(InterfaceMenus::kOut1Channels)->trigger(); },
         [&](CSetDMXDlg& dialog) {
             EXPECT_EQ(dialog.windowTitle(), "Output DMX Setting");
@@ -224,7 +197,7 @@ TEST_F(DmxWindowsTest, RangeWindowRefusesBadEntriesAndClearsTheFramesBeyondANewW
     EXPECT_EQ(cycle(255), expected);
 
     // OUT 2's item edits OUT 2's window; Cancel stores nothing.
-    ASSERT_TRUE(withModal<CSetDMXDlg>(
+    ASSERT_TRUE(WithModal<CSetDMXDlg>(
         [&] { window->dmxMenus().action(InterfaceMenus::kOut2Channels)->trigger(); },
         [&](CSetDMXDlg& dialog) {
             EXPECT_EQ(dialog.firstEdit().text(), "1");

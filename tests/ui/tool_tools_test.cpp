@@ -29,6 +29,7 @@
 #include "ui/progres_extra.h"
 #include "ui/static_ext.h"
 #include "ui/support/desktop_fixture.h"
+#include "ui/support/modal_dialogs.h"
 #include "ui/support/qt_app.h"
 #include "ui/symptom_list_model.h"
 #include "ui/tool_tips_editor.h"
@@ -246,30 +247,6 @@ protected:
         return model->data(model->index(channel - 1, CToolTipsEditor::kTextColumn)).toString();
     }
 
-    // Runs `command`, which opens a modal dialog of type D, and lets `answer` work on that dialog
-    // once it is up. False when no such dialog came up.
-    template <typename D>
-    bool withModal(const std::function<void()>& command, const std::function<void(D&)>& answer) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<D*>(modal);
-            if (!dialog) {
-                if (modal) {
-                    modal->close();  // another dialog: end it rather than wait for a person
-                }
-                return;
-            }
-            seen = true;
-            answer(*dialog);
-            if (dialog->isVisible()) {
-                dialog->reject();
-            }
-        });
-        command();
-        return seen;
-    }
-
     // The menu's item with the caption, which must carry the command id.
     static QAction& item(QMenu* menu, const char* caption, int command) {
         for (QAction* action : menu->actions()) {
@@ -369,7 +346,7 @@ TEST_F(ToolsMainWindowTest, FindDmxChannelListsTheScenesAndChasesThatUseTheChann
         SCOPED_TRACE(std::to_string(c.entry) + " " + (c.typed ? c.typed : "Cancel"));
         w.selectRows({6});
         messages.shown.clear();
-        const bool seen = withModal<CFindDMXDlg>(
+        const bool seen = WithModal<CFindDMXDlg>(
             [&] { item(w.configurationMenu(), "Find DMX Channel", 32854).trigger(); },
             [&](CFindDMXDlg& dialog) {
                 EXPECT_EQ(dialog.windowTitle(), "Find Used DMX Channel");
@@ -406,7 +383,7 @@ TEST_F(ToolsMainWindowTest, AboutShowsTheVersionsAndTheHomepageOfTheSettings) {
         SCOPED_TRACE(c.projectText);
         CTarvolinDlg& w =
             c.symptoms < 0 ? startWindow() : startWindow(writeProject("two.tvl", c.symptoms, {}));
-        const bool seen = withModal<CAboutDlg>(
+        const bool seen = WithModal<CAboutDlg>(
             [&] { item(w.helpMenu(), "About", 32779).trigger(); },
             [&](CAboutDlg& about) {
                 EXPECT_EQ(about.versionLabel().text(), "DMX Tarvolin version 1.8");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ui/desktop_runtime.h"
 #include "ui/support/qt_app.h"
 #include "ui/symptom_list_model.h"
 
@@ -70,6 +71,17 @@ DesktopOptions DesktopFixture::fixtureOptions(const std::string& commandLine) {
     options.devices = &devices;
     options.startTimer = false;
     return options;
+}
+
+CTarvolinDlg& DesktopFixture::startWindowOver(DesktopRuntime& runtime) {
+    DesktopOptions options = fixtureOptions();
+    options.devices = &runtime;
+    options.stages = &runtime.stages();
+    options.shared = &runtime.shared();
+    makeWindow(std::move(options));
+    runtime.setBus(&window->bus());
+    window->Initialise();
+    return *window;
 }
 
 CTarvolinDlg& DesktopFixture::makeWindow(DesktopOptions options) {

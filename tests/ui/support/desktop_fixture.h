@@ -16,6 +16,10 @@
 #include "ui/desktop_services.h"
 #include "ui/tarvolin_dlg.h"
 
+namespace tarvolin {
+class DesktopRuntime;
+}
+
 namespace tarvolin::testing {
 
 struct ShownMessage {
@@ -81,6 +85,9 @@ protected:
     CTarvolinDlg& startWindow(const std::string& commandLine = "") {
         return startWindow(fixtureOptions(commandLine));
     }
+    // The main window over a desktop runtime's devices, stages and shared detector state, with
+    // the runtime posting to the window's bus, initialised.
+    CTarvolinDlg& startWindowOver(DesktopRuntime& runtime);
     CTarvolinDlg& startWindow(DesktopOptions options) {
         CTarvolinDlg& w = makeWindow(std::move(options));
         w.Initialise();
