@@ -174,4 +174,9 @@ void DesktopRuntime::cancelPendingSend() {
     }
 }
 
+void DesktopRuntime::returnToMainInput() {
+    capture_.selectMainInput();
+    analysis_.resetWatch();
+}
+
 }  // namespace tarvolin

@@ -63,6 +63,9 @@ public:
     void closeInterfaces() override;
     void switchDmxInputOff() override;
     AudioGainSettings* analysisSettings() override { return &analysis_.settings(); }
+    NoSignalWatch* noSignalWatch() override { return &analysis_.watch(); }
+    void chooseReserveInput(bool on) override { analysis_.chooseReserveInput(on); }
+    void returnToMainInput() override;
     void setDebugRows(DebugInfoRows* rows) override { analysis_.setDebugRows(rows); }
     UsbDmxInterface* usbInterface() override { return usb_.get(); }
     const InterfaceList* interfaceList() const override { return &interfaces_; }

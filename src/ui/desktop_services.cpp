@@ -67,4 +67,9 @@ void ApplyConfigToAnalysis(const ConfigData& config, AudioGainSettings& settings
     settings.autoEqualizer.store(config.autoEqualizer != 0);
 }
 
+void ApplyConfigToWatch(const ConfigData& config, NoSignalWatch& watch) {
+    watch.reserveInput.store(config.reserveInput);
+    watch.silenceLimit = config.silenceLimit;
+}
+
 }  // namespace tarvolin

@@ -13,6 +13,7 @@
 namespace tarvolin {
 
 struct AudioGainSettings;
+struct NoSignalWatch;
 class DebugInfoRows;
 struct ConfigData;
 struct InterfaceList;
@@ -86,6 +87,15 @@ public:
     virtual void parallelPortOff() {}
     // The analysis' gain and equaliser settings, or null without an analysis.
     virtual AudioGainSettings* analysisSettings() { return nullptr; }
+    // The watch that switches to the reserve recording input when the main one stays silent,
+    // or null without an analysis.
+    virtual NoSignalWatch* noSignalWatch() { return nullptr; }
+    // "Reserve Audio Input" checked (the reserve input at once, the watch off) or unchecked.
+    // Window thread.
+    virtual void chooseReserveInput(bool /*on*/) {}
+    // The no-signal box's Cancel: the main input again, and the watch starts afresh. Window
+    // thread.
+    virtual void returnToMainInput() {}
     // The Debug Info window's rows the analysis publishes into while that window is open (null:
     // none). Window thread, while no cycle runs.
     virtual void setDebugRows(DebugInfoRows* /*rows*/) {}
@@ -102,5 +112,7 @@ public:
 // The configured input volume, Auto Volume Adjusting (with its maximum gain) and the equaliser
 // switch, as the analysis takes them until the audio settings window hands over its own.
 void ApplyConfigToAnalysis(const ConfigData& config, AudioGainSettings& settings);
+// The configured reserve input and the silence that switches to it. Before the cycle runs.
+void ApplyConfigToWatch(const ConfigData& config, NoSignalWatch& watch);
 
 }  // namespace tarvolin

@@ -60,6 +60,9 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     if (!options_.resetAnalysisCycleCount) {
         options_.resetAnalysisCycleCount = [this] { state_.analysisResetRequested = true; };
     }
+    if (!options_.selectMainInput) {
+        options_.selectMainInput = [this] { options_.devices->returnToMainInput(); };
+    }
     commandLineProject_ = withoutQuotes(options_.commandLineProject);
     bus_ = std::make_unique<QtMessageBus>(*this);
     if (!options_.keyboard) {
@@ -228,6 +231,7 @@ void CTarvolinDlg::buildMenus() {
     };
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
     keys_->addMenuItems(*configMenu_);
+    buildReserveInputItem();
     buildDmxWindowMenus();
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));

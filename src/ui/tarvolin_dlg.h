@@ -189,6 +189,9 @@ public:
     QAction* sceneSettingAction() const { return sceneAction_; }
     // The satellite windows' items and the help items.
     QMenu* windowsMenu() const { return windowsMenu_; }
+    // "Reserve Audio Input" in the "Configuration" menu.
+    QAction* reserveInputAction() const { return reserveInputAction_; }
+    void OnReserveAudioInput();
     // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
     KeyboardKeys& keyboardKeys() { return *keys_; }
     QMenu* helpMenu() const { return helpMenu_; }
@@ -308,6 +311,8 @@ private:
     LptOutput* lpt_ = nullptr;
     QMenu* configMenu_ = nullptr;
     QMenu* windowsMenu_ = nullptr;
+    QAction* reserveInputAction_ = nullptr;
+    void buildReserveInputItem();
     QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
     // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.

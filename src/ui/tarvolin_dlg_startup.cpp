@@ -168,6 +168,9 @@ void CTarvolinDlg::Initialise() {
     if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
         ApplyConfigToAnalysis(config_, *gain);
     }
+    if (NoSignalWatch* watch = options_.devices->noSignalWatch()) {
+        ApplyConfigToWatch(config_, *watch);
+    }
     // 11: the start-up log.
     logStatistic("Program spusten. \n" + startLog_);
     startLog_.clear();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "ui/desktop_runtime.h"
 #include "ui/dmx_menus.h"
+#include "ui/message_box.h"
 #include "ui/qt_message_bus.h"
 #include "ui/support/desktop_fixture.h"
 
@@ -278,6 +281,42 @@ TEST_F(DesktopRuntimeTest, AFrameSendWaitingForTheWindowGivesUpWhenTheInputStops
     while (!returned)
         QCoreApplication::processEvents();
     input.join();
+}
+
+// The configured reserve input and silence reach the no-signal watch; "Reserve Audio Input"
+// switches to the reserve input and back; the no-signal box's Cancel returns to the main input
+// and lets the watch start afresh.
+TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
+    ConfigData config;
+    config.reserveInput = 1;
+    config.silenceLimit = 500;
+    ASSERT_TRUE(WriteConfig(folder, config));
+    makeRuntime(1, {card("Card")});
+    startOverRuntime();
+    NoSignalWatch& watch = runtime->analysis().watch();
+    EXPECT_EQ(watch.reserveInput.load(), 1);
+    EXPECT_EQ(watch.silenceLimit, 500);
+
+    QAction* item = window->reserveInputAction();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->data().toInt(), 32804);
+    item->trigger();
+    EXPECT_TRUE(watch.reserveInputOn.load());
+    EXPECT_EQ(sound->selections().back(), std::make_pair(0, 1));
+    item->trigger();
+    EXPECT_FALSE(watch.reserveInputOn.load());
+    EXPECT_EQ(sound->selections().back(), std::make_pair(0, 0));
+
+    // The watch switched to the reserve input on its own and says so.
+    ASSERT_TRUE(runtime->capture().selectRecordInput(1));
+    window->bus().post(Message{kMsgFailure, 4, 1, {}, nullptr});
+    QApplication::processEvents();
+    CMessageBox* box = window->inputBox();
+    ASSERT_NE(box, nullptr);
+    box->button2()->click();  // Cancel
+    QApplication::processEvents();
+    EXPECT_EQ(sound->selections().back(), std::make_pair(0, 0));
+    EXPECT_TRUE(watch.resetRequested.load());
 }
 
 }  // namespace
