@@ -60,9 +60,6 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     if (!options_.resetAnalysisCycleCount) {
         options_.resetAnalysisCycleCount = [this] { state_.analysisResetRequested = true; };
     }
-    if (!options_.selectMainInput) {
-        options_.selectMainInput = [this] { options_.devices->returnToMainInput(); };
-    }
     commandLineProject_ = withoutQuotes(options_.commandLineProject);
     bus_ = std::make_unique<QtMessageBus>(*this);
     if (!options_.keyboard) {

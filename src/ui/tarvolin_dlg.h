@@ -85,8 +85,6 @@ struct DesktopOptions {
     SharedDetectorState* shared = nullptr;  // detector state the symptom kinds share
     // Resets the analysis cycle count on the cycle's side while the cycle runs ("Reset").
     std::function<void()> resetAnalysisCycleCount;
-    // The main sound input again after the no-signal box was cancelled.
-    std::function<void()> selectMainInput;
     // Requests for the DJ buttons, keys and windows of other parts (wParam, selector).
     std::function<void(int, int)> djRequest;
     // A received DMX frame for the scene window, with the receive count.

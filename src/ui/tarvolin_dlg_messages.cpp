@@ -138,8 +138,8 @@ void CTarvolinDlg::onFailure(std::intptr_t type, std::intptr_t detail) {
                              CMessageBox::kStyleOkCancel);
                 connect(box, &QDialog::finished, this, [this, box](int result) {
                     if (result == CMessageBox::kCancel &&
-                        !box->property("closedBySignal").toBool() && options_.selectMainInput) {
-                        options_.selectMainInput();
+                        !box->property("closedBySignal").toBool()) {
+                        options_.devices->returnToMainInput();
                     }
                 });
                 box->open();

@@ -130,12 +130,7 @@ TEST_F(EngineMessagesTest, CycleErrorWithAutoRestartLogsTheThreadError) {
 }
 
 TEST_F(EngineMessagesTest, NoSignalBoxSelectsTheMainInputOnlyWhenCancelled) {
-    // Reopen the window with a main-input hook.
-    int mainInputSelected = 0;
-    DesktopOptions options = fixtureOptions();
-    options.selectMainInput = [&] { ++mainInputSelected; };
-    startWindow(std::move(options));
-
+    const int& mainInputSelected = devices.mainInputReturns;
     post(4, 1);
     post(4, 1);
     CMessageBox* box = window->inputBox();

@@ -63,8 +63,10 @@ public:
     void switchDmxInputOff() override { events.push_back("dmx input off"); }
     void parallelPortOff() override { events.push_back("parallel port off"); }
     void closeInterfaces() override { events.push_back("close interfaces"); }
+    void returnToMainInput() override { ++mainInputReturns; }
     AudioGainSettings* analysisSettings() override { return &gain; }
     int interfaces = 1;
+    int mainInputReturns = 0;
     AudioGainSettings gain;
     std::vector<std::string> events;
 };
