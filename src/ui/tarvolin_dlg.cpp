@@ -57,9 +57,6 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
         ownDevices_ = std::make_unique<DesktopDevices>();
         options_.devices = ownDevices_.get();
     }
-    if (!options_.resetAnalysisCycleCount) {
-        options_.resetAnalysisCycleCount = [this] { state_.analysisResetRequested = true; };
-    }
     commandLineProject_ = withoutQuotes(options_.commandLineProject);
     bus_ = std::make_unique<QtMessageBus>(*this);
     if (!options_.keyboard) {

@@ -83,8 +83,6 @@ struct DesktopOptions {
     SystemRestarter* restarter = nullptr;
     DesktopDevices* devices = nullptr;
     SharedDetectorState* shared = nullptr;  // detector state the symptom kinds share
-    // Resets the analysis cycle count on the cycle's side while the cycle runs ("Reset").
-    std::function<void()> resetAnalysisCycleCount;
     // Requests for the DJ buttons, keys and windows of other parts (wParam, selector).
     std::function<void(int, int)> djRequest;
     // A received DMX frame for the scene window, with the receive count.

@@ -174,12 +174,12 @@ void CTarvolinDlg::OnReset() {
         model_->setTarget(r, QString());
     }
     // Averages, Time Reloaders and start delays count from here again. Before the first RUN the
-    // cycle does not run and the count is reset in place; while it runs the cycle's owner resets
-    // it on its own thread.
+    // cycle does not run and the count is reset in place; while it runs the cycle resets it on
+    // its own thread before its next analysis.
     if (!engineStarted_) {
         state_.analysis.cycleCount = 0;
-    } else if (options_.resetAnalysisCycleCount) {
-        options_.resetAnalysisCycleCount();
+    } else {
+        state_.analysisResetRequested = true;
     }
 }
 
