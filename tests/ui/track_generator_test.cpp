@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "dmx/windows/channels_dmx.h"
 #include "platform/fakes/recording_user_messages.h"
 #include "scenes/windows/scena.h"
 #include "scenes/windows/track_generator.h"
+#include "ui/support/modal_dialogs.h"
 #include "ui/support/qt_app.h"
 
 namespace tarvolin::testing {
@@ -179,6 +181,31 @@ TEST_F(TrackGeneratorTest, SceneOnPutsTheSelectedPointOnTheFadersAtOnce) {
     track.plusTen().setChecked(true);
     buttonOf(track, QStringLiteral("Up")).click();
     EXPECT_EQ(window->scene()[3], 205);  // tilt 50, inverted
+}
+
+TEST_F(TrackGeneratorTest, TheAxisButtonsEditTheirOwnSet) {
+    TrackGenerator& track = openTrack();
+    const auto clickChannel = [](int channel) {
+        return [channel](CChannelsDMX& grid) {
+            const QPoint at = CChannelsDMX::CellOrigin(channel) + QPoint(3, 3);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(
+                    type, QPointF(at), grid.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
+                QApplication::sendEvent(&grid, &event);
+            }
+            grid.accept();
+        };
+    };
+    ASSERT_TRUE(WithModal<CChannelsDMX>([&] { buttonOf(track, QStringLiteral("Axis X")).click(); },
+                                        std::function<void(CChannelsDMX&)>(clickChannel(9))));
+    EXPECT_NE(axis.axisX[8], 0);
+    EXPECT_EQ(axis.axisY[8], 0);
+    ASSERT_TRUE(WithModal<CChannelsDMX>([&] { buttonOf(track, QStringLiteral("Axis Y")).click(); },
+                                        std::function<void(CChannelsDMX&)>(clickChannel(4))));
+    EXPECT_EQ(axis.axisY[3], 0);  // tilt channel 4 was marked: the click unmarks it
+    EXPECT_NE(axis.axisX[2], 0);
 }
 
 }  // namespace
