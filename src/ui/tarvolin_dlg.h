@@ -209,6 +209,8 @@ public:
     // the channel it gives), "About", "Help" (F1) and "Online Help".
     void OnToolTipEditor();
     void OnFindDmxChannel();
+    // "Dip Switch": converts between addresses and DIP switch positions (modal).
+    void OnDipSwitch();
     void FindDmxChannelCommand(int channel);
     void OnAbout();
     void OnHelp();

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/user_messages.h"
+#include "scenes/windows/scena.h"
 #include "ui/output_dlg.h"
 #include "ui/symptom_list_model.h"
 #include "ui/tarvolin_dlg_internal.h"
@@ -37,6 +38,9 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
         projectPath_ = path;
         setTitle(ProjectWindowTitle(path));
         toolTipsReplaced(info);
+        if (sceneWindow_) {
+            sceneWindow_->patchReplaced();
+        }
     }
     rebuildList(info, insert);
     publishDjButtons();
@@ -78,6 +82,9 @@ void CTarvolinDlg::OnNewProject() {
     insertEmptyRowOnly();
     projectPath_.clear();
     setTitle("Tarvolin - New Project");
+    if (sceneWindow_) {
+        sceneWindow_->patchReplaced();
+    }
 }
 
 void CTarvolinDlg::OnOpenProject() {

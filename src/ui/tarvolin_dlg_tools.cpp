@@ -8,6 +8,7 @@
 #include "persistence/web_addresses.h"
 #include "platform/program_assets.h"
 #include "platform/user_messages.h"
+#include "scenes/windows/dip_switch_dialog.h"
 #include "symptoms/find_dmx_channel.h"
 #include "ui/about_dlg.h"
 #include "ui/find_dmx_dlg.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kHelpPage = "aplikace.htm";
 constexpr int kToolTipEditorCommand = 32847;
 constexpr int kFindDmxChannelCommand = 32854;
+constexpr int kDipSwitchCommand = 32849;
 constexpr int kAboutCommand = 32779;
 constexpr int kHelpCommand = 32780;
 constexpr int kOnlineHelpCommand = 32844;
@@ -34,6 +36,9 @@ void CTarvolinDlg::buildToolMenus() {
     QAction* finder = configMenu_->addAction(QStringLiteral("Find DMX Channel"));
     finder->setData(kFindDmxChannelCommand);
     connect(finder, &QAction::triggered, this, &CTarvolinDlg::OnFindDmxChannel);
+    QAction* dip = configMenu_->addAction(QStringLiteral("Dip Switch"));
+    dip->setData(kDipSwitchCommand);
+    connect(dip, &QAction::triggered, this, &CTarvolinDlg::OnDipSwitch);
     QAction* editor = windowsMenu_->addAction(QStringLiteral("Tool Tip Editor"));
     editor->setData(kToolTipEditorCommand);
     connect(editor, &QAction::triggered, this, &CTarvolinDlg::OnToolTipEditor);
@@ -90,6 +95,11 @@ void CTarvolinDlg::OnFindDmxChannel() {
         return;
     }
     FindDmxChannelCommand(dialog.channel());
+}
+
+void CTarvolinDlg::OnDipSwitch() {
+    DipSwitchDialog dialog(QString::fromStdString(webAddresses().homepage), this);
+    dialog.exec();
 }
 
 void CTarvolinDlg::FindDmxChannelCommand(int channel) {

@@ -14,6 +14,7 @@
 #include "ui/output_dlg.h"
 #include "ui/qt_message_bus.h"
 #include "ui/tarvolin_dlg_internal.h"
+#include "ui/tool_tips_editor.h"
 #include "ui/window_layouts.h"
 
 namespace tarvolin {
@@ -25,7 +26,16 @@ using namespace main_window;
 void CTarvolinDlg::OnSceneSetting() {
     if (!sceneWindow_) {
         sceneWindow_ = new CScena(bus_.get(), &records_.axis, nullptr, this);
-        sceneWindow_->setChannelNames(&records_.toolTips);
+        sceneWindow_->setPatch(records_.fixtures, records_.toolTips);
+        // A fixture from the library names its channels on the output bars and in the editor.
+        connect(sceneWindow_, &CScena::channelNamesChanged, this, [this] {
+            if (toolTipsEditor_) {
+                toolTipsEditor_->Reload();
+            }
+            if (outputWindow_) {
+                outputWindow_->RefreshOutputTips();
+            }
+        });
         connect(sceneWindow_, &CScena::windowHidden, this,
                 [this] { sceneAction_->setChecked(false); });
     }

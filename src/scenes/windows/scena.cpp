@@ -172,11 +172,13 @@ void CScena::buildControls() {
     sceneBox->addWidget(button("All ON", &CScena::OnAllOn), 3, 0);
     sceneBox->addWidget(button("Clear", &CScena::OnClear), 3, 1);
     sceneBox->addWidget(button("Color Picker", &CScena::OnColorPicker), 4, 0);
-    // Fixture mode comes with the patch; its button is there but does nothing yet.
-    auto* patch = new QPushButton(QStringLiteral("Patch"));
-    patch->setCheckable(true);
-    patch->setEnabled(false);
-    sceneBox->addWidget(patch, 4, 1);
+    // Enabled once the window has a patch to drive.
+    patchButton_ = new QPushButton(QStringLiteral("Patch"));
+    patchButton_->setCheckable(true);
+    patchButton_->setAutoDefault(false);
+    patchButton_->setEnabled(false);
+    connect(patchButton_, &QPushButton::clicked, this, &CScena::OnPatch);
+    sceneBox->addWidget(patchButton_, 4, 1);
     activeButton_ = button("Active", &CScena::OnActive);
     sceneBox->addWidget(activeButton_, 5, 0, 1, 2);
     solo_ = new QCheckBox(QStringLiteral("Solo"));
@@ -339,13 +341,8 @@ void CScena::setBlock(int block) {
         refreshing_ = was;
     }
     RefreshFaders();
-    for (int i = 0; i < kFaders; ++i) {
-        faders_[static_cast<std::size_t>(i)]->setEnabled(true);
-        if (channelNames_) {
-            faders_[static_cast<std::size_t>(i)]->setToolTip(QString::fromStdString(
-                (*channelNames_)[static_cast<std::size_t>(16 * block_ + i)]));
-        }
-    }
+    updateFaderToolTips();
+    updateFaderEnabling();
 }
 
 void CScena::setChannelNames(const ToolTipTexts* names) {
@@ -372,6 +369,8 @@ void CScena::RefreshFaders() {
         faderEdits_[static_cast<std::size_t>(i)]->setText(QString::number(value));
     }
     refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
 }
 
 int CScena::faderPosition(int fader) const {
@@ -395,6 +394,8 @@ void CScena::OnFaderMoved(int fader) {
     refreshing_ = true;
     faderEdits_[static_cast<std::size_t>(fader)]->setText(QString::number(value));
     refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
 }
 
 void CScena::OnFaderTextEdited(int fader) {
@@ -410,12 +411,8 @@ void CScena::OnFaderTextEdited(int fader) {
     refreshing_ = true;
     faders_[static_cast<std::size_t>(fader)]->setValue(static_cast<int>(value));
     refreshing_ = was;
-}
-
-void CScena::leaveFixtureMode() {
-    fixtureMode_ = false;
-    faderGroup_->setTitle(QStringLiteral("Direct DMX512 Faders"));
-    fixtureStrip_->setVisible(false);
+    if (fixtureMode_)
+        applyFixtureValues();
 }
 
 void CScena::moveToFirstUsedBlock() {
