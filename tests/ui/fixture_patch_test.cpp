@@ -28,9 +28,9 @@
 #include "scenes/windows/fixture_library_dialog.h"
 #include "scenes/windows/fixture_panel.h"
 #include "scenes/windows/fixture_setting_dialog.h"
-#include "scenes/windows/scena.h"
-#include "ui/output_dlg.h"
-#include "ui/progres_extra.h"
+#include "scenes/windows/scene_window.h"
+#include "ui/dmx_output_window.h"
+#include "ui/level_bar.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
 #include "ui/support/qt_app.h"
@@ -191,7 +191,7 @@ protected:
         std::filesystem::current_path(previousFolder);
     }
 
-    CScena& sceneWindow() {
+    SceneWindow& sceneWindow() {
         window->sceneSettingAction()->trigger();
         return *window->sceneWindow();
     }
@@ -232,7 +232,7 @@ TEST_F(PatchMainWindowTest, DipSwitchMenuItemOpensTheWindowWhosePictureOpensTheH
 
 TEST_F(PatchMainWindowTest, PatchEntersFixtureModeWithTheButtonsAndLoadingASceneLeavesIt) {
     fixtures()[2] = Fixture(17, 24, "Spot");
-    CScena& scene = sceneWindow();
+    SceneWindow& scene = sceneWindow();
     ASSERT_TRUE(scene.patchButton().isEnabled());
     scene.patchButton().click();
     EXPECT_TRUE(scene.fixtureMode());
@@ -263,13 +263,13 @@ TEST_F(PatchMainWindowTest, PatchEntersFixtureModeWithTheButtonsAndLoadingAScene
     EXPECT_EQ(scene.faderGroup().title(), "Direct DMX512 Faders");
     EXPECT_FALSE(scene.fixturePanel()->isVisible());
     EXPECT_EQ(scene.scene()[0], 9);
-    for (int i = 0; i < CScena::kFaders; ++i)
+    for (int i = 0; i < SceneWindow::kFaders; ++i)
         EXPECT_TRUE(scene.fader(i).isEnabled()) << i;
 }
 
 TEST_F(PatchMainWindowTest, NewFixtureTakesItsDefaultsFromTheOneBefore) {
     fixtures()[2] = Fixture(17, 24, "Spot");
-    sceneWindow().OnPatch();
+    sceneWindow().onPatch();
     const bool seen = withSetting(4, [](FixtureSettingDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Fixture Setting");
         EXPECT_EQ(d.addressList().currentText(), "25");
@@ -292,7 +292,7 @@ TEST_F(PatchMainWindowTest, NewFixtureTakesItsDefaultsFromTheOneBefore) {
 }
 
 TEST_F(PatchMainWindowTest, SettingRefusesBadAddressesAndWarnsOnceAboutFixturesPast512) {
-    sceneWindow().OnPatch();
+    sceneWindow().onPatch();
     fixtures()[0] = Fixture(1, 8, "Par");
     const bool seen = withSetting(1, [&](FixtureSettingDialog& d) {
         d.addressList().setEditText(QStringLiteral("0"));
@@ -339,8 +339,8 @@ TEST_F(PatchMainWindowTest, FadersDriveEverySelectedFixtureUpToTheLargestCount) 
     window->records().toolTips[0] = "Pan";
     window->records().toolTips[2] = "Dimmer";
     window->records().toolTips[8] = "Red";
-    CScena& scene = sceneWindow();
-    scene.OnPatch();
+    SceneWindow& scene = sceneWindow();
+    scene.onPatch();
     click(&button(1), Qt::LeftButton);
     click(&button(2), Qt::LeftButton);
 
@@ -353,7 +353,7 @@ TEST_F(PatchMainWindowTest, FadersDriveEverySelectedFixtureUpToTheLargestCount) 
     EXPECT_EQ(scene.scene()[4], 16);
     EXPECT_EQ(scene.scene()[12], 0) << "fixture 2 has 4 channels";
 
-    for (int i = 0; i < CScena::kFaders; ++i)
+    for (int i = 0; i < SceneWindow::kFaders; ++i)
         EXPECT_EQ(scene.fader(i).isEnabled(), i < 8) << "fader " << i + 1;
     // The lowest selected fixture names the faders.
     EXPECT_EQ(scene.fader(0).toolTip(), "Pan");
@@ -361,20 +361,20 @@ TEST_F(PatchMainWindowTest, FadersDriveEverySelectedFixtureUpToTheLargestCount) 
 
     click(&button(1), Qt::LeftButton);  // fixture 1 unselected: fixture 2 alone
     EXPECT_FALSE(button(1).font().bold());
-    for (int i = 0; i < CScena::kFaders; ++i)
+    for (int i = 0; i < SceneWindow::kFaders; ++i)
         EXPECT_EQ(scene.fader(i).isEnabled(), i < 4) << "fader " << i + 1;
     EXPECT_EQ(scene.fader(0).toolTip(), "Red");
 
     // A block beyond the largest fixture has no fader to drive.
     scene.setBlock(1);
-    for (int i = 0; i < CScena::kFaders; ++i)
+    for (int i = 0; i < SceneWindow::kFaders; ++i)
         EXPECT_FALSE(scene.fader(i).isEnabled()) << "fader " << i + 1;
 }
 
 TEST_F(PatchMainWindowTest, FixturesFromTheLibraryNameTheirChannelsAndBringPanAndTilt) {
-    window->OnOutputWindow();
-    CScena& scene = sceneWindow();
-    scene.OnPatch();
+    window->onOutputWindow();
+    SceneWindow& scene = sceneWindow();
+    scene.onPatch();
     const auto pick = [&](int fixture, const char* search, const char* model, const char* mode,
                           const char* address) {
         return withSetting(fixture, [&](FixtureSettingDialog& d) {
@@ -431,12 +431,12 @@ TEST_F(PatchMainWindowTest, FixturesFromTheLibraryNameTheirChannelsAndBringPanAn
     EXPECT_EQ(scene.scene()[11], 200);
     EXPECT_EQ(scene.scene()[15], 200);
     EXPECT_EQ(scene.scene()[3], 0) << "the head is no longer selected";
-    for (int i = 0; i < CScena::kFaders; ++i)
+    for (int i = 0; i < SceneWindow::kFaders; ++i)
         EXPECT_EQ(scene.fader(i).isEnabled(), i < 4) << "fader " << i + 1;
 }
 
 TEST_F(PatchMainWindowTest, CancelledLibraryFixtureChangesNoName) {
-    sceneWindow().OnPatch();
+    sceneWindow().onPatch();
     window->records().toolTips[0] = "Mine";
     withSetting(1, [&](FixtureSettingDialog& d) {
         WithModal<FixtureLibraryDialog>([&] { d.libraryButton().click(); },

@@ -8,11 +8,11 @@
 
 #include "scenes/fixture_patch.h"
 #include "scenes/windows/fixture_panel.h"
-#include "scenes/windows/scena.h"
+#include "scenes/windows/scene_window.h"
 
 namespace tarvolin {
 
-void CScena::setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames) {
+void SceneWindow::setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames) {
     fixtures_ = &fixtures;
     delete fixturePanel_;
     fixturePanel_ = new FixturePanel(fixtures, channelNames, *axis_);
@@ -24,7 +24,7 @@ void CScena::setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames) {
     fixturePanel_->installEventFilter(this);
     for (QWidget* child : fixturePanel_->findChildren<QWidget*>())
         child->installEventFilter(this);
-    connect(fixturePanel_, &FixturePanel::patchChanged, this, &CScena::fixturesChanged);
+    connect(fixturePanel_, &FixturePanel::patchChanged, this, &SceneWindow::fixturesChanged);
     connect(fixturePanel_, &FixturePanel::channelNamesChanged, this, [this] {
         updateFaderToolTips();
         emit channelNamesChanged();
@@ -33,7 +33,7 @@ void CScena::setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames) {
     setChannelNames(&channelNames);
 }
 
-void CScena::OnPatch() {
+void SceneWindow::onPatch() {
     if (!fixtures_)
         return;
     if (fixtureMode_)
@@ -42,7 +42,7 @@ void CScena::OnPatch() {
         enterFixtureMode();
 }
 
-void CScena::enterFixtureMode() {
+void SceneWindow::enterFixtureMode() {
     fixtureMode_ = true;
     patchButton_->setChecked(true);
     fixturePanel_->refreshCaptions();
@@ -53,12 +53,12 @@ void CScena::enterFixtureMode() {
         resize(width(), height() + fixtureStrip_->sizeHint().height() + layout()->spacing());
     }
     currentFixture_ = LowestSelectedFixture(*fixtures_);
-    RefreshFaders();
+    refreshFaders();
     updateFaderToolTips();
     updateFaderEnabling();
 }
 
-void CScena::leaveFixtureMode() {
+void SceneWindow::leaveFixtureMode() {
     const bool was = fixtureMode_;
     fixtureMode_ = false;
     patchButton_->setChecked(false);
@@ -69,13 +69,13 @@ void CScena::leaveFixtureMode() {
         resize(width(), std::max(minimumSizeHint().height(), height() - strip));
     }
     if (was) {
-        RefreshFaders();
+        refreshFaders();
         updateFaderToolTips();
         updateFaderEnabling();
     }
 }
 
-void CScena::patchReplaced() {
+void SceneWindow::patchReplaced() {
     if (!fixturePanel_)
         return;
     fixturePanel_->refreshCaptions();
@@ -83,14 +83,14 @@ void CScena::patchReplaced() {
         fixturesChanged();
 }
 
-void CScena::applyFixtureValues() {
+void SceneWindow::applyFixtureValues() {
     if (fixtures_)
         ApplyFixtureValues(*fixtures_, fixtureValues_, scene_);
 }
 
-void CScena::fixturesChanged() {
+void SceneWindow::fixturesChanged() {
     // The faders' positions are what the newly selected fixtures take over.
-    OnRefreshRequest(1);
+    onRefreshRequest(1);
     const int lowest = LowestSelectedFixture(*fixtures_);
     if (lowest != currentFixture_) {
         currentFixture_ = lowest;
@@ -99,13 +99,13 @@ void CScena::fixturesChanged() {
     updateFaderEnabling();
 }
 
-void CScena::updateFaderEnabling() {
+void SceneWindow::updateFaderEnabling() {
     const int limit = fixtureMode_ && fixtures_ ? LargestSelectedChannelCount(*fixtures_) : 0;
     for (int i = 0; i < kFaders; ++i)
         faders_[static_cast<std::size_t>(i)]->setEnabled(!fixtureMode_ || 16 * block_ + i < limit);
 }
 
-void CScena::updateFaderToolTips() {
+void SceneWindow::updateFaderToolTips() {
     if (!channelNames_)
         return;
     int first = 1;
