@@ -532,6 +532,8 @@ TEST_F(CycleTest, CycleDoneCarriesTheSentFrameAndHandsTheSceneWindowBack) {
 class StopCounter final : public SoundPlayer {
 public:
     bool play(const std::string&) override { return true; }
+    bool prepare(const std::string&) override { return true; }
+    void playPrepared() override {}
     void stopAll() override { ++stops; }
     int stops = 0;
 };
