@@ -19,8 +19,8 @@ class DebugInfoRows;
 class TimeReloaderHost;
 struct SharedDetectorState;
 
-// The project's symptoms as the cycle evaluates them. Without a table the cycle asks its stages
-// instead (tests that script the symptoms' share of the frame).
+// The project's symptoms as the cycle evaluates them. Without a table the cycle runs no symptoms
+// and has no player for the DJ buttons' and the scene window's chases.
 struct SymptomWiring {
     SymptomTable* table = nullptr;
     const EvaluatorTable* evaluators = nullptr;  // nullptr: every kind's own evaluator
