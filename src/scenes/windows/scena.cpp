@@ -195,7 +195,7 @@ void CScena::buildControls() {
     auto* addScene = button("Add Scene", &CScena::OnAddScene);
     auto* track = new QPushButton(QStringLiteral("Track"));
     track->setAutoDefault(false);
-    track->setEnabled(false);  // the track generator comes with its own window
+    connect(track, &QPushButton::clicked, this, [this] { OnTrack(); });
     playButton_ = button("Play Chase", &CScena::OnPlayChase);
     scenesLabel_ = new QLabel;
     totalLabel_ = new QLabel;
@@ -527,6 +527,18 @@ void CScena::OnColorPicker() {
     picker_->show();
     picker_->raise();
     RefreshFaders();
+}
+
+void CScena::OnTrack() {
+    if (!trackGenerator_) {
+        // Without the main window's sets the generator still draws; its writes then ask first.
+        AxisChannelSets& axis = axis_ ? *axis_ : ownAxis_;
+        trackGenerator_ = new TrackGenerator(scene_, chase_, axis, this);
+        connect(trackGenerator_, &TrackGenerator::trackWritten, this, [this] { OnTrackWritten(); });
+        connect(trackGenerator_, &TrackGenerator::sceneChanged, this, [this] { RefreshFaders(); });
+    }
+    trackGenerator_->show();
+    trackGenerator_->raise();
 }
 
 void CScena::OnColorRequest(const ColorRequest& request) {
