@@ -15,7 +15,7 @@ namespace tarvolin {
 void SceneWindow::setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames) {
     fixtures_ = &fixtures;
     delete fixturePanel_;
-    fixturePanel_ = new FixturePanel(fixtures, channelNames, *axis_);
+    fixturePanel_ = new FixturePanel(fixtures, channelNames, axis_ ? *axis_ : ownAxis_);
     auto* strip =
         fixtureStrip_->layout() ? fixtureStrip_->layout() : new QVBoxLayout(fixtureStrip_);
     strip->setContentsMargins(0, 0, 0, 0);
