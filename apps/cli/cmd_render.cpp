@@ -241,8 +241,8 @@ int commandRender(const Args& args) {
     env.stages = &stages;
     env.symptoms.table = table.get();
     env.symptoms.shared = shared.get();
-    // A Time Reloader switches projects in simulated time; its question is answered Yes and
-    // written to standard error.
+    // A Time Reloader switches projects in simulated time, at once, so that a render gives the
+    // same frames every time; its question is answered Yes and written to standard error.
     DirectTimeReloaderHost reloader([&](const std::string& path) {
         const bool opened = LoadProject(path, ProjectReadOptions{}, *table, *records);
         if (opened)
@@ -296,11 +296,10 @@ int commandRender(const Args& args) {
             frames.endRow();
         }
         if (analysisCsv.isOpen()) {
-            {
-                auto guard = table->lock();
-                for (int s = 1; s <= slots; ++s)
-                    outputs[static_cast<std::size_t>(s - 1)] = guard->entry(s).output();
-            }
+            // The renderer runs the cycle on this thread, so the cycle's own table is at hand.
+            const SymptomTableData& running = table->cycleData();
+            for (int s = 1; s <= slots; ++s)
+                outputs[static_cast<std::size_t>(s - 1)] = running.entry(s).output();
             const TempoTracker& bpm3 = shared->tempo.bpm3;
             AnalysisCsvRow row;
             row.cycle = k;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,8 +29,10 @@
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
+#include "platform/user_messages.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_bus_host.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin::cli {
@@ -65,6 +68,8 @@ public:
     explicit RunHandler(EngineState& state) : state_(state) {}
 
     std::intptr_t handleMessage(const Message& message) override {
+        if (message.id == kMsgReloadNotice && reload)
+            return reload(message);
         if (message.id != kMsgCycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
@@ -83,6 +88,8 @@ public:
         return 0;
     }
 
+    // The Time Reloader's requests, handled on this (the main) thread.
+    std::function<std::intptr_t(const Message&)> reload;
     std::vector<double> intervals, analysis, output;
     // The analysis CSV (same columns as `render`); the slots' outputs as the list shows them.
     CsvFile* csv = nullptr;
@@ -250,16 +257,19 @@ int commandRun(const Args& args) {
     env.log = &log;
     env.symptoms.table = &table;
     env.symptoms.shared = &shared;
-    // A Time Reloader opens its next project from the cycle thread (the slot loop has let go of
-    // the table); without windows its question is answered Yes and written to standard error.
-    DirectTimeReloaderHost reloader([&](const std::string& path) {
-        const bool opened = LoadProject(path, ProjectReadOptions{}, table, records);
-        if (opened)
-            reloader.setProjectLoadTime(clock.localTime());
-        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-        return opened;
-    });
+    // A Time Reloader's next project is read on the main thread, which hands it to the cycle;
+    // without windows its question is answered Yes and written to standard error.
+    MessageBusReloaderHost reloader(bus);
+    handler.reload = [&](const Message& message) {
+        return HandleReloadMessage(message, table, userMessages(), [&](const std::string& path) {
+            const bool opened = LoadProject(path, ProjectReadOptions{}, table, records);
+            if (opened)
+                reloader.setProjectLoadTime(clock.localTime());
+            std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                         opened ? "switched to" : "could not open", path.c_str());
+            return opened;
+        });
+    };
     reloader.setProjectLoadTime(clock.localTime());
     env.symptoms.reloader = &reloader;
     CsvFile csv;
