@@ -30,7 +30,7 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
     read.insert = insert;
     read.fromOpenDialog = fromOpenDialog;
     ProjectReadInfo info;
-    if (!LoadProject(path, read, table_, records_, &info)) {
+    if (!show_.loadProject(path, read, &info)) {
         return false;
     }
     if (!insert) {
@@ -39,12 +39,9 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
         toolTipsReplaced(info);
     }
     rebuildList(info, insert);
-    publishDjButtons();
     if (outputWindow_) {
         outputWindow_->RefreshOutputTips();
     }
-    // Time Reloaders measure from the moment the project was read.
-    reloader_->setProjectLoadTime(clock_->localTime());
     if (!info.statisticText.empty()) {
         logStatistic(info.statisticText);
     }
@@ -52,14 +49,13 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
 }
 
 void CTarvolinDlg::publishDjButtons() {
-    djButtons_.with(
-        [this](std::array<DjButton, kDjButtons>& buttons, int&) { buttons = records_.djButtons; });
+    show_.publishDjButtons();
 }
 
 bool CTarvolinDlg::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
-    return SaveProject(path, table_, records_);
+    return show_.saveProject(path);
 }
 
 void CTarvolinDlg::OnNewProject() {

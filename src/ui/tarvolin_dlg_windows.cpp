@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "audio/windows/audio_dlg.h"
+#include "persistence/settings_file.h"
 #include "scenes/windows/scena.h"
 #include "symptoms/windows/scene_edit_request.h"
-#include "persistence/settings_file.h"
 #include "ui/debug_test.h"
 #include "ui/info_bar_dlg.h"
 #include "ui/output_dlg.h"
@@ -72,7 +72,9 @@ void CTarvolinDlg::onDmxFrame(const Message& message) {
         options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
     }
     if (sceneWindow_) {
-        sceneWindow_->OnDmxFrame(received, records_.receiveFirst, static_cast<int>(message.lParam));
+        // The frame holds the receive window in use at its own channels.
+        sceneWindow_->OnDmxFrame(received, usb_ ? usb_->input.receiveFirst.load() : 1,
+                                 static_cast<int>(message.lParam));
     }
     // The cycle's slot loop reads the frame while it holds the table's lock.
     auto guard = table_.lock();
@@ -110,9 +112,8 @@ void CTarvolinDlg::buildMonitoringMenus() {
     for (const auto& [caption, command, layout] : layouts) {
         QAction* action = layoutMenu_->addAction(QString::fromUtf8(caption));
         action->setData(command);
-        connect(action, &QAction::triggered, this, [this, layout = layout] {
-            OnWindowsLayout(layout);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, layout = layout] { OnWindowsLayout(layout); });
     }
 }
 
