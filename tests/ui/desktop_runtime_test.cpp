@@ -82,7 +82,7 @@ protected:
         runtime = std::make_unique<DesktopRuntime>(clock, folder, std::move(demoTrack), devices);
     }
     // The main window over the runtime, initialised.
-    CTarvolinDlg& startOverRuntime() { return startWindowOver(*runtime); }
+    MainWindow& startOverRuntime() { return startWindowOver(*runtime); }
     // The sound start-up as step 10 runs it.
     Queued startSound(ConfigData& config) {
         Queued queued;
@@ -140,7 +140,7 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
         if (c.out1ResetFails) {
             ftdi->unit(0).failCalls("reset");
         }
-        CTarvolinDlg& w = startOverRuntime();
+        MainWindow& w = startOverRuntime();
         EXPECT_EQ(w.interfaceEnabled(), c.enabled);
         EXPECT_EQ(runtime->usbInterface()->interfaceEnabled.load(), c.enabled);
         QStringList items;
@@ -164,7 +164,7 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
         if (c.interfaces > 0) {
             EXPECT_EQ(ftdi->unit(0).count("open"), 1) << "OUT 1 on the first interface";
         }
-        w.ShutDown();
+        w.shutDown();
         window.reset();
         runtime.reset();
     }
@@ -313,7 +313,7 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
     ASSERT_TRUE(runtime->show().capture()->selectRecordInput(1));
     window->bus().post(Message{kMsgFailure, 4, 1, {}, nullptr});
     QApplication::processEvents();
-    CMessageBox* box = window->inputBox();
+    MessageBox* box = window->inputBox();
     ASSERT_NE(box, nullptr);
     box->button2()->click();  // Cancel
     QApplication::processEvents();
