@@ -208,12 +208,13 @@ TEST_F(MonitoringWindowsTest, DebugRowsShowValueWithExtremesUntilReset) {
 
 // --- Through the main window --------------------------------------------------------------------
 
-// Analysis levels, clipping and the symptoms' share of the frame as a test sets them.
+// Analysis levels, clipping and the frame as a test sets them (the speed limit stands for
+// everything before it).
 class ScriptedCycle final : public CycleStages {
 public:
     void computeBandLevels(EngineState& state) override { state.analysis = levels; }
     void reportAnalysis(CycleReport& report) override { report.clipCount = clipCount; }
-    void runSlotLoop(EngineState& state) override { state.workUniverse = frame; }
+    void applySpeedLimit(DmxUniverse& work, DmxUniverse&) override { work = frame; }
 
     AnalysisState levels;
     int clipCount = 0;
@@ -227,7 +228,6 @@ protected:
     void cycle(ScriptedCycle& stages) {
         CycleEnvironment env = window->cycleEnvironment();
         env.stages = &stages;
-        env.symptoms.table = nullptr;  // the scripted frame stands for the symptoms
         env.symptoms.shared = &shared;
         clock.advanceMs(20);
         ProcessingTick(window->engineState(), env);

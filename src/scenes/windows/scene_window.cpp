@@ -196,7 +196,7 @@ void SceneWindow::buildControls() {
     auto* addScene = button("Add Scene", &SceneWindow::onAddScene);
     auto* track = new QPushButton(QStringLiteral("Track"));
     track->setAutoDefault(false);
-    track->setEnabled(false);  // the track generator comes with its own window
+    connect(track, &QPushButton::clicked, this, [this] { onTrack(); });
     playButton_ = button("Play Chase", &SceneWindow::onPlayChase);
     scenesLabel_ = new QLabel;
     totalLabel_ = new QLabel;
@@ -528,6 +528,18 @@ void SceneWindow::onColorPicker() {
     picker_->show();
     picker_->raise();
     refreshFaders();
+}
+
+void SceneWindow::onTrack() {
+    if (!trackGenerator_) {
+        // Without the main window's sets the generator still draws; its writes then ask first.
+        AxisChannelSets& axis = axis_ ? *axis_ : ownAxis_;
+        trackGenerator_ = new TrackGenerator(scene_, chase_, axis, this);
+        connect(trackGenerator_, &TrackGenerator::trackWritten, this, [this] { onTrackWritten(); });
+        connect(trackGenerator_, &TrackGenerator::sceneChanged, this, [this] { refreshFaders(); });
+    }
+    trackGenerator_->show();
+    trackGenerator_->raise();
 }
 
 void SceneWindow::onColorRequest(const ColorRequest& request) {

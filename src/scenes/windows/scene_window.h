@@ -18,6 +18,7 @@
 #include "persistence/tool_tips.h"
 #include "scenes/scene_data.h"
 #include "scenes/windows/color_picker_dialog.h"
+#include "scenes/windows/track_generator.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -111,6 +112,10 @@ public:
                        const std::string& fileName);
     // The colour picker's request: ignored when an index is outside 0..511.
     void onColorRequest(const ColorRequest& request);
+    // "Track": the track generator, created on first use and reloaded from the chase whenever
+    // it is shown.
+    void onTrack();
+    TrackGenerator* trackGenerator() const { return trackGenerator_; }
     // The track generator wrote a track into the working chase.
     void onTrackWritten();
     // 0x506: 1 re-reads the faders into the data, 2 refreshes the faders from the data.
@@ -213,6 +218,8 @@ private:
     QCheckBox* dmxIn_ = nullptr;
     QWidget* fixtureStrip_ = nullptr;
     ColorPickerDialog* picker_ = nullptr;
+    TrackGenerator* trackGenerator_ = nullptr;
+    AxisChannelSets ownAxis_{};
     QTimer blink_;
 };
 
