@@ -214,6 +214,8 @@ public:
     // the channel it gives), "About", "Help" (F1) and "Online Help".
     void onToolTipEditor();
     void onFindDmxChannel();
+    // "Dip Switch": converts between addresses and DIP switch positions (modal).
+    void onDipSwitch();
     void findDmxChannelCommand(int channel);
     void onAbout();
     void onHelp();

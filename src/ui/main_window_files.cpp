@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/user_messages.h"
+#include "scenes/windows/scene_window.h"
 #include "ui/dmx_output_window.h"
 #include "ui/main_window_internal.h"
 #include "ui/symptom_list_model.h"
@@ -37,6 +38,9 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
         projectPath_ = path;
         setTitle(ProjectWindowTitle(path));
         toolTipsReplaced(info);
+        if (sceneWindow_) {
+            sceneWindow_->patchReplaced();
+        }
     }
     rebuildList(info, insert);
     if (outputWindow_) {
@@ -74,6 +78,9 @@ void MainWindow::onNewProject() {
     insertEmptyRowOnly();
     projectPath_.clear();
     setTitle("Tarvolin - New Project");
+    if (sceneWindow_) {
+        sceneWindow_->patchReplaced();
+    }
 }
 
 void MainWindow::onOpenProject() {
