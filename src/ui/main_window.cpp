@@ -17,6 +17,7 @@
 #include "engine/production_stages.h"
 #include "platform/clock.h"
 #include "platform/keyboard_services.h"
+#include "platform/user_messages.h"
 #include "ui/dmx_menus.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
@@ -238,12 +239,9 @@ void MainWindow::buildMenus() {
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();
 
-    // Escape closes the window like its close box; Enter adds the chosen kind ("+ Add" is the
-    // window's default button).
-    auto* escape = new QAction(this);
-    escape->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(escape, &QAction::triggered, this, &QWidget::close);
-    addAction(escape);
+    // Escape is left to what is open (a drop-down, a dialog): as a shortcut of this window it
+    // also fired while the kind list was open and ended the show. Enter adds the chosen kind
+    // ("+ Add" is the window's default button).
     // Function keys reach the main window from every window of the program: F3 opens the audio
     // settings, F5..F12 toggle DJ buttons 1..8 (F10 included, which the platform treats as a
     // system key).
@@ -304,6 +302,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A running show is only ended on purpose; stopped or paused, the window closes at once.
+    if (!shutDownDone_ && engineStarted_ && !state_.paused.load() &&
+        userMessages().show("The show is running. Stop the show and quit?", "Tarvolin",
+                            MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+        event->ignore();
+        return;
+    }
     shutDown();
     QMainWindow::closeEvent(event);
 }
