@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/audio_analysis.h"
+#include "engine/cycle_statistics.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
 #include "engine/statistics_log.h"
@@ -354,6 +355,8 @@ void finishCycle(EngineState& state, CycleEnvironment& env) {
     state.tOutputEnd = clock.counter();
     state.spectrumSnapshot = state.spectrum;
     state.outputMs = ticksToMs(clock, state.tOutputEnd - state.tOutputStart);
+    if (env.statistics)
+        env.statistics->recordCycle(state, ticksToMs(clock, state.tOutputEnd - state.tCycleStart));
     state.workUniverse.fill(0);
     if (env.symptoms.shared)
         env.symptoms.shared->tempo.clearBpmExpMark();
