@@ -10,10 +10,11 @@ packages=(
     libasound2-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libftdi1-dev
     libfftw3-dev libx11-dev libxtst-dev libpugixml-dev
     pulseaudio pulseaudio-utils alsa-utils sox
+    help2man file
     qlcplus-data
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb)
+    packages+=(tshark ola xvfb lintian desktop-file-utils appstream)
 fi
 
 missing=()
