@@ -20,7 +20,7 @@ void KeepTitleVisible(QWidget& window) {
     const int width = TitleBarWidth(window);
     window.setMinimumWidth(std::max(window.minimumSizeHint().width(), width));
     const QSize wanted = window.sizeHint();
-    window.resize(std::max(wanted.width(), width), std::max(wanted.height(), window.height()));
+    window.resize(std::max(wanted.width(), width), wanted.height());
 }
 
 }  // namespace tarvolin
