@@ -48,7 +48,7 @@ private:
 using DemoShowTest = DesktopFixture;
 
 TEST_F(DemoShowTest, DemoProjectOpensAndItsLevelBarsFollowTheTrack) {
-    CTarvolinDlg& w = startWindow(examples() + "/demo.tvl");
+    MainWindow& w = startWindow(examples() + "/demo.tvl");
     EXPECT_EQ(w.windowTitle(), "Tarvolin - demo.tvl");
     EXPECT_EQ(captions(),
               (std::vector<std::string>{"0. Beat Detection II (disco)", "1. Bass Level Output",

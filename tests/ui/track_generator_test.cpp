@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "dmx/windows/channels_dmx.h"
+#include "dmx/windows/channel_selection_dialog.h"
 #include "platform/fakes/recording_user_messages.h"
-#include "scenes/windows/scena.h"
+#include "scenes/windows/scene_window.h"
 #include "scenes/windows/track_generator.h"
 #include "ui/support/modal_dialogs.h"
 #include "ui/support/qt_app.h"
@@ -39,7 +39,7 @@ protected:
         setUserMessages(&messages);
         axis.axisX[2] = 1;  // pan on channel 3
         axis.axisY[3] = 1;  // tilt on channel 4
-        window = std::make_unique<CScena>(nullptr, &axis);
+        window = std::make_unique<SceneWindow>(nullptr, &axis);
         window->chase().makeEmpty();
     }
     void TearDown() override {
@@ -65,7 +65,7 @@ protected:
 
     RecordingUserMessages messages;
     AxisChannelSets axis;
-    std::unique_ptr<CScena> window;
+    std::unique_ptr<SceneWindow> window;
 };
 
 TEST_F(TrackGeneratorTest, EveryShowingReloadsThePointsFromTheWorkingChase) {
@@ -186,8 +186,8 @@ TEST_F(TrackGeneratorTest, SceneOnPutsTheSelectedPointOnTheFadersAtOnce) {
 TEST_F(TrackGeneratorTest, TheAxisButtonsEditTheirOwnSet) {
     TrackGenerator& track = openTrack();
     const auto clickChannel = [](int channel) {
-        return [channel](CChannelsDMX& grid) {
-            const QPoint at = CChannelsDMX::CellOrigin(channel) + QPoint(3, 3);
+        return [channel](ChannelSelectionDialog& grid) {
+            const QPoint at = ChannelSelectionDialog::cellOrigin(channel) + QPoint(3, 3);
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
                 QMouseEvent event(
                     type, QPointF(at), grid.mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -198,12 +198,14 @@ TEST_F(TrackGeneratorTest, TheAxisButtonsEditTheirOwnSet) {
             grid.accept();
         };
     };
-    ASSERT_TRUE(WithModal<CChannelsDMX>([&] { buttonOf(track, QStringLiteral("Axis X")).click(); },
-                                        std::function<void(CChannelsDMX&)>(clickChannel(9))));
+    ASSERT_TRUE(WithModal<ChannelSelectionDialog>(
+        [&] { buttonOf(track, QStringLiteral("Axis X")).click(); },
+        std::function<void(ChannelSelectionDialog&)>(clickChannel(9))));
     EXPECT_NE(axis.axisX[8], 0);
     EXPECT_EQ(axis.axisY[8], 0);
-    ASSERT_TRUE(WithModal<CChannelsDMX>([&] { buttonOf(track, QStringLiteral("Axis Y")).click(); },
-                                        std::function<void(CChannelsDMX&)>(clickChannel(4))));
+    ASSERT_TRUE(WithModal<ChannelSelectionDialog>(
+        [&] { buttonOf(track, QStringLiteral("Axis Y")).click(); },
+        std::function<void(ChannelSelectionDialog&)>(clickChannel(4))));
     EXPECT_EQ(axis.axisY[3], 0);  // tilt channel 4 was marked: the click unmarks it
     EXPECT_NE(axis.axisX[2], 0);
 }

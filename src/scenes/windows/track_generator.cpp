@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dmx/windows/channels_dmx.h"
+#include "dmx/windows/channel_selection_dialog.h"
 #include "platform/user_messages.h"
 
 namespace tarvolin {
