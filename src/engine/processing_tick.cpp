@@ -30,8 +30,32 @@ bool markAlive(EngineState& state) {
     return !state.paused.load(std::memory_order_relaxed);
 }
 
-// A cycle that overlaps the previous one, or fires more than 3 ms early, still analyses but must
-// not send. The very first cycle has no previous start and counts as on time.
+// The early rule, judged against the cycle's own deadline: the timer says when the cycle was
+// due, or the cycle keeps its own schedule of one period after the previous deadline (which
+// starts afresh after a stall of more than a period). A cycle more than 3 ms ahead of its
+// deadline is a burst and does not send; it leaves the schedule where it was.
+void scheduleCycle(EngineState& state, EngineClock& clock, int periodMs) {
+    const std::int64_t periodTicks = periodMs * clock.counterFrequency() / 1000;
+    std::int64_t due = state.tNextCycleDue;
+    if (state.dueFromTimer) {
+        due = *state.dueFromTimer;
+        state.dueFromTimer.reset();
+    } else if (state.cyclesStarted == 1 || state.tCycleStart > due + periodTicks) {
+        due = state.tCycleStart;
+    }
+    state.tCycleDue = due;
+    const double aheadMs = ticksToMs(clock, due - state.tCycleStart);
+    state.remainingMs = static_cast<int>(aheadMs);
+    if (aheadMs > 3.0) {
+        state.mayOutput = false;
+        state.tNextCycleDue = due;
+    } else {
+        state.tNextCycleDue = due + periodTicks;
+    }
+}
+
+// A cycle that overlaps the previous one, or fires more than 3 ms before its deadline, still
+// analyses but must not send. The very first cycle has no previous start and counts as on time.
 void measureCycleStart(EngineState& state, EngineClock& clock) {
     state.mayOutput = !state.inCycle.exchange(true, std::memory_order_acq_rel);
     const int periodMs = state.periodMs.load(std::memory_order_relaxed);
@@ -42,9 +66,7 @@ void measureCycleStart(EngineState& state, EngineClock& clock) {
         state.cycleIntervalMs = ticksToMs(clock, state.tCycleStart - state.tPrevCycleStart);
     }
     ++state.cyclesStarted;
-    state.remainingMs = static_cast<int>(periodMs - state.cycleIntervalMs);
-    if (state.cycleIntervalMs < periodMs - 3)
-        state.mayOutput = false;
+    scheduleCycle(state, clock, periodMs);
     state.tPrevCycleStart = clock.counter();
     state.tAnalysisStart = state.tPrevCycleStart;
 }

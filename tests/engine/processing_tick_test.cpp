@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -308,6 +309,67 @@ TEST_F(CycleTest, EarlyCycleAnalysesButSendsNothingAndSleepsTheRest) {
     EXPECT_EQ(stages.sent.size(), 3u);
 }
 
+// Cycles started at given times (ms on the manual clock); whether each one's frame reaches the
+// interface. `dueMs`, when given, is what the timer says each cycle was due.
+struct EarlyRuleCase {
+    const char* name;
+    std::vector<double> startMs;
+    std::vector<bool> sends;
+    std::vector<double> dueMs = {};
+};
+
+void PrintTo(const EarlyRuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EarlyRuleTest : public CycleTest, public ::testing::WithParamInterface<EarlyRuleCase> {};
+
+TEST_P(EarlyRuleTest, OnlyACycleWellAheadOfItsDeadlineKeepsItsFrame) {
+    const EarlyRuleCase& c = GetParam();
+    // Each frame carries its cycle's number, so the test sees which cycles reached the wire.
+    symptoms.frame = [this](DmxUniverse& work) {
+        work[0] = static_cast<std::uint8_t>(state.cycleCounter);
+    };
+    std::vector<int> expected, intervals, expectedIntervals;
+    for (std::size_t i = 0; i < c.startMs.size(); ++i) {
+        clock.setNanoseconds(static_cast<std::int64_t>(c.startMs[i] * 1e6));
+        if (!c.dueMs.empty())
+            state.dueFromTimer = static_cast<std::int64_t>(c.dueMs[i] * 1e6);
+        ProcessingTick(state, env);
+        if (c.sends[i])
+            expected.push_back(static_cast<int>(i) + 1);
+        if (i > 0) {
+            // The interval shown stays the plain time between two starts.
+            intervals.push_back(static_cast<int>(std::lround(state.cycleIntervalMs * 10)));
+            expectedIntervals.push_back(
+                static_cast<int>(std::lround((c.startMs[i] - c.startMs[i - 1]) * 10)));
+        }
+    }
+    std::vector<int> received;
+    for (const auto& sent : stages.sent)
+        received.push_back(sent.frame[0]);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(intervals, expectedIntervals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, EarlyRuleTest,
+    ::testing::Values(
+        EarlyRuleCase{"OnTime", {0, 20, 40, 60}, {true, true, true, true}},
+        // 15 ms late, then on its own deadline 5 ms later: both frames go out.
+        EarlyRuleCase{"LateThenOnTime", {0, 20, 55, 60, 80}, {true, true, true, true, true}},
+        EarlyRuleCase{"SlightlyLateThenOnTime", {0, 20, 48, 60}, {true, true, true, true}},
+        EarlyRuleCase{"FourMsEarly", {0, 20, 36, 40, 60}, {true, true, false, true, true}},
+        EarlyRuleCase{"WithinThreeMsOfItsDeadline", {0, 20, 37.5}, {true, true, true}},
+        EarlyRuleCase{"Burst", {0, 20, 40, 41, 42, 60}, {true, true, true, false, false, true}},
+        // After a stall of more than a period the schedule starts afresh at the late cycle.
+        EarlyRuleCase{"BurstAfterAStall", {0, 20, 100, 101, 120}, {true, true, true, false, true}},
+        // The first cycle woke 5 ms after its deadline; the timer's deadlines keep the on-time
+        // cycles after it from looking early.
+        EarlyRuleCase{
+            "TimerDeadlines", {5, 20, 40, 41}, {true, true, true, false}, {0, 20, 40, 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CycleTest, OverlappingCycleSendsNothingAndClearsTheMark) {
     tick();
     state.inCycle.store(true);  // the previous cycle has not ended yet
@@ -489,6 +551,8 @@ TEST_F(CycleTest, CycleDoneCarriesTheSentFrameAndHandsTheSceneWindowBack) {
 class StopCounter final : public SoundPlayer {
 public:
     bool play(const std::string&) override { return true; }
+    bool prepare(const std::string&) override { return true; }
+    void playPrepared() override {}
     void stopAll() override { ++stops; }
     int stops = 0;
 };

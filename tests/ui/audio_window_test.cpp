@@ -32,7 +32,13 @@ public:
         played.push_back(path);
         return true;
     }
+    bool prepare(const std::string& path) override {
+        prepared = path;
+        return true;
+    }
+    void playPrepared() override { played.push_back(prepared); }
     void stopAll() override { ++stops; }
+    std::string prepared;
     std::vector<std::string> played;
     int stops = 0;
 };
