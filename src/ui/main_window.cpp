@@ -235,6 +235,7 @@ void MainWindow::buildMenus() {
     addAction(sceneAction_);
     buildAudioMenu();
     buildMonitoringMenus();
+    buildTempoMenu();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();
 

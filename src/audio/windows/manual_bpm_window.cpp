@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "audio/manual_bpm.h"
 #include "platform/clock.h"
@@ -59,11 +60,21 @@ ManualBpmWindow::ManualBpmWindow(ManualBpm& tempo, EngineClock& clock, std::stri
 }
 
 void ManualBpmWindow::tap() {
-    edit_->setText(QString::fromStdString(tempo_.tap(clock_)));
+    showOwnText(tempo_.tap(clock_));
 }
 
 void ManualBpmWindow::step(double delta) {
-    edit_->setText(QString::fromStdString(tempo_.step(edit_->text().toStdString(), delta)));
+    showOwnText(tempo_.step(edit_->text().toStdString(), delta));
+}
+
+void ManualBpmWindow::showOwnText(const std::string& text) {
+    // The tempo expects to hear of the change its own text causes, and to leave it unread; the
+    // edit stays silent when the text is the one it already shows, so it is told directly.
+    {
+        const QSignalBlocker quiet(edit_);
+        edit_->setText(QString::fromStdString(text));
+    }
+    tempo_.editChanged(text);
 }
 
 }  // namespace tarvolin

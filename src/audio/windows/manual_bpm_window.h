@@ -36,6 +36,7 @@ public:
 
 private:
     void step(double delta);
+    void showOwnText(const std::string& text);
 
     ManualBpm& tempo_;
     EngineClock& clock_;
