@@ -19,17 +19,22 @@
 #include "commands.h"
 #include "dmx/bus_message_sink.h"
 #include "dmx/network_output.h"
+#include "engine/cycle_statistics.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
+#include "engine/show.h"
 #include "engine/statistics_log.h"
+#include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
+#include "platform/user_messages.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_bus_host.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin::cli {
@@ -41,8 +46,9 @@ constexpr const char* kRunUsageHead =
     "FILE]\n"
     "                        [--project SHOW.tvl] [--home DIR] [DMX and network options]\n"
     "\n"
-    "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints the cycle\n"
-    "interval, the analysis time and the output time (minimum, median, maximum, in ms).\n"
+    "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
+    "counted them, the cycle interval, the cycle time, the analysis time and the output time\n"
+    "(minimum, median, 99th percentile, maximum, in ms) and how many cycles sent no frame.\n"
     "\n"
     "  --seconds N       how long to run (1 or more; default: until Ctrl-C)\n"
     "  --period 20|30    cycle period in ms (default 20)\n"
@@ -62,34 +68,56 @@ void onInterrupt(int) {
 // The main window's part for the cycle-done message: keeps every cycle's timings.
 class RunHandler final : public MessageHandler {
 public:
-    explicit RunHandler(EngineState& state) : state_(state) {}
+    explicit RunHandler(Show& show) : show_(show), state_(show.state()) {}
 
     std::intptr_t handleMessage(const Message& message) override {
+        if (message.id == kMsgCaptureError) {
+            show_.log().AppendStatisticText("OnErrorMessage: ", message.text);
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", message.text.c_str());
+            return 0;
+        }
+        if (message.id == kMsgFailure) {
+            reportFailure(message.wParam);
+            return 0;
+        }
+        if (message.id == kMsgReloadNotice) {
+            // The next project is read here, on the main thread, and handed to the cycle.
+            return HandleReloadMessage(
+                message, show_.table(), userMessages(), [this](const std::string& path) {
+                    const bool opened = show_.loadProject(path, ProjectReadOptions{});
+                    std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                                 opened ? "switched to" : "could not open", path.c_str());
+                    return opened;
+                });
+        }
         if (message.id != kMsgCycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
         if (report.cycleNumber == lastCycle_)
             return 0;
-        // The first cycle's interval has no previous cycle to measure against.
-        if (lastCycle_ != 0 && report.cycleNumber == lastCycle_ + 1) {
-            intervals.push_back(report.cycleIntervalMs);
-        }
-        analysis.push_back(report.analysisMs);
         if (csv && csv->isOpen())
             writeAnalysis(report);
-        if (report.cycleNumber > 1)
-            output.push_back(report.outputMs);
         lastCycle_ = report.cycleNumber;
         return 0;
     }
 
-    std::vector<double> intervals, analysis, output;
     // The analysis CSV (same columns as `render`); the slots' outputs as the list shows them.
     CsvFile* csv = nullptr;
     int slotCount = 0;
     int periodMs = 20;
 
 private:
+    void reportFailure(std::intptr_t type) {
+        const char* text = type == 1   ? "USB communication error"
+                           : type == 2 ? "the USB interface is back"
+                           : type == 3 ? "the cycle stopped"
+                           : type == 4 ? "no signal at the input; the reserve input is used"
+                           : type == 5 ? "the main input has a signal again"
+                                       : nullptr;
+        if (text)
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", text);
+    }
+
     void writeAnalysis(const CycleReport& report) {
         std::array<float, kMaxSymptoms> slots{};
         for (int i = 0; i < slotCount; ++i)
@@ -107,21 +135,19 @@ private:
         WriteAnalysisRow(*csv, row);
     }
 
+    Show& show_;
     EngineState& state_;
     std::uint64_t lastCycle_ = 0;
 };
 
-void printStats(const char* name, std::vector<double> values) {
-    if (values.empty()) {
+// One timing of every cycle, as the cycle itself counted it.
+void printStats(const char* name, const TimingHistogram& h) {
+    if (h.count() == 0) {
         std::printf("%-16s no cycles\n", name);
         return;
     }
-    std::sort(values.begin(), values.end());
-    const double median = values.size() % 2
-                              ? values[values.size() / 2]
-                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2.0;
-    std::printf("%-16s min %8.3f  median %8.3f  max %8.3f\n", name, values.front(), median,
-                values.back());
+    std::printf("%-16s min %8.3f  median %8.3f  p99 %8.3f  max %8.3f\n", name, h.minMs(),
+                h.percentileMs(0.5), h.percentileMs(0.99), h.maxMs());
 }
 
 }  // namespace
@@ -191,77 +217,63 @@ int commandRun(const Args& args) {
     }
 
     EngineClock& clock = realClock();
-    StatisticsLog log(ProgramDirectory(), clock);
-    EngineState state;
-    RunHandler handler(state);
-    QueuedMessageBus bus(handler);
-    // No interface: nothing is sent. Without a sound card the analysis sees an all-zero block.
-    AudioAnalysis analysis;
-    ProductionParts parts;
-    parts.analysis = &analysis;
+    // DMX first: the show opens the interfaces over the driver the options choose.
+    ConfigData dmxChoice;
+    std::unique_ptr<DmxCliSession> dmx =
+        OpenDmxDriverForCli(dmxOptions, clock, true, dmxChoice, error);
+    if (!dmx) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+        return kExitUsage;
+    }
     LinuxSoundDevices devices;
-    WaveCapture capture(devices);
-    CaptureBlockSource captured(capture);
+    ShowDevices parts;
+    parts.sound = &devices;
+    parts.ftdi = &dmx->driver();
+    // A Time Reloader's question and project switch come to the main thread as messages;
+    // without windows the question is answered Yes and written to standard error.
+    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
+    RunHandler handler(show);
+    QueuedMessageBus bus(handler);
+    show.attachBus(&bus);
+
+    // The machine's settings as the desktop program keeps them, where the command line does not
+    // say otherwise.
+    ConfigData config;
+    ReadConfigIfPresent(ProgramDirectory(), config);
+    config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    config.out1Id = dmxChoice.out1Id;
+    config.out2Id = dmxChoice.out2Id;
+    show.useConfig(config);
+    const int opened = show.openOutputs();
+    // Without DMX options the run looks for hardware quietly: none is the usual case here.
+    const bool dmxAsked =
+        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
+    if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
+    show.applyAnalysisConfig();
+    show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+
+    // Without a sound card the analysis sees an all-zero block.
+    WaveCapture& capture = *show.capture();
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
         card = devices.audioFileCard();
         capture.StartRecord(card, 0);
-        parts.audio = &captured;
     } else if (cli.has("--card")) {
-        if (capture.StartRecord(card, input) == 0) {
-            parts.audio = &captured;
-        } else {
+        if (capture.StartRecord(card, input) != 0) {
             std::fprintf(stderr,
                          "tarvolin-cli run: sound card %d could not be opened; analysing "
                          "silence\n",
                          card);
         }
     }
-    BusMessageSink dmxMessages(bus);
-    std::unique_ptr<DmxCliSession> dmx =
-        OpenDmxForCli(dmxOptions, clock, &dmxMessages, true, error);
-    if (!dmx) {
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    // Without DMX options the run looks for hardware quietly: none is the usual case here.
-    const bool dmxAsked =
-        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
-    if (!error.empty() && dmxAsked)
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
-    parts.usb = &dmx->usb();
-    std::unique_ptr<NetworkOutputs> network = OpenNetworkForCli(networkOptions, ProgramDirectory());
-    parts.network = network.get();
-    ProductionStages stages(parts);
-    SymptomTable table;
-    ProjectRecords records;
     if (auto project = cli.value("--project")) {
-        if (!LoadProject(*project, ProjectReadOptions{}, table, records)) {
+        if (!show.loadProject(*project, ProjectReadOptions{})) {
             std::fprintf(stderr, "tarvolin-cli run: cannot read the project %s\n",
                          project->c_str());
             return kExitUsage;
         }
     }
-    SharedDetectorState shared;
-    CycleEnvironment env;
-    env.clock = &clock;
-    env.stages = &stages;
-    env.bus = &bus;
-    env.log = &log;
-    env.symptoms.table = &table;
-    env.symptoms.shared = &shared;
-    // A Time Reloader opens its next project from the cycle thread (the slot loop has let go of
-    // the table); without windows its question is answered Yes and written to standard error.
-    DirectTimeReloaderHost reloader([&](const std::string& path) {
-        const bool opened = LoadProject(path, ProjectReadOptions{}, table, records);
-        if (opened)
-            reloader.setProjectLoadTime(clock.localTime());
-        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-        return opened;
-    });
-    reloader.setProjectLoadTime(clock.localTime());
-    env.symptoms.reloader = &reloader;
     CsvFile csv;
     if (auto path = cli.value("--analysis")) {
         if (!csv.open(*path)) {
@@ -269,19 +281,16 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
         handler.csv = &csv;
-        handler.slotCount = table.lock()->count();
+        handler.slotCount = show.table().lock()->count();
         handler.periodMs = period;
         WriteAnalysisHeader(csv, handler.slotCount);
     }
-    Engine engine(state, env);
-    engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
-
-    // Room for an hour of cycles up front; a longer run grows the lists on the main thread only.
-    const std::size_t expected =
-        static_cast<std::size_t>(untilInterrupted ? 3600 : seconds) * 1000 / period + 16;
-    handler.intervals.reserve(expected);
-    handler.analysis.reserve(expected);
-    handler.output.reserve(expected);
+    // Counted by the cycle itself: every cycle, whatever this thread was doing meanwhile.
+    auto statistics = std::make_unique<CycleStatistics>();
+    show.environment().statistics = statistics.get();
+    Engine& engine = show.engine();
+    show.chooseOutputMode(20.0);  // the configured mode above decides
+    show.enableOutput(opened);
 
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
@@ -300,20 +309,25 @@ int commandRun(const Args& args) {
     std::signal(SIGTERM, previousTerm);
     engine.stop();
     capture.Stop();
-    if (network)
+    if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
-    dmx->close();
+    show.stopDevices();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
         return kExitFailure;
     }
     bus.processPending();
 
-    std::printf("cycles: %zu, period %d ms, real-time scheduling: %s\n", handler.analysis.size(),
-                period, engine.realTime() ? "yes" : "no");
-    printStats("cycle interval", handler.intervals);
-    printStats("analysis", handler.analysis);
-    printStats("output", handler.output);
+    const std::uint64_t cycles = statistics->cycles.load();
+    std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
+                static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
+    printStats("cycle interval", statistics->interval);
+    printStats("cycle time", statistics->cycleTime);
+    printStats("analysis", statistics->analysis);
+    printStats("output", statistics->output);
+    std::printf("not sent: %llu of %llu cycles\n",
+                static_cast<unsigned long long>(statistics->unsent.load()),
+                static_cast<unsigned long long>(cycles));
     return kExitOk;
 }
 

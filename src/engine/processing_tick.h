@@ -12,6 +12,7 @@ namespace tarvolin {
 class EngineClock;
 class MessageBus;
 class StatisticsLog;
+struct CycleStatistics;
 class DjButtonBank;
 class SymptomTable;
 class SymptomRowStates;
@@ -38,6 +39,7 @@ struct CycleEnvironment {
     StatisticsLog* log = nullptr;       // interface errors
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
+    CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
 };
 
 // One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
