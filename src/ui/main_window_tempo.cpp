@@ -32,17 +32,16 @@ void MainWindow::onManualBpm() {
     }
     if (!bpm3)
         userMessages().inform("Please at first insert attribute BPM III into project.", "");
-    if (!manualBpmWindow_ && options_.shared) {
+    if (!manualBpmWindow_) {
         manualBpmWindow_ =
-            new ManualBpmWindow(options_.shared->tempo.manual, *clock_,
+            new ManualBpmWindow(show_.shared().tempo.manual, *clock_,
                                 SettingsFile::PathIn(options_.programDirectory), this);
     }
-    if (manualBpmWindow_)
-        manualBpmWindow_->openWindow();
+    manualBpmWindow_->openWindow();
 }
 
 bool MainWindow::manualTempoInUse() const {
-    return manualBpmWindow_ && options_.shared && options_.shared->tempo.manual.useManual();
+    return manualBpmWindow_ && show_.shared().tempo.manual.useManual();
 }
 
 void MainWindow::tapTempo() {

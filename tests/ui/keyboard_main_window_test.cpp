@@ -14,8 +14,6 @@
 #include "audio/windows/manual_bpm_window.h"
 #include "persistence/config_file.h"
 #include "platform/fakes/recording_keyboard.h"
-#include "platform/fakes/scripted_sound_devices.h"
-#include "ui/desktop_runtime.h"
 #include "ui/keyboard_keys.h"
 #include "ui/support/desktop_fixture.h"
 
@@ -124,15 +122,7 @@ TEST_F(KeyboardMainWindowTest, KeypadPlusRaisesAndMinusLowersTheVolumeThroughThe
 TEST_F(KeyboardMainWindowTest, KeypadSlashTapsTheManualTempoAsHotKeyAndInTheWindows) {
     ConfigData config;
     config.numKeyboard = 1;
-    ASSERT_TRUE(WriteConfig(folder, config));
-    ScriptedSoundDevices sound(std::vector<ScriptedCard>{
-        {"System default mixer", std::vector<std::string>{"Line"}, 0, ""}});
-    RuntimeDevices devices;
-    devices.sound = &sound;
-    DesktopRuntime runtime(clock, "", devices);
-    DesktopOptions options = fixtureOptions();
-    options.keyboard = &keyboard;
-    MainWindow& w = startWindowOver(runtime, std::move(options));
+    MainWindow& w = start(config);
     w.onManualBpm();
     ManualBpmWindow* tempo = w.manualBpmWindow();
     ASSERT_NE(tempo, nullptr);
@@ -156,8 +146,6 @@ TEST_F(KeyboardMainWindowTest, KeypadSlashTapsTheManualTempoAsHotKeyAndInTheWind
     keyboard.deliverHotKey(HotKeyId(KeypadKey::Divide), true);
     QApplication::processEvents();
     EXPECT_EQ(tempo->bpmEdit().text(), QStringLiteral("120.0"));
-    w.shutDown();
-    window.reset();
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
             {"System default mixer", std::vector<std::string>{"Line"}, 0, ""}});
         RuntimeDevices devices;
         devices.sound = sound.get();
-        runtime = std::make_unique<DesktopRuntime>(clock, "", devices);
+        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         startWindowOver(*runtime);
         messages.shown.clear();
     }
@@ -242,7 +242,7 @@ TEST_F(ReloadAndTempoTest, TappedAndTypedTempoDrivesBpmIIIWhileUseManualIsChecke
     EXPECT_EQ(w.bpmEdit().text(), QStringLiteral("130.4"));
 
     w.bpmEdit().setText(QStringLiteral("0"));
-    EXPECT_DOUBLE_EQ(runtime->shared().tempo.manual.beatPeriodMs(), 60000.0 / 130.0);
+    EXPECT_DOUBLE_EQ(window->liveShow().shared().tempo.manual.beatPeriodMs(), 60000.0 / 130.0);
     w.bpmEdit().setText(QStringLiteral("119.9"));
     w.plusButton().click();
     EXPECT_EQ(w.bpmEdit().text(), QStringLiteral("120.0"));
@@ -262,7 +262,7 @@ TEST_F(ReloadAndTempoTest, TappedAndTypedTempoDrivesBpmIIIWhileUseManualIsChecke
     for (int cycle = 0; cycle < 150; ++cycle) {
         clock.advanceMs(20);
         tick();
-        const std::uint8_t beat = runtime->shared().tempo.bpm3.bpm3Beat;
+        const std::uint8_t beat = window->liveShow().shared().tempo.bpm3.bpm3Beat;
         if (beat && !previous)
             beatStarts.push_back(static_cast<int>(clock.tickMs() - tapped));
         previous = beat;
@@ -274,19 +274,19 @@ TEST_F(ReloadAndTempoTest, TappedAndTypedTempoDrivesBpmIIIWhileUseManualIsChecke
     EXPECT_NEAR(static_cast<double>(beatStarts.back() - beatStarts.front()) /
                     static_cast<double>(beatStarts.size() - 1),
                 500.0, 5.0);
-    EXPECT_EQ(runtime->shared().tempo.bpm3.quality, 255.0f);
+    EXPECT_EQ(window->liveShow().shared().tempo.bpm3.quality, 255.0f);
 
     // A typed tempo no detection can give (3000 / lag is never 97 at 20 ms), right after taps
     // that left the edit's text as it was.
     w.bpmEdit().setText(QStringLiteral("97"));
-    EXPECT_DOUBLE_EQ(runtime->shared().tempo.manual.manualBpm(), 97.0);
+    EXPECT_DOUBLE_EQ(window->liveShow().shared().tempo.manual.manualBpm(), 97.0);
     clock.advanceMs(20);
     tick();
-    EXPECT_EQ(runtime->shared().tempo.bpm3.tempoBpm, 97);
+    EXPECT_EQ(window->liveShow().shared().tempo.bpm3.tempoBpm, 97);
     w.useManualBox().setChecked(false);
     clock.advanceMs(20);
     tick();
-    const TempoTracker& detected = runtime->shared().tempo.bpm3;
+    const TempoTracker& detected = window->liveShow().shared().tempo.bpm3;
     EXPECT_EQ(detected.tempoBpm, 60000 / (detected.bestLag * 20)) << "the detection did not return";
 }
 
