@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
 #include "engine/statistics_log.h"
+#include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/audio_file.h"
@@ -59,12 +61,17 @@ void onInterrupt(int) {
     interrupted.store(true);
 }
 
-// The main window's part for the cycle-done message: keeps every cycle's timings.
+// The main window's part for the engine's messages: keeps every cycle's timings and logs the
+// devices' failures.
 class RunHandler final : public MessageHandler {
 public:
-    explicit RunHandler(EngineState& state) : state_(state) {}
+    RunHandler(EngineState& state, StatisticsLog& log) : state_(state), log_(log) {}
 
     std::intptr_t handleMessage(const Message& message) override {
+        if (message.id == kMsgCaptureError) {
+            log_.AppendStatisticText("OnErrorMessage: ", message.text);
+            return 0;
+        }
         if (message.id != kMsgCycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
@@ -108,6 +115,7 @@ private:
     }
 
     EngineState& state_;
+    StatisticsLog& log_;
     std::uint64_t lastCycle_ = 0;
 };
 
@@ -192,8 +200,15 @@ int commandRun(const Args& args) {
 
     EngineClock& clock = realClock();
     StatisticsLog log(ProgramDirectory(), clock);
+    // The statistics log is written as the desktop program writes it: when its configuration
+    // asks for statistics.
+    if (std::filesystem::is_regular_file(ConfigPath(ProgramDirectory()))) {
+        ConfigData config;
+        ReadConfig(ProgramDirectory(), config);
+        log.setInterval(config.statisticsInterval);
+    }
     EngineState state;
-    RunHandler handler(state);
+    RunHandler handler(state, log);
     QueuedMessageBus bus(handler);
     // No interface: nothing is sent. Without a sound card the analysis sees an all-zero block.
     AudioAnalysis analysis;
@@ -201,6 +216,21 @@ int commandRun(const Args& args) {
     parts.analysis = &analysis;
     LinuxSoundDevices devices;
     WaveCapture capture(devices);
+    // A lost input is reported once (the warning goes to standard error, the text to the log)
+    // and opened again until it works; the cycle hears silence meanwhile.
+    capture.setErrorReporter([&bus](const std::string& text) {
+        Message m;
+        m.id = kMsgCaptureError;
+        m.text = text;
+        bus.post(std::move(m));
+    });
+    capture.setRecoveryReporter([&bus] {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", WaveCapture::kInputBack);
+        Message m;
+        m.id = kMsgCaptureError;
+        m.text = WaveCapture::kInputBack;
+        bus.post(std::move(m));
+    });
     CaptureBlockSource captured(capture);
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
@@ -208,12 +238,12 @@ int commandRun(const Args& args) {
         capture.StartRecord(card, 0);
         parts.audio = &captured;
     } else if (cli.has("--card")) {
-        if (capture.StartRecord(card, input) == 0) {
-            parts.audio = &captured;
-        } else {
+        // A card that cannot be opened now is tried again while the cycle analyses silence.
+        parts.audio = &captured;
+        if (capture.StartRecord(card, input) != 0) {
             std::fprintf(stderr,
                          "tarvolin-cli run: sound card %d could not be opened; analysing "
-                         "silence\n",
+                         "silence until it opens\n",
                          card);
         }
     }
@@ -294,8 +324,10 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: running until Ctrl-C\n");
     const std::int64_t end =
         clock.counter() + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
-    while ((untilInterrupted || clock.counter() < end) && !interrupted.load())
+    while ((untilInterrupted || clock.counter() < end) && !interrupted.load()) {
         bus.waitAndProcess(50);
+        capture.superviseDevice(clock.tickMs());
+    }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     engine.stop();

@@ -39,6 +39,7 @@ public:
     std::string openCapture(int card, CaptureSink* sink) override;
     void closeCapture() override;
     bool captureFailed() override;
+    std::string captureError() override;
 
 private:
     bool isAlsaCard(int card) const { return card >= 1 && card <= static_cast<int>(cards_.size()); }
