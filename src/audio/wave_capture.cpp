@@ -114,8 +114,8 @@ bool WaveCapture::ChooseRecordInput(int card, int input) {
 void WaveCapture::superviseDevice(std::uint32_t nowMs) {
     if (!wanted_ || !buffersReady_.load())
         return;
-    const bool broken = !recording_.load() || devices_.captureFailed();
-    if (!broken) {
+    const bool recording = recording_.load();
+    if (recording && !devices_.captureFailed()) {
         if (failureReported_) {
             failureReported_ = false;
             if (recoveryReporter_)
@@ -123,7 +123,7 @@ void WaveCapture::superviseDevice(std::uint32_t nowMs) {
         }
         return;
     }
-    if (!failureReported_) {
+    if (recording) {
         // Everything is decided before the box, whose event loop may call this again.
         failureReported_ = true;
         lastRetryMs_ = nowMs;
@@ -137,6 +137,8 @@ void WaveCapture::superviseDevice(std::uint32_t nowMs) {
                             MessageButtons::Ok);
         return;
     }
+    // A device that broke, or that could not be opened when chosen (that was said then), is
+    // tried again quietly.
     if (nowMs - lastRetryMs_ < 1000)
         return;
     lastRetryMs_ = nowMs;

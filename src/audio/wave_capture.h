@@ -78,8 +78,9 @@ public:
     // thread), often — the call itself keeps to once a second. When the open device broke
     // (unplugged, sound server gone or stalled) it is closed, the analysis hears silence, the
     // failure is reported once (error reporter and a warning box) and the device is opened
-    // again, at most once a second, until it works; then the recovery reporter is told. Nothing
-    // happens after Stop() until the next StartRecord. `nowMs` is the engine clock's tick.
+    // again, at most once a second, until it works; then the recovery reporter is told. A device
+    // that could not be opened when chosen (reported then) is retried the same way, quietly.
+    // Nothing happens after Stop() until the next StartRecord. `nowMs`: the engine clock's tick.
     void superviseDevice(std::uint32_t nowMs);
 
     // Cycle thread: copies the newest complete block (silence before the first one arrived).

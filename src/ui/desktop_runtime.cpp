@@ -45,6 +45,9 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string demoTrack, Runtim
       devices_(std::move(devices)),
       capture_(*devices_.sound) {
     analysis_.setInputSelector(&capture_);
+    // A lost input's text goes to the main window's log (0x503); so does its return.
+    capture_.setErrorReporter([this](const std::string& text) { postCaptureText(text); });
+    capture_.setRecoveryReporter([this] { postCaptureText(WaveCapture::kInputBack); });
     ProductionParts parts;
     parts.analysis = &analysis_;
     parts.audio = &block_;
@@ -171,6 +174,19 @@ void DesktopRuntime::send(std::uint32_t message, std::intptr_t wParam, std::intp
 void DesktopRuntime::cancelPendingSend() {
     if (bus_) {
         bus_->cancelPendingSends();
+    }
+}
+
+void DesktopRuntime::superviseSound() {
+    capture_.superviseDevice(clock_.tickMs());
+}
+
+void DesktopRuntime::postCaptureText(const std::string& text) {
+    if (bus_) {
+        Message m;
+        m.id = kMsgCaptureError;
+        m.text = text;
+        bus_->post(std::move(m));
     }
 }
 

@@ -77,6 +77,7 @@ public:
     void startSound(ConfigData& config, const QueueMessageFn& queue,
                     std::string& startLog) override;
     SoundPlayer* soundPlayer() override { return devices_.player; }
+    void superviseSound() override;
 
     // DmxMessageSink.
     void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
@@ -89,6 +90,7 @@ private:
     struct OwnDevices;
     DesktopRuntime(EngineClock& clock, std::string demoTrack, std::unique_ptr<OwnDevices> own);
     bool startDemoTrack(const QueueMessageFn& queue);
+    void postCaptureText(const std::string& text);
 
     EngineClock& clock_;
     std::string demoTrack_;

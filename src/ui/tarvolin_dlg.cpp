@@ -89,6 +89,8 @@ CTarvolinDlg::CTarvolinDlg(DesktopOptions options, QWidget* parent)
     messageTimer_.setSingleShot(true);
     messageTimer_.setInterval(kQueuedMessagesDelayMs);
     connect(&messageTimer_, &QTimer::timeout, this, &CTarvolinDlg::ShowQueuedMessages);
+    soundWatch_.setInterval(kSoundWatchMs);
+    connect(&soundWatch_, &QTimer::timeout, this, [this] { options_.devices->superviseSound(); });
 
     setWindowTitle(QStringLiteral("Tarvolin"));
     qApp->installEventFilter(this);

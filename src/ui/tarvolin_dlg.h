@@ -279,7 +279,7 @@ private:
     void toolTipsReplaced(const ProjectReadInfo& info);
     WebAddresses webAddresses() const;
     CToolTipsEditor* toolTipsEditor_ = nullptr;  // a child of this window
-    int projectFormatVersion_ = 0;              // as the last project read gave it
+    int projectFormatVersion_ = 0;               // as the last project read gave it
 
     DesktopOptions options_;
     EngineClock* clock_;
@@ -329,6 +329,7 @@ private:
     QTimer statisticsTimer2_;
     QTimer watchdog_;
     QTimer messageTimer_;
+    QTimer soundWatch_;  // the sound input's supervision, from the moment it records
 
     QPointer<CMessageBox> errorBox_;
     QPointer<CMessageBox> inputBox_;

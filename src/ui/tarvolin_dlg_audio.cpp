@@ -46,6 +46,7 @@ void CTarvolinDlg::createAudioWindow() {
         config_,
         [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
         startLog_);
+    soundWatch_.start();
     // After the fall-back the window shows what records, which is what config.dat keeps.
     if (capture && (config_.soundDevice != configuredCard || config_.inputLine != configuredLine)) {
         audioWindow_->FillRecordInputs(config_.soundDevice);
