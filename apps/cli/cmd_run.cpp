@@ -15,6 +15,7 @@
 #include "audio/wave_capture.h"
 #include "cli_analysis_csv.h"
 #include "cli_args.h"
+#include "cli_device_reports.h"
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
 #include "commands.h"
@@ -53,7 +54,9 @@ constexpr const char* kRunUsageHead =
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
-    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
+    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
+    "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
+    "                    to rehearse a pulled cable\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -65,13 +68,11 @@ void onInterrupt(int) {
 // devices' failures.
 class RunHandler final : public MessageHandler {
 public:
-    RunHandler(EngineState& state, StatisticsLog& log) : state_(state), log_(log) {}
+    RunHandler(EngineState& state, StatisticsLog& log) : state_(state), reports_(log) {}
 
     std::intptr_t handleMessage(const Message& message) override {
-        if (message.id == kMsgCaptureError) {
-            log_.AppendStatisticText("OnErrorMessage: ", message.text);
+        if (reports_.handle(message))
             return 0;
-        }
         if (message.id != kMsgCycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
@@ -115,7 +116,7 @@ private:
     }
 
     EngineState& state_;
-    StatisticsLog& log_;
+    DeviceReports reports_;
     std::uint64_t lastCycle_ = 0;
 };
 
@@ -135,8 +136,9 @@ void printStats(const char* name, std::vector<double> values) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    std::set<std::string> valueOptions{"--seconds", "--period",  "--card",     "--input",
-                                       "--home",    "--project", "--analysis", "--audio-file"};
+    std::set<std::string> valueOptions{"--seconds",  "--period",     "--card",
+                                       "--input",    "--home",       "--project",
+                                       "--analysis", "--audio-file", "--virtual-unplug"};
     std::set<std::string> flags{"--help"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -177,6 +179,16 @@ int commandRun(const Args& args) {
     if (cli.has("--audio-file") && cli.has("--card")) {
         std::fprintf(stderr, "tarvolin-cli run: give either --card or --audio-file\n");
         return kExitUsage;
+    }
+    int unplugFrom = -1;
+    int unplugTo = -1;
+    if (auto span = cli.value("--virtual-unplug")) {
+        if (std::sscanf(span->c_str(), "%d-%d", &unplugFrom, &unplugTo) != 2 || unplugFrom < 0 ||
+            unplugTo <= unplugFrom) {
+            std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs A-B seconds, not '%s'\n",
+                         span->c_str());
+            return kExitUsage;
+        }
     }
     std::string error;
     DmxCliOptions dmxOptions;
@@ -259,6 +271,10 @@ int commandRun(const Args& args) {
         dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
     if (!error.empty() && dmxAsked)
         std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+    if (unplugFrom >= 0 && !dmx->virtualBus()) {
+        std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
+        return kExitUsage;
+    }
     parts.usb = &dmx->usb();
     std::unique_ptr<NetworkOutputs> network = OpenNetworkForCli(networkOptions, ProgramDirectory());
     parts.network = network.get();
@@ -322,11 +338,26 @@ int commandRun(const Args& args) {
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
     if (untilInterrupted)
         std::fprintf(stderr, "tarvolin-cli run: running until Ctrl-C\n");
-    const std::int64_t end =
-        clock.counter() + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
+    const std::int64_t start = clock.counter();
+    const std::int64_t end = start + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
+    // Whether the virtual interfaces are plugged in at this moment of the run.
+    auto pluggedAt = [&](std::int64_t now) {
+        const std::int64_t second = (now - start) / clock.counterFrequency();
+        return !(second >= unplugFrom && second < unplugTo);
+    };
+    bool plugged = true;
     while ((untilInterrupted || clock.counter() < end) && !interrupted.load()) {
         bus.waitAndProcess(50);
         capture.superviseDevice(clock.tickMs());
+        if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
+            plugged = !plugged;
+            for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
+                if (plugged)
+                    dmx->virtualBus()->unit(i).replug();
+                else
+                    dmx->virtualBus()->unit(i).unplug();
+            }
+        }
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
