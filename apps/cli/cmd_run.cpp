@@ -278,6 +278,10 @@ int commandRun(const Args& args) {
     parts.usb = &dmx->usb();
     std::unique_ptr<NetworkOutputs> network = OpenNetworkForCli(networkOptions, ProgramDirectory());
     parts.network = network.get();
+    // Receivers given by name are looked up again off the cycle: one not found now (the name
+    // service is not up yet) starts receiving once it is found.
+    if (network)
+        network->startLookups();
     ProductionStages stages(parts);
     SymptomTable table;
     ProjectRecords records;
