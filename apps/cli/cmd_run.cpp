@@ -246,7 +246,7 @@ int commandRun(const Args& args) {
         if (capture.StartRecord(card, input) != 0) {
             std::fprintf(stderr,
                          "tarvolin-cli run: sound card %d could not be opened; analysing "
-                         "silence until it opens\n",
+                         "silence\n",
                          card);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/adapters/linux_sound_devices.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarvolin {
 
@@ -60,7 +61,12 @@ std::optional<std::vector<std::string>> LinuxSoundDevices::recordInputs(int card
 }
 
 bool LinuxSoundDevices::selectRecordInput(int card, int input) {
-    std::lock_guard lock(mutex_);
+    // The no-signal watch switches from the cycle thread, which must not wait while the window
+    // thread opens a device (that can take the sound server's connection time): a device list
+    // busy for longer than a moment refuses the switch, which the watch tries again later.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(2)))
+        return false;
     if (card == 0 && server_) {
         if (input < 0 || input >= static_cast<int>(sources_.size()))
             return false;
