@@ -1,5 +1,6 @@
 #include "cli_device_reports.h"
 
+#include "audio/wave_capture.h"
 #include "dmx/dmx_messages.h"
 
 namespace tarvolin::cli {
@@ -38,6 +39,10 @@ const char* describe(std::intptr_t type) {
 bool DeviceReports::handle(const Message& message) {
     if (message.id == kMsgCaptureError) {
         log_.AppendStatisticText("OnErrorMessage: ", message.text);
+        // A failure's text has already reached standard error as its warning box; its return
+        // has no box.
+        if (message.text == WaveCapture::kInputBack)
+            std::fprintf(err_, "tarvolin-cli run: %s\n", message.text.c_str());
         return true;
     }
     if (message.id != kMsgFailure)

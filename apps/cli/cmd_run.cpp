@@ -5,7 +5,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +25,7 @@
 #include "engine/message_bus.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
+#include "engine/show.h"
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
@@ -66,11 +66,11 @@ void onInterrupt(int) {
     interrupted.store(true);
 }
 
-// The main window's part for the engine's messages: keeps every cycle's timings and logs the
-// devices' failures.
+// The main window's part for the engine's messages: writes the analysis of every cycle and
+// reports the devices' failures and recoveries.
 class RunHandler final : public MessageHandler {
 public:
-    RunHandler(EngineState& state, StatisticsLog& log) : state_(state), reports_(log) {}
+    explicit RunHandler(Show& show) : state_(show.state()), reports_(show.log()) {}
 
     std::intptr_t handleMessage(const Message& message) override {
         if (reports_.handle(message))
@@ -202,47 +202,61 @@ int commandRun(const Args& args) {
     }
 
     EngineClock& clock = realClock();
-    StatisticsLog log(ProgramDirectory(), clock);
-    // The statistics log is written as the desktop program writes it: when its configuration
-    // asks for statistics.
-    if (std::filesystem::is_regular_file(ConfigPath(ProgramDirectory()))) {
-        ConfigData config;
-        ReadConfig(ProgramDirectory(), config);
-        log.setInterval(config.statisticsInterval);
+    // DMX first: the show opens the interfaces over the driver the options choose.
+    ConfigData dmxChoice;
+    std::unique_ptr<DmxCliSession> dmx =
+        OpenDmxDriverForCli(dmxOptions, clock, true, dmxChoice, error);
+    if (!dmx) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+        return kExitUsage;
     }
-    EngineState state;
-    RunHandler handler(state, log);
-    QueuedMessageBus bus(handler);
-    // No interface: nothing is sent. Without a sound card the analysis sees an all-zero block.
-    AudioAnalysis analysis;
-    ProductionParts parts;
-    parts.analysis = &analysis;
+    if (unplugFrom >= 0 && !dmx->virtualBus()) {
+        std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
+        return kExitUsage;
+    }
     LinuxSoundDevices devices;
-    WaveCapture capture(devices);
-    // A lost input is reported once (the warning goes to standard error, the text to the log)
-    // and opened again until it works; the cycle hears silence meanwhile.
-    capture.setErrorReporter([&bus](const std::string& text) {
-        Message m;
-        m.id = kMsgCaptureError;
-        m.text = text;
-        bus.post(std::move(m));
+    ShowDevices parts;
+    parts.sound = &devices;
+    parts.ftdi = &dmx->driver();
+    // A Time Reloader opens its next project from the cycle thread; without windows its
+    // question is answered Yes and written to standard error.
+    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
+    show.setDirectReloadReport([](const std::string& path, bool opened) {
+        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
     });
-    capture.setRecoveryReporter([&bus] {
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", WaveCapture::kInputBack);
-        Message m;
-        m.id = kMsgCaptureError;
-        m.text = WaveCapture::kInputBack;
-        bus.post(std::move(m));
-    });
-    CaptureBlockSource captured(capture);
+    RunHandler handler(show);
+    QueuedMessageBus bus(handler);
+    show.attachBus(&bus);
+
+    // The machine's settings as the desktop program keeps them, where the command line does not
+    // say otherwise.
+    ConfigData config;
+    ReadConfigIfPresent(ProgramDirectory(), config);
+    config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    config.out1Id = dmxChoice.out1Id;
+    config.out2Id = dmxChoice.out2Id;
+    show.useConfig(config);
+    const int opened = show.openOutputs();
+    // Without DMX options the run looks for hardware quietly: none is the usual case here.
+    const bool dmxAsked =
+        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
+    if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
+    show.applyAnalysisConfig();
+    show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+    // Receivers given by name are looked up again off the cycle: one not found now (the name
+    // service is not up yet) starts receiving once it is found.
+    if (NetworkOutputs* network = show.networkOutputs())
+        network->startLookups();
+
+    // Without a sound card the analysis sees an all-zero block.
+    WaveCapture& capture = *show.capture();
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
         card = devices.audioFileCard();
         capture.StartRecord(card, 0);
-        parts.audio = &captured;
     } else if (cli.has("--card")) {
-        // A card that cannot be opened now is tried again while the cycle analyses silence.
-        parts.audio = &captured;
         if (capture.StartRecord(card, input) != 0) {
             std::fprintf(stderr,
                          "tarvolin-cli run: sound card %d could not be opened; analysing "
@@ -250,59 +264,13 @@ int commandRun(const Args& args) {
                          card);
         }
     }
-    BusMessageSink dmxMessages(bus);
-    std::unique_ptr<DmxCliSession> dmx =
-        OpenDmxForCli(dmxOptions, clock, &dmxMessages, true, error);
-    if (!dmx) {
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    // Without DMX options the run looks for hardware quietly: none is the usual case here.
-    const bool dmxAsked =
-        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
-    if (!error.empty() && dmxAsked)
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
-    if (unplugFrom >= 0 && !dmx->virtualBus()) {
-        std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
-        return kExitUsage;
-    }
-    parts.usb = &dmx->usb();
-    std::unique_ptr<NetworkOutputs> network = OpenNetworkForCli(networkOptions, ProgramDirectory());
-    parts.network = network.get();
-    // Receivers given by name are looked up again off the cycle: one not found now (the name
-    // service is not up yet) starts receiving once it is found.
-    if (network)
-        network->startLookups();
-    ProductionStages stages(parts);
-    SymptomTable table;
-    ProjectRecords records;
     if (auto project = cli.value("--project")) {
-        if (!LoadProject(*project, ProjectReadOptions{}, table, records)) {
+        if (!show.loadProject(*project, ProjectReadOptions{})) {
             std::fprintf(stderr, "tarvolin-cli run: cannot read the project %s\n",
                          project->c_str());
             return kExitUsage;
         }
     }
-    SharedDetectorState shared;
-    CycleEnvironment env;
-    env.clock = &clock;
-    env.stages = &stages;
-    env.bus = &bus;
-    env.log = &log;
-    env.symptoms.table = &table;
-    env.symptoms.shared = &shared;
-    // A Time Reloader opens its next project from the cycle thread (the slot loop has let go of
-    // the table); without windows its question is answered Yes and written to standard error.
-    DirectTimeReloaderHost reloader([&](const std::string& path) {
-        const bool opened = LoadProject(path, ProjectReadOptions{}, table, records);
-        if (opened)
-            reloader.setProjectLoadTime(clock.localTime());
-        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-        return opened;
-    });
-    reloader.setProjectLoadTime(clock.localTime());
-    env.symptoms.reloader = &reloader;
     CsvFile csv;
     if (auto path = cli.value("--analysis")) {
         if (!csv.open(*path)) {
@@ -310,15 +278,16 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
         handler.csv = &csv;
-        handler.slotCount = table.lock()->count();
+        handler.slotCount = show.table().lock()->count();
         handler.periodMs = period;
         WriteAnalysisHeader(csv, handler.slotCount);
     }
     // Counted by the cycle itself: every cycle, whatever this thread was doing meanwhile.
     auto statistics = std::make_unique<CycleStatistics>();
-    env.statistics = statistics.get();
-    Engine engine(state, env);
-    engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
+    show.environment().statistics = statistics.get();
+    Engine& engine = show.engine();
+    show.chooseOutputMode(20.0);  // the configured mode above decides
+    show.enableOutput(opened);
 
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
@@ -339,7 +308,9 @@ int commandRun(const Args& args) {
     bool plugged = true;
     while ((untilInterrupted || clock.counter() < end) && !interrupted.load()) {
         bus.waitAndProcess(50);
-        capture.superviseDevice(clock.tickMs());
+        // A lost sound input is reported and opened again from here, as the desktop's window
+        // thread does.
+        show.superviseDevices();
         if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
             plugged = !plugged;
             for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
@@ -354,9 +325,9 @@ int commandRun(const Args& args) {
     std::signal(SIGTERM, previousTerm);
     engine.stop();
     capture.Stop();
-    if (network)
+    if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
-    dmx->close();
+    show.stopDevices();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
         return kExitFailure;
