@@ -330,7 +330,7 @@ TEST_F(DesktopRuntimeTest, ALostSoundInputIsReportedOnceAndOpenedAgain) {
     ASSERT_TRUE(WriteConfig(folder, config));
     makeRuntime(0, {card("System default mixer")});
     startOverRuntime();
-    ASSERT_TRUE(runtime->capture().recording());
+    ASSERT_TRUE(runtime->soundCapture()->recording());
     sound->deliver(std::vector<std::int16_t>(512, 9000));
     const int opens = sound->openCount();
     auto pumpFor = [](int ms) {
@@ -359,20 +359,20 @@ TEST_F(DesktopRuntimeTest, ALostSoundInputIsReportedOnceAndOpenedAgain) {
     pumpFor(600);
     EXPECT_EQ(warnings(), 1);
     AudioBlock block;
-    runtime->capture().copyCurrentBlock(block);
+    runtime->soundCapture()->copyCurrentBlock(block);
     EXPECT_EQ(block[0], 0) << "the analysis kept the last block of a lost input";
     clock.advanceMs(1100);
     pumpFor(400);
     clock.advanceMs(1100);
     pumpFor(400);
     EXPECT_EQ(sound->openCount(), opens + 2) << "one retry a second";
-    EXPECT_FALSE(runtime->capture().recording());
+    EXPECT_FALSE(runtime->soundCapture()->recording());
     EXPECT_EQ(warnings(), 1);
 
     sound->setOpenError(0, "");
     clock.advanceMs(1100);
     pumpFor(600);
-    EXPECT_TRUE(runtime->capture().recording());
+    EXPECT_TRUE(runtime->soundCapture()->recording());
     EXPECT_EQ(warnings(), 1);
     EXPECT_EQ(logLines("OnErrorMessage: The sound input stopped"), 1);
     EXPECT_EQ(logLines(std::string("OnErrorMessage: ") + WaveCapture::kInputBack), 1);
