@@ -32,8 +32,10 @@
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
+#include "platform/user_messages.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_bus_host.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin::cli {
@@ -70,11 +72,21 @@ void onInterrupt(int) {
 // reports the devices' failures and recoveries.
 class RunHandler final : public MessageHandler {
 public:
-    explicit RunHandler(Show& show) : state_(show.state()), reports_(show.log()) {}
+    explicit RunHandler(Show& show) : show_(show), state_(show.state()), reports_(show.log()) {}
 
     std::intptr_t handleMessage(const Message& message) override {
         if (reports_.handle(message))
             return 0;
+        if (message.id == kMsgReloadNotice) {
+            // The next project is read here, on the main thread, and handed to the cycle.
+            return HandleReloadMessage(
+                message, show_.table(), userMessages(), [this](const std::string& path) {
+                    const bool opened = show_.loadProject(path, ProjectReadOptions{});
+                    std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                                 opened ? "switched to" : "could not open", path.c_str());
+                    return opened;
+                });
+        }
         if (message.id != kMsgCycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
@@ -109,6 +121,7 @@ private:
         WriteAnalysisRow(*csv, row);
     }
 
+    Show& show_;
     EngineState& state_;
     DeviceReports reports_;
     std::uint64_t lastCycle_ = 0;
@@ -218,13 +231,9 @@ int commandRun(const Args& args) {
     ShowDevices parts;
     parts.sound = &devices;
     parts.ftdi = &dmx->driver();
-    // A Time Reloader opens its next project from the cycle thread; without windows its
-    // question is answered Yes and written to standard error.
-    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
-    show.setDirectReloadReport([](const std::string& path, bool opened) {
-        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-    });
+    // A Time Reloader's question and project switch come to the main thread as messages;
+    // without windows the question is answered Yes and written to standard error.
+    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
     RunHandler handler(show);
     QueuedMessageBus bus(handler);
     show.attachBus(&bus);
