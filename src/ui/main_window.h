@@ -57,6 +57,7 @@ class UsbDmxInterface;
 class EngineClock;
 class QtMessageBus;
 class SymptomListModel;
+class NoticeArea;
 struct SharedDetectorState;
 struct WebAddresses;
 
@@ -175,6 +176,8 @@ public:
         return queued_;
     }
     bool watchdogRunning() const { return watchdog_.isActive(); }
+    // The start-up notices (missing hardware, first start) the window shows without a box.
+    NoticeArea& noticeArea() { return *notices_; }
     bool engineStarted() const { return engineStarted_; }
     MessageBox* errorBox() const { return errorBox_; }
     MessageBox* inputBox() const { return inputBox_; }
@@ -370,6 +373,7 @@ private:
     QPushButton* blackoutButton_ = nullptr;
     QLabel* status1_ = nullptr;
     QLabel* status2_ = nullptr;
+    NoticeArea* notices_ = nullptr;
 };
 
 }  // namespace tarvolin
