@@ -27,6 +27,7 @@
 #include "engine/statistics_log.h"
 #include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
+#include "platform/adapters/realtime_kit.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "symptoms/shared_detector_state.h"
@@ -268,12 +269,18 @@ int commandRun(const Args& args) {
     auto statistics = std::make_unique<CycleStatistics>();
     env.statistics = statistics.get();
     Engine engine(state, env);
+    // Without root or a limits rule, RealtimeKit gives the cycle real time as it does a sound
+    // server.
+    RealtimeKit realtimeKit;
+    engine.setRealtimeGrant(&realtimeKit);
     engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
 
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
     }
+    const std::string scheduling = "Cycle: " + engine.scheduling().text();
+    log.AppendStatisticText(scheduling, "");
     interrupted.store(false);
     auto previousInt = std::signal(SIGINT, onInterrupt);
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
@@ -299,6 +306,7 @@ int commandRun(const Args& args) {
     const std::uint64_t cycles = statistics->cycles.load();
     std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
+    std::printf("%s\n", scheduling.c_str());
     printStats("cycle interval", statistics->interval);
     printStats("cycle time", statistics->cycleTime);
     printStats("analysis", statistics->analysis);

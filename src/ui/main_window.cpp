@@ -80,6 +80,7 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     env.symptoms.reloader = reloader_.get();
     cycleEnv_ = env;
     engine_ = std::make_unique<Engine>(state_, env);
+    engine_->setRealtimeGrant(options_.realtime);
 
     watchdog_.setInterval(kWatchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, &MainWindow::watchdogTick);

@@ -50,6 +50,7 @@ class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
 class KeyboardServices;
+class RealtimeGrant;
 class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
@@ -94,6 +95,8 @@ struct DesktopOptions {
     bool startTimer = true;
     // Keypad hot keys, keyboard lamps and volume keys; nullptr: a keyboard without them.
     KeyboardServices* keyboard = nullptr;
+    // Raises the cycle's thread to real time when it cannot itself (RealtimeKit); may be null.
+    RealtimeGrant* realtime = nullptr;
 };
 
 class MainWindow final : public QMainWindow, public MessageHandler {
@@ -318,6 +321,8 @@ private:
     CycleEnvironment cycleEnv_;
     std::unique_ptr<Engine> engine_;
     bool engineStarted_ = false;
+    // "Cycle: ..." as the Info Bar shows it, once the engine started.
+    std::string schedulingLine_;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;
