@@ -53,6 +53,8 @@ constexpr const char* kRunUsageHead =
     "  --input M         its recording input M (default 0)\n"
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
+    "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
+    "                    block\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
 
@@ -121,7 +123,7 @@ void printStats(const char* name, const TimingHistogram& h) {
 int commandRun(const Args& args) {
     std::set<std::string> valueOptions{"--seconds", "--period",  "--card",     "--input",
                                        "--home",    "--project", "--analysis", "--audio-file"};
-    std::set<std::string> flags{"--help"};
+    std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -193,6 +195,7 @@ int commandRun(const Args& args) {
     parts.analysis = &analysis;
     LinuxSoundDevices devices;
     WaveCapture capture(devices);
+    capture.setLowLatency(cli.has("--low-latency"));
     CaptureBlockSource captured(capture);
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
