@@ -31,7 +31,9 @@ endfunction()
 function(tarvolin_test_usage target kind)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(kind STREQUAL "ui")
-        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
+        # Qt Test delivers keys and clicks as the window system does, shortcuts included.
+        find_package(Qt6 REQUIRED COMPONENTS Test)
+        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core Qt6::Test GTest::gtest GTest::gmock GTest::gtest_main)
         # The source tree as a definition: a second ENVIRONMENT entry would not survive the list
         # splitting of the discovered tests' properties.
         target_compile_definitions(${target} PRIVATE TARVOLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

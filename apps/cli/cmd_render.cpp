@@ -24,6 +24,7 @@
 #include "engine/processing_tick.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
+#include "engine/show.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/audio_file.h"
@@ -40,8 +41,7 @@ namespace {
 constexpr const char* kRenderUsage =
     "usage: tarvolin-cli render --project SHOW.tvl --audio FILE [--period 20|30]\n"
     "                           [--config config.dat] [--frames FRAMES.csv]\n"
-    "                           [--analysis ANALYSIS.csv] [--low-latency] [--progress]\n"
-    "                           [DMX options]\n"
+    "                           [--analysis ANALYSIS.csv] [--progress] [DMX options]\n"
     "\n"
     "Runs the processing cycle on FILE in simulated time: cycle k at k x period ms analyses the\n"
     "newest complete 512-sample block of the file at 22 050 Hz, until the end of the audio.\n"
@@ -82,29 +82,12 @@ private:
     std::int64_t cycle_ = 0;
 };
 
-class IgnoreDmxMessages final : public DmxMessageSink {
-public:
-    void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
-    void send(std::uint32_t, std::intptr_t, std::intptr_t) override {}
-};
-
 bool readFile(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// The settings the audio settings window would hand to the analysis at start-up.
-void applyConfig(const ConfigData& config, AudioAnalysis& analysis) {
-    analysis.settings().inputMultiply = config.inputVolume;
-    analysis.settings().maxGain = config.autoVolume != 0 ? config.maxGain : -1;
-    analysis.settings().autoEqualizer = config.autoEqualizer != 0;
-    analysis.gain().adaptThreshold = config.adaptThreshold;
-    analysis.watch().silenceLimit = config.silenceLimit;
-    // A file has no second recording input to fall back on: the no-signal watch stays off.
-    analysis.watch().reserveInput = -1;
 }
 
 class ProgressBar {
@@ -197,64 +180,55 @@ int commandRender(const Args& args) {
     if (!ReadAudioFile(*audioPath, samples, error))
         return fail(kExitUsage, error);
 
-    auto table = std::make_unique<SymptomTable>();
-    auto records = std::make_unique<ProjectRecords>();
-    if (!LoadProject(*projectPath, ProjectReadOptions{}, *table, *records))
+    ManualClock clock;
+    std::unique_ptr<DmxCliSession> dmx;
+    ConfigData dmxChoice;
+    if (dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty()) {
+        dmx = OpenDmxDriverForCli(dmxOptions, clock, false, dmxChoice, error);
+        if (!dmx)
+            return fail(kExitUsage, error);
+    }
+    FileBlockSource source(samples, period, cli.has("--low-latency"));
+    ShowDevices parts;
+    parts.audio = &source;
+    if (dmx)
+        parts.ftdi = &dmx->driver();
+    // A Time Reloader switches projects in simulated time; its question is answered Yes and
+    // written to standard error.
+    auto show = std::make_unique<Show>(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
+    show->setDirectReloadReport([](const std::string& path, bool opened) {
+        std::fprintf(stderr, "tarvolin-cli render: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+    });
+    config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    if (dmx) {
+        config.out1Id = dmxChoice.out1Id;
+        config.out2Id = dmxChoice.out2Id;
+    }
+    show->useConfig(config);
+    // A render leaves the machine's statistics log alone.
+    show->log().setInterval(0);
+    const int opened = show->openOutputs();
+    if (dmx) {
+        if (const std::string warning = dmx->openWarning(opened); !warning.empty())
+            std::fprintf(stderr, "tarvolin-cli render: %s\n", warning.c_str());
+    }
+    show->applyAnalysisConfig();
+    show->chooseOutputMode(20.0);  // the configured mode above decides
+    show->enableOutput(opened);
+    if (!show->loadProject(*projectPath, ProjectReadOptions{}))
         return fail(kExitUsage, "cannot read the project '" + *projectPath + "'");
-
     CsvFile frames, analysisCsv;
     if (const auto path = cli.value("--frames"); path && !frames.open(*path))
         return fail(kExitUsage, "cannot create '" + *path + "'");
     if (const auto path = cli.value("--analysis"); path && !analysisCsv.open(*path))
         return fail(kExitUsage, "cannot create '" + *path + "'");
-
-    ManualClock clock;
-    auto state = std::make_unique<EngineState>();
-    state->periodMs = period;
-    state->outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
-    auto analysis = std::make_unique<AudioAnalysis>();
-    applyConfig(config, *analysis);
-    FileBlockSource source(samples, period, cli.has("--low-latency"));
-    auto shared = std::make_unique<SharedDetectorState>();
-
-    IgnoreDmxMessages dmxMessages;
-    std::unique_ptr<DmxCliSession> dmx;
-    if (dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty()) {
-        dmx = OpenDmxForCli(dmxOptions, clock, &dmxMessages, false, error);
-        if (!dmx)
-            return fail(kExitUsage, error);
-        if (!error.empty())
-            std::fprintf(stderr, "tarvolin-cli render: %s\n", error.c_str());
-    }
-
-    ProductionParts parts;
-    parts.analysis = analysis.get();
-    parts.audio = &source;
-    if (dmx)
-        parts.usb = &dmx->usb();
     // Only the receivers named on the command line: a render sends far faster than real time.
-    std::unique_ptr<NetworkOutputs> network;
     if (!networkOptions.empty())
-        network = OpenNetworkForCli(networkOptions, ProgramDirectory(), false);
-    parts.network = network.get();
-    ProductionStages stages(parts);
-    CycleEnvironment env;
-    env.clock = &clock;
-    env.stages = &stages;
-    env.symptoms.table = table.get();
-    env.symptoms.shared = shared.get();
-    // A Time Reloader switches projects in simulated time; its question is answered Yes and
-    // written to standard error.
-    DirectTimeReloaderHost reloader([&](const std::string& path) {
-        const bool opened = LoadProject(path, ProjectReadOptions{}, *table, *records);
-        if (opened)
-            reloader.setProjectLoadTime(clock.localTime());
-        std::fprintf(stderr, "tarvolin-cli render: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-        return opened;
-    });
-    reloader.setProjectLoadTime(clock.localTime());
-    env.symptoms.reloader = &reloader;
+        show->setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory(), false));
+    EngineState& state = show->state();
+    SymptomTable& table = show->table();
+    AudioAnalysis& analysis = show->analysis();
 
     // The last cycle is the one whose time is not past the end of the audio.
     const std::int64_t lastCycle =
@@ -262,7 +236,7 @@ int commandRender(const Args& args) {
     const std::int64_t cycles = lastCycle + 1;
     int slots = 0;
     {
-        auto guard = table->lock();
+        auto guard = table.lock();
         slots = guard->count();
     }
 
@@ -285,31 +259,30 @@ int commandRender(const Args& args) {
         const std::int64_t tMs = k * period;
         clock.setNanoseconds(tMs * 1'000'000);
         source.setCycle(k);
-        ProcessingTick(*state, env);
+        ProcessingTick(state, show->environment());
 
         if (frames.isOpen()) {
             frames.integer(k);
             frames.comma();
             frames.integer(tMs);
-            for (std::uint8_t v : state->sentFrame) {
+            for (std::uint8_t v : state.sentFrame) {
                 frames.comma();
                 frames.integer(v);
             }
             frames.endRow();
         }
         if (analysisCsv.isOpen()) {
-            {
-                auto guard = table->lock();
-                for (int s = 1; s <= slots; ++s)
-                    outputs[static_cast<std::size_t>(s - 1)] = guard->entry(s).output();
-            }
-            const TempoTracker& bpm3 = shared->tempo.bpm3;
+            // The renderer runs the cycle on this thread, so the cycle's own table is at hand.
+            const SymptomTableData& running = table.cycleData();
+            for (int s = 1; s <= slots; ++s)
+                outputs[static_cast<std::size_t>(s - 1)] = running.entry(s).output();
+            const TempoTracker& bpm3 = show->shared().tempo.bpm3;
             AnalysisCsvRow row;
             row.cycle = k;
             row.tMs = tMs;
-            row.analysis = &state->analysis;
-            row.gainedLevel = analysis->gain().gainedLevel;
-            row.autoGain = analysis->gain().autoGain;
+            row.analysis = &state.analysis;
+            row.gainedLevel = analysis.gain().gainedLevel;
+            row.autoGain = analysis.gain().autoGain;
             row.bpm3Tempo = bpm3.tempoBpm;
             row.bpm3Quality = bpm3.quality;
             row.slots = outputs.data();
@@ -319,6 +292,8 @@ int commandRender(const Args& args) {
         progress.update(k);
     }
     progress.finish();
+    // The interfaces close before their driver's trace is completed.
+    show.reset();
     if (dmx)
         dmx->close();
 

@@ -286,8 +286,8 @@ void MainWindow::onRun() {
         engineStarted_ = true;
         state_.paused = false;
         if (options_.startTimer) {
-            if (engine_->StartEngine()) {
-                schedulingLine_ = "Cycle: " + engine_->scheduling().text();
+            if (show_.engine().StartEngine()) {
+                schedulingLine_ = "Cycle: " + show_.engine().scheduling().text();
                 logStatistic(schedulingLine_);
                 if (infoBar_)
                     infoBar_->setSchedulingLine(schedulingLine_);

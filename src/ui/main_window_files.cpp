@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/user_messages.h"
+#include "scenes/windows/scene_window.h"
 #include "ui/dmx_output_window.h"
 #include "ui/main_window_internal.h"
 #include "ui/symptom_list_model.h"
@@ -30,21 +31,21 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     read.insert = insert;
     read.fromOpenDialog = fromOpenDialog;
     ProjectReadInfo info;
-    if (!LoadProject(path, read, table_, records_, &info)) {
+    if (!show_.loadProject(path, read, &info)) {
         return false;
     }
     if (!insert) {
         projectPath_ = path;
         setTitle(ProjectWindowTitle(path));
         toolTipsReplaced(info);
+        if (sceneWindow_) {
+            sceneWindow_->patchReplaced();
+        }
     }
     rebuildList(info, insert);
-    publishDjButtons();
     if (outputWindow_) {
         outputWindow_->refreshOutputTips();
     }
-    // Time Reloaders measure from the moment the project was read.
-    reloader_->setProjectLoadTime(clock_->localTime());
     if (!info.statisticText.empty()) {
         logStatistic(info.statisticText);
     }
@@ -52,14 +53,13 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
 }
 
 void MainWindow::publishDjButtons() {
-    djButtons_.with(
-        [this](std::array<DjButton, kDjButtons>& buttons, int&) { buttons = records_.djButtons; });
+    show_.publishDjButtons();
 }
 
 bool MainWindow::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
-    return SaveProject(path, table_, records_);
+    return show_.saveProject(path);
 }
 
 void MainWindow::onNewProject() {
@@ -78,6 +78,9 @@ void MainWindow::onNewProject() {
     insertEmptyRowOnly();
     projectPath_.clear();
     setTitle("Tarvolin - New Project");
+    if (sceneWindow_) {
+        sceneWindow_->patchReplaced();
+    }
 }
 
 void MainWindow::onOpenProject() {

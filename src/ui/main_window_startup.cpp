@@ -23,8 +23,10 @@
 #include "ui/info_bar.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
+#include "ui/notice_area.h"
 #include "ui/process_priority.h"
 #include "ui/qt_message_bus.h"
+#include "ui/startup_notices.h"
 #include "ui/symptom_list_model.h"
 #include "ui/window_layouts.h"
 #include "ui/window_placement.h"
@@ -41,11 +43,13 @@ void MainWindow::QueueMessage(const std::string& text, const std::string& title)
 
 void MainWindow::showQueuedMessages() {
     messageTimer_.stop();
-    // The list is taken first: a box's own event loop must not show the same message again.
+    // The start-up's notices go to the window's notice area and the statistics log, not into
+    // boxes: without a sound card or an interface the window is usable at once.
     const auto messages = std::move(queued_);
     queued_.clear();
     for (const auto& [text, title] : messages) {
-        userMessages().inform(text, title);
+        notices_->addNotice(q(title), q(text));
+        log_.AppendStatisticText("Notice: " + title + ": ", text);
     }
 }
 
@@ -71,26 +75,18 @@ void MainWindow::runTimingTest() {
     const std::int64_t before = clock_->counter();
     clock_->sleepMs(20);
     const double elapsed = clock_->counterToMs(clock_->counter() - before);
-    int mode = kOutputMode256;
-    if (elapsed < 17.0 || elapsed > 23.0) {
-        mode = kOutputMode380;
-        if (interfaceEnabled_ != 0) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "This Windows has bad timing. Is used standard bigger latency. Time per "
-                          "20 is %3.2f ms",
-                          elapsed);
-            if (config_.warningsOn) {
-                QueueMessage(text, "Windows Timing");
-            }
-            logStatistic(std::string(text) + "\n");
+    if ((elapsed < 17.0 || elapsed > 23.0) && interfaceEnabled_ != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "This Windows has bad timing. Is used standard bigger latency. Time per "
+                      "20 is %3.2f ms",
+                      elapsed);
+        if (config_.warningsOn) {
+            QueueMessage(text, "Windows Timing");
         }
+        logStatistic(std::string(text) + "\n");
     }
-    if (config_.outputMode != 0) {
-        mode = config_.outputMode;
-    }
-    engine_->SetOutputMode(mode);
-    log_.AppendStatistic("Real Run Mode =", mode);
+    log_.AppendStatistic("Real Run Mode =", show_.chooseOutputMode(elapsed));
 }
 
 void MainWindow::buildDmxMenus() {
@@ -98,20 +94,17 @@ void MainWindow::buildDmxMenus() {
     const InterfaceList* list = options_.devices->interfaceList();
     static const InterfaceList kNoInterfaces{};
     if (!usb_) {
-        noFtdi_ = std::make_unique<NoFtdiDriver>();
-        ownUsb_ = std::make_unique<UsbDmxInterface>(*noFtdi_, *clock_);
-        usb_ = ownUsb_.get();
+        // Devices without USB support: the show's interface, which finds none.
+        usb_ = show_.usb();
         list = nullptr;
     }
     lpt_ = options_.devices->lptOutput();
     if (!lpt_) {
-        noPorts_ = std::make_unique<NoParallelPorts>();
-        ownLpt_ = std::make_unique<LptOutput>(*noPorts_);
-        lpt_ = ownLpt_.get();
+        lpt_ = show_.lpt();
         lpt_->SelectLptPort(config_.parallelPort);
     }
     interfaceMenus_ = std::make_unique<InterfaceMenus>(
-        *usb_, [this](OutputMode mode, int) { engine_->SetOutputMode(mode); });
+        *usb_, [this](OutputMode mode, int) { show_.engine().SetOutputMode(mode); });
     interfaceMenus_->Build(list ? *list : kNoInterfaces, state_.outputMode.load());
     dmxMenus_->showMenus(*interfaceMenus_, *lpt_);
 }
@@ -130,6 +123,10 @@ void MainWindow::onDmxMenuCommand(int command) {
 }
 
 void MainWindow::initialise() {
+    // Information boxes of the start-up (a first start without config.dat, a missing sound card
+    // or interface) become notices; questions still ask.
+    StartupNoticeCollector notices(
+        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); });
     // 2: the window placement of the last run.
     if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
                                 kWindowPosMain)) {
@@ -141,15 +138,11 @@ void MainWindow::initialise() {
     blackoutButton_->setToolTip(QStringLiteral("Set DMX output to OFF"));
     // 6, 7: the start-up log and the configuration.
     startLog_ = "START";
-    if (ReadConfig(options_.programDirectory, config_) == ConfigReadResult::Missing) {
+    if (show_.readConfig() == ConfigReadResult::Missing) {
         startLog_ += "Config don't exist.\n";
     }
     // The keypad as hot keys and the LED signals, as configured (every lit lamp is put out).
     keys_->startUp();
-    if (config_.outputMode > 4) {
-        config_.outputMode = 0;
-    }
-    log_.setInterval(config_.statisticsInterval);
     if (config_.statisticsInterval != 0 && config_.statisticsInterval < 5) {
         userMessages().inform("Statistic is fast!", "Statistic");
     }
@@ -165,6 +158,7 @@ void MainWindow::initialise() {
     interfaceEnabled_ = options_.devices->openInterfaces(config_);
     // 10: the Audio Setting window, hidden, lists the sound devices and opens the sound input.
     createAudioWindow();
+    show_.applyAnalysisConfig();
     if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
         ApplyConfigToAnalysis(config_, *gain);
     }
@@ -261,15 +255,16 @@ void MainWindow::shutDown() {
     storeToolTipEdit();
     // The sound choices the configuration keeps are those of the Audio Setting window.
     takeAudioChoices();
-    if (SaveProject(options_.programDirectory + "/" + kLastProjectName, table_, records_) &&
-        audioWindow_) {
+    if (show_.saveProject(options_.programDirectory + "/" + kLastProjectName) && audioWindow_) {
         emit shutDownStep(QStringLiteral("config.dat"));
+        // Everything else the configuration keeps is taken from the show as it runs now.
+        show_.collectConfig();
         WriteConfig(options_.programDirectory, config_);
     }
     char values[160];
     std::snprintf(values, sizeof values, "S.Card=%d, Input=%d, InputVol=%d, AutoVol=%d, Mode=%d",
                   config_.soundDevice, config_.inputLine, config_.inputVolume, config_.autoVolume,
-                  config_.outputMode);
+                  show_.configuredMode());
     log_.AppendStatisticText("Config at the end: ", values);
     emit shutDownStep(QStringLiteral("placement"));
     StoreWindowPlacementOf(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
@@ -289,7 +284,7 @@ void MainWindow::shutDown() {
     bus_->shutDown();
     emit shutDownStep(QStringLiteral("devices"));
     options_.devices->switchDmxInputOff();
-    engine_->stop();
+    show_.engine().stop();
     clock_->sleepMs(30);
     options_.devices->parallelPortOff();
 }

@@ -8,6 +8,7 @@
 #include "persistence/web_addresses.h"
 #include "platform/program_assets.h"
 #include "platform/user_messages.h"
+#include "scenes/windows/dip_switch_dialog.h"
 #include "symptoms/find_dmx_channel.h"
 #include "ui/about_dialog.h"
 #include "ui/dmx_output_window.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kHelpPage = "aplikace.htm";
 constexpr int kToolTipEditorCommand = 32847;
 constexpr int kFindDmxChannelCommand = 32854;
+constexpr int kDipSwitchCommand = 32849;
 constexpr int kAboutCommand = 32779;
 constexpr int kHelpCommand = 32780;
 constexpr int kOnlineHelpCommand = 32844;
@@ -34,6 +36,9 @@ void MainWindow::buildToolMenus() {
     QAction* finder = configMenu_->addAction(QStringLiteral("Find DMX Channel"));
     finder->setData(kFindDmxChannelCommand);
     connect(finder, &QAction::triggered, this, &MainWindow::onFindDmxChannel);
+    QAction* dip = configMenu_->addAction(QStringLiteral("Dip Switch"));
+    dip->setData(kDipSwitchCommand);
+    connect(dip, &QAction::triggered, this, &MainWindow::onDipSwitch);
     QAction* editor = windowsMenu_->addAction(QStringLiteral("Tool Tip Editor"));
     editor->setData(kToolTipEditorCommand);
     connect(editor, &QAction::triggered, this, &MainWindow::onToolTipEditor);
@@ -90,6 +95,11 @@ void MainWindow::onFindDmxChannel() {
         return;
     }
     findDmxChannelCommand(dialog.channel());
+}
+
+void MainWindow::onDipSwitch() {
+    DipSwitchDialog dialog(QString::fromStdString(webAddresses().homepage), this);
+    dialog.exec();
 }
 
 void MainWindow::findDmxChannelCommand(int channel) {

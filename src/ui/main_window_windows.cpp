@@ -14,6 +14,7 @@
 #include "ui/info_bar.h"
 #include "ui/main_window_internal.h"
 #include "ui/qt_message_bus.h"
+#include "ui/tool_tips_editor.h"
 #include "ui/window_layouts.h"
 
 namespace tarvolin {
@@ -25,7 +26,16 @@ using namespace main_window;
 void MainWindow::onSceneSetting() {
     if (!sceneWindow_) {
         sceneWindow_ = new SceneWindow(bus_.get(), &records_.axis, nullptr, this);
-        sceneWindow_->setChannelNames(&records_.toolTips);
+        sceneWindow_->setPatch(records_.fixtures, records_.toolTips);
+        // A fixture from the library names its channels on the output bars and in the editor.
+        connect(sceneWindow_, &SceneWindow::channelNamesChanged, this, [this] {
+            if (toolTipsEditor_) {
+                toolTipsEditor_->reload();
+            }
+            if (outputWindow_) {
+                outputWindow_->refreshOutputTips();
+            }
+        });
         connect(sceneWindow_, &SceneWindow::windowHidden, this,
                 [this] { sceneAction_->setChecked(false); });
     }
@@ -72,7 +82,9 @@ void MainWindow::onDmxFrame(const Message& message) {
         options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
     }
     if (sceneWindow_) {
-        sceneWindow_->onDmxFrame(received, records_.receiveFirst, static_cast<int>(message.lParam));
+        // The frame holds the receive window in use at its own channels.
+        sceneWindow_->onDmxFrame(received, usb_ ? usb_->input.receiveFirst.load() : 1,
+                                 static_cast<int>(message.lParam));
     }
     // The cycle's slot loop reads the frame while it holds the table's lock.
     auto guard = table_.lock();

@@ -173,11 +173,13 @@ void SceneWindow::buildControls() {
     sceneBox->addWidget(button("All ON", &SceneWindow::onAllOn), 3, 0);
     sceneBox->addWidget(button("Clear", &SceneWindow::onClear), 3, 1);
     sceneBox->addWidget(button("Color Picker", &SceneWindow::onColorPicker), 4, 0);
-    // Fixture mode comes with the patch; its button is there but does nothing yet.
-    auto* patch = new QPushButton(QStringLiteral("Patch"));
-    patch->setCheckable(true);
-    patch->setEnabled(false);
-    sceneBox->addWidget(patch, 4, 1);
+    // Enabled once the window has a patch to drive.
+    patchButton_ = new QPushButton(QStringLiteral("Patch"));
+    patchButton_->setCheckable(true);
+    patchButton_->setAutoDefault(false);
+    patchButton_->setEnabled(false);
+    connect(patchButton_, &QPushButton::clicked, this, &SceneWindow::onPatch);
+    sceneBox->addWidget(patchButton_, 4, 1);
     activeButton_ = button("Active", &SceneWindow::onActive);
     sceneBox->addWidget(activeButton_, 5, 0, 1, 2);
     solo_ = new QCheckBox(QStringLiteral("Solo"));
@@ -340,13 +342,8 @@ void SceneWindow::setBlock(int block) {
         refreshing_ = was;
     }
     refreshFaders();
-    for (int i = 0; i < kFaders; ++i) {
-        faders_[static_cast<std::size_t>(i)]->setEnabled(true);
-        if (channelNames_) {
-            faders_[static_cast<std::size_t>(i)]->setToolTip(QString::fromStdString(
-                (*channelNames_)[static_cast<std::size_t>(16 * block_ + i)]));
-        }
-    }
+    updateFaderToolTips();
+    updateFaderEnabling();
 }
 
 void SceneWindow::setChannelNames(const ToolTipTexts* names) {
@@ -373,6 +370,8 @@ void SceneWindow::refreshFaders() {
         faderEdits_[static_cast<std::size_t>(i)]->setText(QString::number(value));
     }
     refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
 }
 
 int SceneWindow::faderPosition(int fader) const {
@@ -396,6 +395,8 @@ void SceneWindow::onFaderMoved(int fader) {
     refreshing_ = true;
     faderEdits_[static_cast<std::size_t>(fader)]->setText(QString::number(value));
     refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
 }
 
 void SceneWindow::onFaderTextEdited(int fader) {
@@ -411,12 +412,8 @@ void SceneWindow::onFaderTextEdited(int fader) {
     refreshing_ = true;
     faders_[static_cast<std::size_t>(fader)]->setValue(static_cast<int>(value));
     refreshing_ = was;
-}
-
-void SceneWindow::leaveFixtureMode() {
-    fixtureMode_ = false;
-    faderGroup_->setTitle(QStringLiteral("Direct DMX512 Faders"));
-    fixtureStrip_->setVisible(false);
+    if (fixtureMode_)
+        applyFixtureValues();
 }
 
 void SceneWindow::moveToFirstUsedBlock() {

@@ -16,6 +16,7 @@
 
 #include "engine/processing_tick.h"
 #include "persistence/tool_tips.h"
+#include "scenes/fixture_record.h"
 #include "scenes/scene_data.h"
 #include "scenes/windows/color_picker_dialog.h"
 #include "scenes/windows/track_generator.h"
@@ -30,6 +31,7 @@ class QSlider;
 
 namespace tarvolin {
 
+class FixturePanel;
 class MessageBus;
 
 // The dialogs the scene window opens; tests replace them with scripted answers.
@@ -72,6 +74,19 @@ public:
     // The fader tool tips: the channel names of channels 1..512 (index 0..511), read at every
     // block change (may be null).
     void setChannelNames(const ToolTipTexts* names);
+
+    // The project's patch and channel names, which fixture mode drives and a fixture from the
+    // library renames; enables "Patch". Both outlive the window.
+    void setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames);
+    // "Patch": fixture mode on or off. In fixture mode fader i drives channel i of every
+    // selected fixture.
+    void onPatch();
+    bool fixtureMode() const { return fixtureMode_; }
+    // The patch was replaced (a project was read): captions and faders follow it.
+    void patchReplaced();
+    FixturePanel* fixturePanel() const { return fixturePanel_; }
+    QPushButton& patchButton() { return *patchButton_; }
+    const DmxUniverse& fixtureValues() const { return fixtureValues_; }
 
     // Faders and blocks.
     void setBlock(int block);
@@ -163,6 +178,8 @@ public:
 signals:
     // The window was closed (close box or Escape): the menu item loses its check mark.
     void windowHidden();
+    // A fixture from the library renamed channels; other windows showing the names follow.
+    void channelNamesChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -174,6 +191,13 @@ private:
     void refreshTotals();
     void rebuildList(const char* prefix);
     void leaveFixtureMode();
+    void enterFixtureMode();
+    // Fixture mode: the fixture values onto the selected fixtures' channels of the scene.
+    void applyFixtureValues();
+    void updateFaderEnabling();
+    void updateFaderToolTips();
+    // A fixture was selected, unselected or set.
+    void fixturesChanged();
     void moveToFirstUsedBlock();
     void startBlinking();
     std::string workPath(const QString& name, const char* extension) const;
@@ -189,6 +213,9 @@ private:
     std::unique_ptr<SceneWindowDialogs> ownDialogs_;
     SceneWindowDialogs* dialogs_;
     const ToolTipTexts* channelNames_ = nullptr;
+    FixtureRecords* fixtures_ = nullptr;
+    FixturePanel* fixturePanel_ = nullptr;
+    int currentFixture_ = -1;  // the lowest selected fixture, whose channel names the faders show
 
     SceneData scene_{};
     DmxUniverse fixtureValues_{};  // the faders of fixture mode
@@ -217,6 +244,7 @@ private:
     QCheckBox* solo_ = nullptr;
     QCheckBox* dmxIn_ = nullptr;
     QWidget* fixtureStrip_ = nullptr;
+    QPushButton* patchButton_ = nullptr;
     ColorPickerDialog* picker_ = nullptr;
     TrackGenerator* trackGenerator_ = nullptr;
     AxisChannelSets ownAxis_{};
