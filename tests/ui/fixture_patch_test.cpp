@@ -34,6 +34,7 @@
 #include "scenes/windows/fixture_panel.h"
 #include "scenes/windows/fixture_setting_dialog.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/track_generator.h"
 #include "ui/dmx_output_window.h"
 #include "ui/level_bar.h"
 #include "ui/support/desktop_fixture.h"
@@ -522,6 +523,19 @@ TEST_F(PatchMainWindowTest, InstalledLibrarysMovingHeadAndParsArePatchedAndDrive
     EXPECT_EQ(std::count(axis.axisY.begin(), axis.axisY.end(), 1), 1);
     EXPECT_EQ(window->records().toolTips[8], "Red");
     EXPECT_EQ(window->records().toolTips[11], "Red");
+
+    // The track generator writes the head's pan and tilt without asking which they are.
+    scene.onTrack();
+    ASSERT_NE(scene.trackGenerator(), nullptr);
+    TrackGenerator& track = *scene.trackGenerator();
+    messages.shown.clear();
+    ASSERT_TRUE(track.writeTrack());
+    EXPECT_TRUE(messages.shown.empty());
+    const int tilt =
+        static_cast<int>(std::find(axis.axisY.begin(), axis.axisY.end(), 1) - axis.axisY.begin());
+    EXPECT_EQ(scene.chase().at(0, 1), track.path().point(0).x);
+    EXPECT_EQ(scene.chase().at(tilt, 1), track.path().point(0).y);
+    track.hide();
 
     click(&button(2), Qt::LeftButton);
     click(&button(3), Qt::LeftButton);
