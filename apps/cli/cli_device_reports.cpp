@@ -14,6 +14,8 @@ const char* describe(std::intptr_t type) {
             return "USB-DMX512 OUT 1: write failed (status %d); trying to reconnect";
         case kUsbFailureReconnected:
             return "USB-DMX512 OUT 1: the interface is reconnected";
+        case 3:
+            return "the cycle stopped";
         case 4:
             return "no signal at the main input: the reserve input is used";
         case 5:
