@@ -88,6 +88,7 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
         options_.keyboard = noKeyboard_.get();
     }
     keys_ = std::make_unique<KeyboardKeys>(*options_.keyboard, config_, *bus_);
+    connect(keys_.get(), &KeyboardKeys::tempoTapped, this, &MainWindow::tapTempo);
     show_.setDebugRows(&debugRows_);
     // From here on the cycle's and the devices' messages reach this window.
     show_.attachBus(bus_.get());
@@ -289,6 +290,7 @@ void MainWindow::buildMenus() {
     addAction(sceneAction_);
     buildAudioMenu();
     buildMonitoringMenus();
+    buildTempoMenu();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();
 
@@ -338,6 +340,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         w = 0x6A;
     } else if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma) {
         w = 0x6E;
+    } else if (key->key() == Qt::Key_Slash) {
+        if (!key->isAutoRepeat())
+            tapTempo();
+        return true;
     } else if (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus) {
         // Keypad plus raises the system volume, minus lowers it; held, they keep stepping.
         keys_->stepVolume(key->key() == Qt::Key_Plus);

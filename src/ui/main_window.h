@@ -55,6 +55,7 @@ class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
 class EngineClock;
+class ManualBpmWindow;
 class QtMessageBus;
 class SymptomListModel;
 class NoticeArea;
@@ -204,6 +205,13 @@ public:
     void onInfoBar();
     void onOutputWindow();
     void onBasicCalculations();
+    // "Manual BPM": the window is created once and shown again after.
+    void onManualBpm();
+    ManualBpmWindow* manualBpmWindow() const { return manualBpmWindow_; }
+    // True while BPM III follows the tempo of the Manual BPM window.
+    bool manualTempoInUse() const;
+    // A tap of "Beat / Start", from the tap key whether or not the window shows.
+    void tapTempo();
     void onWindowsLayout(WindowLayout layout);
     InfoBar* infoBar() const { return infoBar_; }
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
@@ -348,6 +356,8 @@ private:
     // rows the cycle publishes into while that window is open.
     DebugInfoRows debugRows_;
     InfoBar* infoBar_ = nullptr;
+    ManualBpmWindow* manualBpmWindow_ = nullptr;
+    QAction* manualBpmAction_ = nullptr;
     DmxOutputWindow* outputWindow_ = nullptr;
     DebugInfoWindow* debugWindow_ = nullptr;
     QAction* infoBarAction_ = nullptr;
@@ -359,6 +369,9 @@ private:
     // The Audio Setting window: its menu item, its creation with the sound input of start-up,
     // its choices taken into the configuration at shut-down, the latency figures on it.
     void buildAudioMenu();
+    void buildTempoMenu();
+    // "Setup" on a Time Reloader row: its Reload Project Setting dialog. False for other kinds.
+    bool openReloaderSetting(int row);
     void createAudioWindow();
     void takeAudioChoices();
     void showCycleOnAudioWindow(const CycleReport& report);
