@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/input_file.h"
+
 namespace tarvolin {
 
 namespace {
@@ -161,33 +163,14 @@ bool WriteFileSafely(const std::string& path, std::string_view contents) {
     return writer.commit();
 }
 
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error,
+                   std::size_t limit) {
+    return ReadRegularFile(path, out, limit, error) == FileReadStatus::Read;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    bool ok = true;
-    while (out.size() < limit) {
-        const std::size_t want = std::min(sizeof buffer, limit - out.size());
-        const ssize_t got = ::read(fd, buffer, want);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ok;
+    std::string error;
+    return ReadWholeFile(path, out, error, limit);
 }
 
 }  // namespace tarvolin

@@ -256,7 +256,9 @@ private:
     bool CloseSettingFirst(int fromRow);  // for rows >= fromRow; -1 for any row
     void insertEmptyRowOnly();
     void rebuildList(const ProjectReadInfo& info, bool insert);
-    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog);
+    // `refused` (when given) tells a refused file, whose reason was shown, from a missing one.
+    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                     bool* refused = nullptr);
     bool saveProject(const std::string& path);
     bool copyCommand(int offset);
     void removeRowsFrom(const std::vector<int>& rows);
@@ -279,7 +281,7 @@ private:
     void toolTipsReplaced(const ProjectReadInfo& info);
     WebAddresses webAddresses() const;
     CToolTipsEditor* toolTipsEditor_ = nullptr;  // a child of this window
-    int projectFormatVersion_ = 0;              // as the last project read gave it
+    int projectFormatVersion_ = 0;               // as the last project read gave it
 
     DesktopOptions options_;
     EngineClock* clock_;

@@ -22,7 +22,8 @@ void CTarvolinDlg::rebuildList(const ProjectReadInfo& info, bool insert) {
     }
 }
 
-bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOpenDialog) {
+bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                               bool* refused) {
     if (setting_ && setting_->exists()) {
         setting_->destroyWindow();
     }
@@ -31,6 +32,9 @@ bool CTarvolinDlg::loadProject(const std::string& path, bool insert, bool fromOp
     read.fromOpenDialog = fromOpenDialog;
     ProjectReadInfo info;
     if (!LoadProject(path, read, table_, records_, &info)) {
+        if (refused) {
+            *refused = !info.refusal.empty();
+        }
         return false;
     }
     if (!insert) {
@@ -88,7 +92,8 @@ void CTarvolinDlg::OnOpenProject() {
     if (!path) {
         return;
     }
-    if (!loadProject(*path, false, true)) {
+    bool refused = false;
+    if (!loadProject(*path, false, true, &refused) && !refused) {
         userMessages().inform("File don\u2018t exist.", "Load");
     }
 }
@@ -98,7 +103,8 @@ void CTarvolinDlg::OnInsertProject() {
     if (!path) {
         return;
     }
-    if (!loadProject(*path, true, true)) {
+    bool refused = false;
+    if (!loadProject(*path, true, true, &refused) && !refused) {
         userMessages().inform("File don\u2018t exist.", "Load");
     }
 }

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "common/fifo_guard.h"
 #include "scenes/support/scratch_folder.h"
 
 namespace tarvolin {
 namespace {
 
+using testing::FifoGuard;
 using testing::FileSizeLimit;
 using testing::readFile;
 using testing::ScratchFolder;
@@ -92,13 +94,36 @@ TEST_F(SafeFileWriterTest, AReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"show.tvl"});
 }
 
-TEST_F(SafeFileWriterTest, ReadWholeFileStopsAtItsLimit) {
+TEST_F(SafeFileWriterTest, ReadWholeFileRefusesWhatIsLargerThanItsLimit) {
     writeFile(target, newContents);
-    std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(target, bytes, 100));
-    EXPECT_EQ(bytes, newContents.substr(0, 100));
-    EXPECT_FALSE(ReadWholeFile(folder.file("absent"), bytes));
-    EXPECT_FALSE(ReadWholeFile(folder.path(), bytes));
+    std::string bytes = "stale";
+    std::string error;
+    EXPECT_FALSE(ReadWholeFile(target, bytes, error, 100));
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(error, "\"" + target + "\": larger than 100 bytes, not read");
+    ASSERT_TRUE(ReadWholeFile(target, bytes, error, newContents.size()));
+    EXPECT_EQ(bytes, newContents);
+
+    EXPECT_FALSE(ReadWholeFile(folder.file("absent"), bytes, error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(ReadWholeFile(folder.path(), bytes, error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+}
+
+TEST_F(SafeFileWriterTest, ReadWholeFileReadsOnlyRegularFiles) {
+    // A device never ends and a pipe without a writer never answers: both are refused at once.
+    FifoGuard fifo(folder.file("pipe.tvl"));
+    std::string bytes, error;
+    bool read = true;
+    EXPECT_TRUE(fifo.finishesWithin(std::chrono::seconds(5), [&] {
+        read = ReadWholeFile(fifo.path(), bytes, error);
+    })) << "the read waited for a writer";
+    EXPECT_FALSE(read);
+    EXPECT_EQ(error, "\"" + fifo.path() + "\": is a pipe (FIFO), not a file");
+
+    EXPECT_FALSE(ReadWholeFile("/dev/zero", bytes, error));
+    EXPECT_EQ(error, "\"/dev/zero\": is a character device, not a file");
+    EXPECT_EQ(bytes.capacity() < 1024 * 1024, true) << "the device was read";
 }
 
 }  // namespace
