@@ -7,12 +7,12 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl1-mesa-dev
-    libasound2-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libftdi1-dev
+    libasound2-dev libpulse-dev libsndfile1-dev libsoxr-dev libftdi1-dev
     libfftw3-dev libx11-dev libxtst-dev
     pulseaudio pulseaudio-utils alsa-utils sox
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb)
+    packages+=(tshark ola xvfb aubio-tools)
 fi
 
 missing=()

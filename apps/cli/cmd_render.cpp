@@ -4,10 +4,9 @@
 // the same frames and analysis, byte for byte.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "engine/program_directory.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "persistence/safe_file_writer.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "platform/manual_clock.h"
@@ -54,30 +54,62 @@ constexpr const char* kRenderUsage =
 
 constexpr int kSampleRate = kAnalysisSampleRate;
 
-// The file's samples as the capture would hold them at the simulated time of each cycle.
+// The file's samples as the capture would hold them at the simulated time of each cycle. The file
+// is read as the cycles need it and what they no longer need is dropped, so a render of any
+// length takes the same memory.
 class FileBlockSource final : public AudioBlockSource {
 public:
-    FileBlockSource(const std::vector<std::int16_t>& samples, int periodMs)
-        : samples_(samples), periodMs_(periodMs) {}
+    FileBlockSource(AudioFileStream& stream, int periodMs) : stream_(stream), periodMs_(periodMs) {}
 
-    void setCycle(std::int64_t cycle) { cycle_ = cycle; }
+    // Reads ahead to the simulated time of cycle `cycle`; false when the audio ends before it
+    // (the render is over then). Cycles come in order.
+    bool setCycle(std::int64_t cycle) {
+        cycle_ = cycle;
+        // Cycle k runs while its time is not past the end of the audio: k x period x 22050 / 1000
+        // samples (rounded up) must be there.
+        const std::int64_t needed = (cycle * periodMs_ * kSampleRate + 999) / 1000;
+        while (end() < needed) {
+            const std::size_t old = held_.size();
+            held_.resize(old + kReadSamples);
+            const std::size_t got = stream_.read(held_.data() + old, kReadSamples);
+            held_.resize(old + got);
+            if (got == 0)
+                return false;
+        }
+        // Blocks only move forward: what lies before the current one is never needed again.
+        const std::int64_t keepFrom =
+            std::max<std::int64_t>(currentBlock(), 0) * kAudioBlockSamples;
+        if (keepFrom - first_ >= static_cast<std::int64_t>(kReadSamples)) {
+            held_.erase(held_.begin(), held_.begin() + (keepFrom - first_));
+            first_ = keepFrom;
+        }
+        return true;
+    }
 
     void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override {
-        // The newest complete block at t = k x period: floor(t x 22050 / 1000 / 512) - 1.
-        const std::int64_t t = cycle_ * periodMs_;
-        const std::int64_t block = t * kSampleRate / 1000 / kAudioBlockSamples - 1;
+        const std::int64_t block = currentBlock();
         out.fill(0);
         if (block < 0)
             return;
-        const std::size_t first = static_cast<std::size_t>(block) * kAudioBlockSamples;
-        for (std::size_t i = 0; i < out.size() && first + i < samples_.size(); ++i)
-            out[i] = samples_[first + i];
+        const std::int64_t from = block * kAudioBlockSamples;
+        for (std::size_t i = 0; i < out.size() && from + static_cast<std::int64_t>(i) < end(); ++i)
+            out[i] = held_[static_cast<std::size_t>(from - first_) + i];
     }
 
 private:
-    const std::vector<std::int16_t>& samples_;
+    static constexpr std::size_t kReadSamples = 8192;
+
+    // The newest complete block at t = k x period: floor(t x 22050 / 1000 / 512) - 1.
+    std::int64_t currentBlock() const {
+        return cycle_ * periodMs_ * kSampleRate / 1000 / kAudioBlockSamples - 1;
+    }
+    std::int64_t end() const { return first_ + static_cast<std::int64_t>(held_.size()); }
+
+    AudioFileStream& stream_;
     int periodMs_;
     std::int64_t cycle_ = 0;
+    std::vector<std::int16_t> held_;
+    std::int64_t first_ = 0;  // the file's sample index of held_[0]
 };
 
 class IgnoreDmxMessages final : public DmxMessageSink {
@@ -85,14 +117,6 @@ public:
     void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
     void send(std::uint32_t, std::intptr_t, std::intptr_t) override {}
 };
-
-bool readFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // The settings the audio settings window would hand to the analysis at start-up.
 void applyConfig(const ConfigData& config, AudioAnalysis& analysis) {
@@ -113,7 +137,9 @@ public:
     void update(std::int64_t cycle) {
         if (!on_)
             return;
-        const int percent = cycles_ > 0 ? static_cast<int>((cycle + 1) * 100 / cycles_) : 100;
+        const int percent =
+            cycles_ > 0 ? static_cast<int>(std::min<std::int64_t>((cycle + 1) * 100 / cycles_, 100))
+                        : 100;
         if (percent == lastPercent_ && cycle + 1 != cycles_)
             return;
         lastPercent_ = percent;
@@ -186,13 +212,13 @@ int commandRender(const Args& args) {
     ConfigData config;
     if (const auto configPath = cli.value("--config")) {
         std::string bytes;
-        if (!readFile(*configPath, bytes))
-            return fail(kExitUsage, "cannot read the configuration '" + *configPath + "'");
+        if (!ReadWholeFile(*configPath, bytes, error, kMaxConfigFileBytes))
+            return fail(kExitUsage, "cannot read the configuration " + error);
         config = ParseConfig(bytes);
     }
 
-    std::vector<std::int16_t> samples;
-    if (!ReadAudioFile(*audioPath, samples, error))
+    std::unique_ptr<AudioFileStream> audio = OpenAudioFile(*audioPath, error);
+    if (!audio)
         return fail(kExitUsage, error);
 
     auto table = std::make_unique<SymptomTable>();
@@ -212,7 +238,7 @@ int commandRender(const Args& args) {
     state->outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
     auto analysis = std::make_unique<AudioAnalysis>();
     applyConfig(config, *analysis);
-    FileBlockSource source(samples, period);
+    FileBlockSource source(*audio, period);
     auto shared = std::make_unique<SharedDetectorState>();
 
     IgnoreDmxMessages dmxMessages;
@@ -254,10 +280,8 @@ int commandRender(const Args& args) {
     reloader.setProjectLoadTime(clock.localTime());
     env.symptoms.reloader = &reloader;
 
-    // The last cycle is the one whose time is not past the end of the audio.
-    const std::int64_t lastCycle =
-        static_cast<std::int64_t>(samples.size()) * 1000 / kSampleRate / period;
-    const std::int64_t cycles = lastCycle + 1;
+    // For the progress bar only: the render runs until the audio ends.
+    const std::int64_t cycles = audio->expectedSamples() * 1000 / kSampleRate / period + 1;
     int slots = 0;
     {
         auto guard = table->lock();
@@ -279,10 +303,9 @@ int commandRender(const Args& args) {
     const bool showProgress = cli.has("--progress") || isatty(STDERR_FILENO);
     ProgressBar progress(showProgress, cycles, period);
     std::vector<float> outputs(static_cast<std::size_t>(slots));
-    for (std::int64_t k = 0; k < cycles; ++k) {
+    for (std::int64_t k = 0; source.setCycle(k); ++k) {
         const std::int64_t tMs = k * period;
         clock.setNanoseconds(tMs * 1'000'000);
-        source.setCycle(k);
         ProcessingTick(*state, env);
 
         if (frames.isOpen()) {
@@ -319,6 +342,8 @@ int commandRender(const Args& args) {
     progress.finish();
     if (dmx)
         dmx->close();
+    if (audio->failed())
+        return fail(kExitFailure, audio->error());
 
     bool written = true;
     if (!frames.close())
