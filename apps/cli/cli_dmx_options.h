@@ -45,7 +45,9 @@ public:
     // The virtual interfaces (null when running on hardware).
     VirtualFtdiBus* virtualBus() { return virtual_.get(); }
     // Closes the receiver and the outputs and completes the trace; also done on destruction.
-    void close();
+    // False when the trace asked for could not be written completely (its first failure was
+    // reported on standard error when it happened).
+    bool close();
 
 private:
     friend std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions&, EngineClock&,
@@ -59,6 +61,8 @@ private:
     std::unique_ptr<TracingFtdiDriver> traced_;
     std::unique_ptr<UsbDmxInterface> usb_;
     InterfaceList list_;
+    std::string tracePath_;
+    bool traceComplete_ = true;
     bool closed_ = false;
 };
 

@@ -340,8 +340,7 @@ int commandRender(const Args& args) {
         progress.update(k);
     }
     progress.finish();
-    if (dmx)
-        dmx->close();
+    const bool traced = !dmx || dmx->close();
     if (audio->failed())
         return fail(kExitFailure, audio->error());
 
@@ -352,6 +351,8 @@ int commandRender(const Args& args) {
         written = false;
     if (!written)
         return fail(kExitFailure, "a CSV file could not be written completely");
+    if (!traced)
+        return fail(kExitFailure, "the DMX trace is incomplete");
     return kExitOk;
 }
 

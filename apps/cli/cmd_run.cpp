@@ -302,9 +302,13 @@ int commandRun(const Args& args) {
     capture.Stop();
     if (network)
         network->stop();
-    dmx->close();
+    const bool traced = dmx->close();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
+        return kExitFailure;
+    }
+    if (!traced) {
+        std::fprintf(stderr, "tarvolin-cli run: the DMX trace is incomplete\n");
         return kExitFailure;
     }
     bus.processPending();
