@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/fifo_guard.h"
 #include "scenes/support/scratch_folder.h"
@@ -92,6 +95,40 @@ TEST_F(SafeFileWriterTest, AReadOnlyTargetIsNotReplaced) {
     EXPECT_FALSE(WriteFileSafely(target, newContents));
     EXPECT_EQ(readFile(target), oldContents);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"show.tvl"});
+}
+
+// A save killed half-way leaves its temporary; the next successful save of the same file clears
+// those of processes that are gone, and nothing else.
+TEST_F(SafeFileWriterTest, ASuccessfulSaveRemovesTheTemporariesOfKilledSaves) {
+    writeFile(target, oldContents);
+    // A process number that is surely gone: a child that has been reaped.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> stale = {".show.tvl.tmp-" + dead + "-0",
+                                            ".show.tvl.tmp-" + dead + "-17"};
+    const std::vector<std::string> kept = {
+        ".show.tvl.tmp-" + alive + "-3",  // a save still running elsewhere
+        ".other.tvl.tmp-" + dead + "-0",  // another file's
+        ".show.tvl.tmp-" + dead + "-1x",  // not our pattern
+        ".show.tvl.tmp-" + dead,          // not our pattern
+        "show.tvl.tmp-" + dead + "-0",    // not our pattern
+    };
+    for (const auto& name : stale)
+        writeFile(folder.file(name), newContents);
+    for (const auto& name : kept)
+        writeFile(folder.file(name), "x");
+
+    ASSERT_TRUE(WriteFileSafely(target, newContents));
+    std::vector<std::string> expected = kept;
+    expected.push_back("show.tvl");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.entries(), expected);
 }
 
 TEST_F(SafeFileWriterTest, ReadWholeFileRefusesWhatIsLargerThanItsLimit) {
