@@ -11,8 +11,8 @@
 
 #include "platform/manual_clock.h"
 #include "symptoms/symptom_catalogue.h"
+#include "ui/main_window.h"
 #include "ui/symptom_list_model.h"
-#include "ui/tarvolin_dlg.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
     HeadlessUserMessages quiet;
     setUserMessages(&quiet);
     {
-        CTarvolinDlg window(options);
-        window.Initialise();
+        MainWindow window(options);
+        window.initialise();
         for (int i = 0; i < kMaxSymptoms; ++i) {
             window.kindList().setCurrentIndex(i % kSymptomKinds);
-            window.OnAdd();
+            window.onAdd();
         }
         window.resize(600, 1400);  // every row visible
         window.show();
@@ -64,7 +64,7 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
                     static_cast<std::uint8_t>(level + r * 5);
             }
             window.engineState().publication.publish(report);
-            window.CycleDisplay();
+            window.cycleDisplay();
             if (state.range(0)) {
                 QApplication::processEvents();  // paints what the update invalidated
             }

@@ -2,34 +2,72 @@
 # adapters; window tests link the window library as well.
 include(GoogleTest)
 
-# tarvolin_add_core_test(<name> <sources...>): a GoogleTest program run under every preset,
-# including the sanitizer builds.
+# The Qt headers most windows and window tests include: parsing them is most of the time a window
+# source takes to compile, so each build parses them once. (No such header for the Qt-free tests:
+# GCC 12 then reports false array-bounds warnings inside the standard library, for a small gain.)
+set(TARVOLIN_QT_PCH <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout>
+    <QGroupBox> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QMouseEvent> <QPainter>
+    <QPushButton> <QSlider> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
+
+# tarvolin_reuse_ui_test_pch(<target>): lets a window test program use the precompiled headers of
+# the window tests. They belong to a small object library of their own, so one test program that
+# fails to compile never holds up the others.
+function(tarvolin_reuse_ui_test_pch target)
+    set(holder tarvolin_ui_test_pch)
+    if(NOT TARGET ${holder})
+        set(source ${CMAKE_BINARY_DIR}/${holder}.cpp)
+        if(NOT EXISTS ${source})
+            file(WRITE ${source} "// Carries the precompiled headers the window test programs reuse.\n")
+        endif()
+        add_library(${holder} OBJECT ${source})
+        tarvolin_test_usage(${holder} ui)
+        target_precompile_headers(${holder} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${TARVOLIN_QT_PCH})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# What a test program of a kind compiles and links with; the precompiled headers' holder gets the
+# same, so their compile flags match.
+function(tarvolin_test_usage target kind)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(kind STREQUAL "ui")
+        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
+        # The source tree as a definition: a second ENVIRONMENT entry would not survive the list
+        # splitting of the discovered tests' properties.
+        target_compile_definitions(${target} PRIVATE TARVOLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    else()
+        target_link_libraries(${target} PRIVATE tarvolin_cli tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
+endfunction()
+
+# tarvolin_add_core_test(<name> [LOCK <resource>] [SOURCES] <sources...>): a GoogleTest program
+# run under every preset, including the sanitizer builds. Its tests carry the lock of a resource
+# they must not share with other tests running at the same time.
 function(tarvolin_add_core_test name)
-    add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE tarvolin_cli tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    # Tests that play into and record from the one test sound server must not overlap.
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES")
+    add_executable(${name} ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
+    tarvolin_test_usage(${name} core)
     set(lock "")
-    if(name MATCHES "soundserver")
-        set(lock RESOURCE_LOCK sound_server)
-    elseif(name MATCHES "dmx_network")
-        set(lock RESOURCE_LOCK dmx_network_ports)
+    if(arg_LOCK)
+        set(lock RESOURCE_LOCK ${arg_LOCK})
     endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core TIMEOUT 300
         ${lock} ENVIRONMENT "TARVOLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# tarvolin_add_ui_test(<name> <sources...>): a GoogleTest program for windows, run on Qt's
-# offscreen platform.
+# tarvolin_add_ui_test(<name> [LOCK <resource>] [SOURCES] <sources...>): a GoogleTest program for
+# windows, run on Qt's offscreen platform.
 function(tarvolin_add_ui_test name)
-    add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES")
+    add_executable(${name} ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
+    tarvolin_test_usage(${name} ui)
+    tarvolin_reuse_ui_test_pch(${name})
+    set(lock "")
+    if(arg_LOCK)
+        set(lock RESOURCE_LOCK ${arg_LOCK})
+    endif()
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui
-        ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-    # The source tree as a definition: a second ENVIRONMENT entry would not survive the list
-    # splitting of the discovered tests' properties.
-    target_compile_definitions(${name} PRIVATE TARVOLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        ${lock} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # tarvolin_add_bench(<name> <sources...>): a Google Benchmark program under bench/.

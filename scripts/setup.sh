@@ -8,8 +8,9 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl1-mesa-dev
     libasound2-dev libpulse-dev libsndfile1-dev libsoxr-dev libftdi1-dev
-    libfftw3-dev libx11-dev libxtst-dev
+    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev
     pulseaudio pulseaudio-utils alsa-utils sox
+    qlcplus-data
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
     packages+=(tshark ola xvfb aubio-tools)

@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "dmx/bus_message_sink.h"
 #include "dmx/network_output.h"
+#include "engine/cycle_statistics.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
 #include "engine/production_stages.h"
@@ -41,8 +42,9 @@ constexpr const char* kRunUsageHead =
     "FILE]\n"
     "                        [--project SHOW.tvl] [--home DIR] [DMX and network options]\n"
     "\n"
-    "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints the cycle\n"
-    "interval, the analysis time and the output time (minimum, median, maximum, in ms).\n"
+    "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
+    "counted them, the cycle interval, the cycle time, the analysis time and the output time\n"
+    "(minimum, median, 99th percentile, maximum, in ms) and how many cycles sent no frame.\n"
     "\n"
     "  --seconds N       how long to run (1 or more; default: until Ctrl-C)\n"
     "  --period 20|30    cycle period in ms (default 20)\n"
@@ -70,20 +72,12 @@ public:
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
         if (report.cycleNumber == lastCycle_)
             return 0;
-        // The first cycle's interval has no previous cycle to measure against.
-        if (lastCycle_ != 0 && report.cycleNumber == lastCycle_ + 1) {
-            intervals.push_back(report.cycleIntervalMs);
-        }
-        analysis.push_back(report.analysisMs);
         if (csv && csv->isOpen())
             writeAnalysis(report);
-        if (report.cycleNumber > 1)
-            output.push_back(report.outputMs);
         lastCycle_ = report.cycleNumber;
         return 0;
     }
 
-    std::vector<double> intervals, analysis, output;
     // The analysis CSV (same columns as `render`); the slots' outputs as the list shows them.
     CsvFile* csv = nullptr;
     int slotCount = 0;
@@ -111,17 +105,14 @@ private:
     std::uint64_t lastCycle_ = 0;
 };
 
-void printStats(const char* name, std::vector<double> values) {
-    if (values.empty()) {
+// One timing of every cycle, as the cycle itself counted it.
+void printStats(const char* name, const TimingHistogram& h) {
+    if (h.count() == 0) {
         std::printf("%-16s no cycles\n", name);
         return;
     }
-    std::sort(values.begin(), values.end());
-    const double median = values.size() % 2
-                              ? values[values.size() / 2]
-                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2.0;
-    std::printf("%-16s min %8.3f  median %8.3f  max %8.3f\n", name, values.front(), median,
-                values.back());
+    std::printf("%-16s min %8.3f  median %8.3f  p99 %8.3f  max %8.3f\n", name, h.minMs(),
+                h.percentileMs(0.5), h.percentileMs(0.99), h.maxMs());
 }
 
 }  // namespace
@@ -273,15 +264,11 @@ int commandRun(const Args& args) {
         handler.periodMs = period;
         WriteAnalysisHeader(csv, handler.slotCount);
     }
+    // Counted by the cycle itself: every cycle, whatever this thread was doing meanwhile.
+    auto statistics = std::make_unique<CycleStatistics>();
+    env.statistics = statistics.get();
     Engine engine(state, env);
     engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
-
-    // Room for an hour of cycles up front; a longer run grows the lists on the main thread only.
-    const std::size_t expected =
-        static_cast<std::size_t>(untilInterrupted ? 3600 : seconds) * 1000 / period + 16;
-    handler.intervals.reserve(expected);
-    handler.analysis.reserve(expected);
-    handler.output.reserve(expected);
 
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
@@ -313,11 +300,16 @@ int commandRun(const Args& args) {
     }
     bus.processPending();
 
-    std::printf("cycles: %zu, period %d ms, real-time scheduling: %s\n", handler.analysis.size(),
-                period, engine.realTime() ? "yes" : "no");
-    printStats("cycle interval", handler.intervals);
-    printStats("analysis", handler.analysis);
-    printStats("output", handler.output);
+    const std::uint64_t cycles = statistics->cycles.load();
+    std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
+                static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
+    printStats("cycle interval", statistics->interval);
+    printStats("cycle time", statistics->cycleTime);
+    printStats("analysis", statistics->analysis);
+    printStats("output", statistics->output);
+    std::printf("not sent: %llu of %llu cycles\n",
+                static_cast<unsigned long long>(statistics->unsent.load()),
+                static_cast<unsigned long long>(cycles));
     return kExitOk;
 }
 

@@ -14,5 +14,6 @@ int commandRun(const Args& args);      // run the live cycle
 int commandRender(const Args& args);   // run the cycle on an audio file in simulated time
 int commandDevices(const Args& args);  // list sound cards, recording inputs and DMX interfaces
 int commandResave(const Args& args);   // upgrade a project to the current format
+int commandFixtures(const Args& args);  // list the installed fixture definitions
 
 }  // namespace tarvolin::cli

@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"render", tarvolin::cli::commandRender, "render a show from an audio file in simulated time"},
     {"devices", tarvolin::cli::commandDevices, "list sound cards, recording inputs and DMX interfaces"},
     {"resave", tarvolin::cli::commandResave, "write a project of any version as the current format"},
+    {"fixtures", tarvolin::cli::commandFixtures, "list installed fixture definitions and their modes"},
 };
 
 void printUsage(std::FILE* out) {

@@ -21,8 +21,8 @@
 #include "platform/clock.h"
 #include "ui/desktop_runtime.h"
 #include "ui/desktop_url_opener.h"
+#include "ui/main_window.h"
 #include "ui/qt_user_messages.h"
-#include "ui/tarvolin_dlg.h"
 
 namespace {
 // A termination signal (logging out, `kill`) closes the window as its close box would, so the
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<tarvolin::CommandRestarter> restarter;
     if (const char* command = std::getenv("TARVOLIN_RESTART_COMMAND")) {
         restarter = std::make_unique<tarvolin::CommandRestarter>(
-            tarvolin::CommandRestarter::ParseCommand(command));
+            tarvolin::CommandRestarter::parseCommand(command));
         options.restarter = restarter.get();
     }
 
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        tarvolin::CTarvolinDlg window(options);
+        tarvolin::MainWindow window(options);
         runtime.setBus(&window.bus());
         messages.setOwner(&window);
-        window.Initialise();
+        window.initialise();
         std::unique_ptr<QSocketNotifier> terminate;
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
             terminate = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         }
         window.show();
         result = QApplication::exec();
-        window.ShutDown();
+        window.shutDown();
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);

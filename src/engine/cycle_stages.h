@@ -1,7 +1,8 @@
-// The stages of the processing cycle that other subsystems own: analysis, symptom evaluation,
-// the chase player of entry 55, speed limit, the USB senders, the parallel port and the sound
-// player. The cycle calls them in its fixed order; each subsystem plugs in its implementation
-// without touching that order. Every method runs on the cycle thread.
+// The stages of the processing cycle that the devices and the analysis own: analysis, speed
+// limit, the USB and network senders, the parallel port and the sound player. The symptoms and
+// the chase player are the cycle's own (its symptom table). The cycle calls them in its fixed
+// order; each subsystem plugs in its implementation without touching that order. Every method runs
+// on the cycle thread.
 #pragma once
 
 #include <cstdint>
@@ -29,30 +30,6 @@ public:
     // Adds the analysis' own figures (clipping, gains) to what the cycle publishes for the
     // window thread.
     virtual void reportAnalysis(CycleReport& report) { (void)report; }
-
-    // The symptom slot loop: gates, evaluation and output of slots 1..N into state.workUniverse.
-    virtual void runSlotLoop(EngineState& state) { (void)state; }
-    // Number of active slots N and the current output of slot 1..N.
-    virtual int slotCount() { return 0; }
-    virtual float slotOutput(int slot) {
-        (void)slot;
-        return 0.0f;
-    }
-
-    // The player entry 55: reset its play state (step 1, no elapsed time), or play `chase` into
-    // `work` at `level` with the chase flags (factor 1.0). Returns the player's step afterwards.
-    virtual void resetPlayer() {}
-    virtual std::int32_t playChase(const ChaseData& chase, std::uint8_t level, DmxUniverse& work) {
-        (void)chase;
-        (void)level;
-        (void)work;
-        return 1;
-    }
-
-    // Clears the once-per-cycle marks of the tempo trackers (after the slot loop) and the mark of
-    // the shared experimental detector (at the very end of the cycle).
-    virtual void clearTempoMarks() {}
-    virtual void clearSharedBpmMark() {}
 
     // Limits every channel's change against the previous output while a limit is set.
     virtual void applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) {
@@ -82,8 +59,7 @@ public:
     virtual void stopAllSounds() {}
 };
 
-// The stages of a machine without any of the later subsystems: no analysis, no symptoms, no
-// output. The cycle then sends all-zero frames (or the manual sources) nowhere.
+// The stages of a machine without analysis or devices. The cycle then sends its frames nowhere.
 CycleStages& nullCycleStages();
 
 }  // namespace tarvolin

@@ -1,12 +1,26 @@
 #include "engine/engine.h"
 
+#include "platform/clock.h"
+
 namespace tarvolin {
+
+void Engine::tick(std::int64_t dueNs) {
+    // The timer's deadline on the engine's clock: the clock's counter less how late the timer
+    // woke (the same reading for the real clock, whose counter is CLOCK_MONOTONIC too).
+    EngineClock& clock = *env_.clock;
+    const std::int64_t lateNs = PeriodicTimer::monotonicNs() - dueNs;
+    const double lateTicks =
+        static_cast<double>(lateNs) * static_cast<double>(clock.counterFrequency()) / 1e9;
+    state_.dueFromTimer = clock.counter() - static_cast<std::int64_t>(lateTicks);
+    ProcessingTick(state_, env_);
+}
 
 bool Engine::StartEngine() {
     if (timer_.running())
         return true;
     state_.paused.store(false);
-    const bool ok = timer_.start(state_.periodMs.load(), [this] { ProcessingTick(state_, env_); });
+    const bool ok =
+        timer_.start(state_.periodMs.load(), [this](std::int64_t dueNs) { tick(dueNs); });
     state_.timerId = timer_.id();
     return ok;
 }
@@ -21,7 +35,7 @@ bool Engine::SetOutputMode(int mode) {
     state_.periodMs.store(period);
     if (!wasRunning)
         return true;
-    const bool ok = timer_.start(period, [this] { ProcessingTick(state_, env_); });
+    const bool ok = timer_.start(period, [this](std::int64_t dueNs) { tick(dueNs); });
     state_.timerId = timer_.id();
     return ok;
 }

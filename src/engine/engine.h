@@ -33,6 +33,9 @@ public:
     EngineState& state() { return state_; }
 
 private:
+    // One cycle on the timer thread, told when it was due.
+    void tick(std::int64_t dueNs);
+
     EngineState& state_;
     CycleEnvironment env_;
     PeriodicTimer timer_;

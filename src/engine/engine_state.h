@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "audio/analysis_state.h"
 #include "dmx/output_mode.h"
@@ -144,7 +145,18 @@ struct EngineState {
     double outputMs = 0;
     // Whether the cycle in progress may send (false for an overlapping or early cycle).
     bool mayOutput = false;
+    // Whole ms from this cycle's start to its deadline; an early cycle sleeps them.
     int remainingMs = 0;
+    // The counter reading at which the cycle in progress was due. A cycle is early only when it
+    // starts well before its own deadline: judged by the interval alone, the on-time cycle after
+    // a late one would look early and drop a frame.
+    std::int64_t tCycleDue = 0;
+    // The deadline of the next cycle when nobody tells it (one period after the last cycle that
+    // was not early; an early cycle leaves it, as it was never scheduled).
+    std::int64_t tNextCycleDue = 0;
+    // Set by whoever runs the cycle on a timer, just before the cycle, when it knows when the
+    // cycle was due; cycle thread. The cycle consumes it.
+    std::optional<std::int64_t> dueFromTimer;
 
     // Extremes of the timings, kept by CycleDisplayUpdate and reset by the watchdog: window
     // thread only.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/audio_analysis.h"
+#include "engine/cycle_statistics.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
 #include "engine/statistics_log.h"
@@ -24,20 +25,108 @@ double ticksToMs(EngineClock& clock, std::int64_t ticks) {
     return clock.counterToMs(ticks);
 }
 
-// Steps 7 and 8 past the counter: the slot loop over the project's symptoms.
-void runSymptoms(EngineState& state, CycleEnvironment& env) {
-    SymptomWiring& wiring = env.symptoms;
-    if (!wiring.table) {
-        env.stages->runSlotLoop(state);
+// Alive even while paused, so the watchdog stays quiet during a Stop. False while paused.
+bool markAlive(EngineState& state) {
+    state.aliveFlag.store(true, std::memory_order_relaxed);
+    return !state.paused.load(std::memory_order_relaxed);
+}
+
+// The early rule, judged against the cycle's own deadline: the timer says when the cycle was
+// due, or the cycle keeps its own schedule of one period after the previous deadline (which
+// starts afresh after a stall of more than a period). A cycle more than 3 ms ahead of its
+// deadline is a burst and does not send; it leaves the schedule where it was.
+void scheduleCycle(EngineState& state, EngineClock& clock, int periodMs) {
+    const std::int64_t periodTicks = periodMs * clock.counterFrequency() / 1000;
+    std::int64_t due = state.tNextCycleDue;
+    if (state.dueFromTimer) {
+        due = *state.dueFromTimer;
+        state.dueFromTimer.reset();
+    } else if (state.cyclesStarted == 1 || state.tCycleStart > due + periodTicks) {
+        due = state.tCycleStart;
+    }
+    state.tCycleDue = due;
+    const double aheadMs = ticksToMs(clock, due - state.tCycleStart);
+    state.remainingMs = static_cast<int>(aheadMs);
+    if (aheadMs > 3.0) {
+        state.mayOutput = false;
+        state.tNextCycleDue = due;
+    } else {
+        state.tNextCycleDue = due + periodTicks;
+    }
+}
+
+// A cycle that overlaps the previous one, or fires more than 3 ms before its deadline, still
+// analyses but must not send. The very first cycle has no previous start and counts as on time.
+void measureCycleStart(EngineState& state, EngineClock& clock) {
+    state.mayOutput = !state.inCycle.exchange(true, std::memory_order_acq_rel);
+    const int periodMs = state.periodMs.load(std::memory_order_relaxed);
+    state.tCycleStart = clock.counter();
+    if (state.cyclesStarted == 0) {
+        state.cycleIntervalMs = periodMs;
+    } else {
+        state.cycleIntervalMs = ticksToMs(clock, state.tCycleStart - state.tPrevCycleStart);
+    }
+    ++state.cyclesStarted;
+    scheduleCycle(state, clock, periodMs);
+    state.tPrevCycleStart = clock.counter();
+    state.tAnalysisStart = state.tPrevCycleStart;
+}
+
+// A "Reset" of the window counts the analysis cycles from 1 again; "Now" of the audio settings
+// lets the automatic gain's reference jump to the current level.
+void analyse(EngineState& state, CycleEnvironment& env) {
+    if (state.analysisResetRequested.exchange(false, std::memory_order_acq_rel))
+        state.analysis.cycleCount = 0;
+    if (state.gainReferenceRequested.exchange(false, std::memory_order_acq_rel))
+        env.stages->adoptGainReference();
+    env.stages->prepareAudio(state);
+    env.stages->computeBandLevels(state);
+}
+
+// Plays the test tone and measures until the input is loud. A reset asked for by the window
+// thread starts the measurements afresh.
+void runLatencyTest(EngineState& state, CycleEnvironment& env) {
+    EngineClock& clock = *env.clock;
+    if (state.latencyResetRequested.exchange(false)) {
+        state.latencyMinMs = 1000.0;
+        state.latencyMaxMs = 0;
+        state.latencyAvgMs = 0;
+    }
+    if (!state.latencyTestOn.load(std::memory_order_relaxed)) {
+        state.toneStarted = false;
         return;
     }
+    if (!state.toneStarted) {
+        env.stages->playSound(kLatencyToneFile);
+        state.tToneStart = clock.counter();
+        state.toneStarted = true;
+    }
+    if (state.analysis.volume > 50.0f && state.toneStarted) {
+        state.tToneHeard = clock.counter();
+        const double latency = ticksToMs(clock, state.tToneHeard - state.tToneStart);
+        state.latencyAvgMs =
+            state.latencyAvgMs == 0 ? latency : (latency + 20.0 * state.latencyAvgMs) / 21.0;
+        state.latencyMinMs = std::min(state.latencyMinMs, latency);
+        state.latencyMaxMs = std::max(state.latencyMaxMs, latency);
+        state.toneStarted = false;
+        env.stages->stopAllSounds();
+        clock.sleepMs(static_cast<int>(2.0 * state.latencyAvgMs));
+    }
+}
+
+// The slot loop over the project's symptoms, in list order.
+void runSymptoms(EngineState& state, CycleEnvironment& env) {
+    ++state.cycleCounter;
+    state.dmxInputHandover.take(state.dmxInput);
+    SymptomWiring& wiring = env.symptoms;
+    if (!wiring.table)
+        return;
     EvaluationContext context;
     context.analysis = &state.analysis;
     context.spectrum = &state.spectrum;
     context.prevSpectrum = &state.prevSpectrum;
     context.spectrumSnapshot = &state.spectrumSnapshot;
     context.audioBlock = &state.audioSnapshot;
-    state.dmxInputHandover.take(state.dmxInput);
     context.dmxInput = &state.dmxInput;
     context.workUniverse = &state.workUniverse;
     context.clock = env.clock;
@@ -53,28 +142,19 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
     RunSlotLoop(*wiring.table, loop);
 }
 
-void clearTempoMarks(CycleEnvironment& env) {
-    if (env.symptoms.shared) {
+// The tempo trackers' once-per-cycle marks end with the slot loop; the speed limit then sees
+// only the symptoms' output, not the manual sources.
+void limitSpeed(EngineState& state, CycleEnvironment& env) {
+    if (env.symptoms.shared)
         env.symptoms.shared->tempo.clearCycleMarks();
-    } else {
-        env.stages->clearTempoMarks();
-    }
+    env.stages->applySpeedLimit(state.workUniverse, state.prevOutput);
 }
 
-void clearSharedBpmMark(CycleEnvironment& env) {
-    if (env.symptoms.shared) {
-        env.symptoms.shared->tempo.clearBpmExpMark();
-    } else {
-        env.stages->clearSharedBpmMark();
-    }
-}
-
-// The player entry 55, which plays the DJ buttons' and the scene window's chases.
+// The player entry 55 plays the DJ buttons' and the scene window's chases. Without a table
+// there is no player, and chases play nothing.
 void resetPlayer(CycleEnvironment& env) {
-    if (!env.symptoms.table) {
-        env.stages->resetPlayer();
+    if (!env.symptoms.table)
         return;
-    }
     SymptomTable::Guard table = env.symptoms.table->lock();
     ResetPlayState(table->player().playState);
 }
@@ -83,7 +163,7 @@ void resetPlayer(CycleEnvironment& env) {
 std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const ChaseData& chase,
                                std::uint8_t level) {
     if (!env.symptoms.table)
-        return env.stages->playChase(chase, level, state.workUniverse);
+        return 1;
     SymptomTable::Guard table = env.symptoms.table->lock();
     SymptomSlot& player = table->player();
     player.params[kModeFlags] = static_cast<float>(kChaseMode | kInvertedOutput);
@@ -92,9 +172,9 @@ std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const 
     return player.playState.playStep;
 }
 
-// Step 10: the DJ button switched last, when it is on and the scene window does not play its
-// scene solo. What the stage needs is copied out under the bank's lock so that the lock is never
-// held together with the symptom table's.
+// The DJ button switched last, when it is on and the scene window does not play its scene solo.
+// What the stage needs is copied out under the bank's lock so that the lock is never held
+// together with the symptom table's.
 void applyDjButton(EngineState& state, CycleEnvironment& env) {
     if (!env.djButtons)
         return;
@@ -139,147 +219,52 @@ void applyDjButton(EngineState& state, CycleEnvironment& env) {
     }
 }
 
-// Step 20: the list's level bars.
-void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
-    if (env.symptoms.table) {
-        SymptomTable::Guard table = env.symptoms.table->lock();
-        UpdateSlotDisplay(*table, state.slotDisplay);
+// The scene window's scene, over the symptoms and the DJ button.
+void applyLiveScene(EngineState& state) {
+    if (!state.live.liveSceneOn)
         return;
-    }
-    for (int k = 0; k < kMaxSymptoms; ++k) {
-        const float out = env.stages->slotOutput(k + 1);
-        state.slotDisplay[k] = static_cast<std::uint8_t>(std::clamp(out, 0.0f, 255.0f));
+    for (int c = 0; c < kDmxChannels; ++c) {
+        if (state.live.liveScene[c] > 0 || state.live.liveExclusive)
+            state.workUniverse[c] = state.live.liveScene[c];
     }
 }
 
-// Step 23: running averages since start-up or the last "Reset".
-void updateSlotAverages(EngineState& state, CycleEnvironment& env) {
-    if (env.symptoms.table) {
-        SymptomTable::Guard table = env.symptoms.table->lock();
-        UpdateSlotAverages(*table, state.slotAverage, state.analysis.cycleCount);
-        return;
-    }
-    // A count below 1 (no analysis has run yet) would divide by zero; such a cycle starts the
-    // average afresh.
-    const int n = std::max<std::int32_t>(state.analysis.cycleCount, 1);
-    const int slots = std::clamp(env.stages->slotCount(), 0, kMaxSymptoms);
-    for (int i = 1; i <= slots; ++i) {
-        state.slotAverage[i] =
-            (state.slotAverage[i] * static_cast<float>(n - 1) + env.stages->slotOutput(i)) /
-            static_cast<float>(n);
-    }
-}
-
-}  // namespace
-
-void ProcessingTick(EngineState& state, CycleEnvironment& env) {
-    EngineClock& clock = *env.clock;
-    CycleStages& stages = *env.stages;
-
-    // 1. Alive, even while paused, so the watchdog stays quiet during a Stop.
-    state.aliveFlag.store(true, std::memory_order_relaxed);
-    if (state.paused.load(std::memory_order_relaxed))
-        return;
-
-    // 2. A cycle that overlaps the previous one still analyses but must not send.
-    state.mayOutput = !state.inCycle.exchange(true, std::memory_order_acq_rel);
-
-    // 3. Timing. The very first cycle has no previous start and counts as on time.
-    const int periodMs = state.periodMs.load(std::memory_order_relaxed);
-    state.tCycleStart = clock.counter();
-    if (state.cyclesStarted == 0) {
-        state.cycleIntervalMs = periodMs;
-    } else {
-        state.cycleIntervalMs = ticksToMs(clock, state.tCycleStart - state.tPrevCycleStart);
-    }
-    ++state.cyclesStarted;
-    state.remainingMs = static_cast<int>(periodMs - state.cycleIntervalMs);
-    if (state.cycleIntervalMs < periodMs - 3)
-        state.mayOutput = false;
-    state.tPrevCycleStart = clock.counter();
-    state.tAnalysisStart = state.tPrevCycleStart;
-
-    // 4., 5. Analysis. A "Reset" of the window counts the analysis cycles from 1 again.
-    if (state.analysisResetRequested.exchange(false, std::memory_order_acq_rel))
-        state.analysis.cycleCount = 0;
-    if (state.gainReferenceRequested.exchange(false, std::memory_order_acq_rel))
-        stages.adoptGainReference();
-    stages.prepareAudio(state);
-    stages.computeBandLevels(state);
-
-    // 6. Latency test. A reset asked for by the window thread starts the measurements afresh.
-    if (state.latencyResetRequested.exchange(false)) {
-        state.latencyMinMs = 1000.0;
-        state.latencyMaxMs = 0;
-        state.latencyAvgMs = 0;
-    }
-    if (state.latencyTestOn.load(std::memory_order_relaxed)) {
-        if (!state.toneStarted) {
-            stages.playSound(kLatencyToneFile);
-            state.tToneStart = clock.counter();
-            state.toneStarted = true;
-        }
-        if (state.analysis.volume > 50.0f && state.toneStarted) {
-            state.tToneHeard = clock.counter();
-            const double latency = ticksToMs(clock, state.tToneHeard - state.tToneStart);
-            state.latencyAvgMs =
-                state.latencyAvgMs == 0 ? latency : (latency + 20.0 * state.latencyAvgMs) / 21.0;
-            state.latencyMinMs = std::min(state.latencyMinMs, latency);
-            state.latencyMaxMs = std::max(state.latencyMaxMs, latency);
-            state.toneStarted = false;
-            stages.stopAllSounds();
-            clock.sleepMs(static_cast<int>(2.0 * state.latencyAvgMs));
-        }
-    } else {
-        state.toneStarted = false;
-    }
-
-    // 7., 8. Symptoms in list order.
-    ++state.cycleCounter;
-    runSymptoms(state, env);
-
-    // 9. Speed limit.
-    clearTempoMarks(env);
-    stages.applySpeedLimit(state.workUniverse, state.prevOutput);
-
-    // The scene window's inputs for this cycle, as the window thread last handed them over.
-    state.liveHandover.take(state.live);
-
-    // 10. DJ buttons.
-    applyDjButton(state, env);
-
-    // 11. Live scene.
-    if (state.live.liveSceneOn) {
-        for (int c = 0; c < kDmxChannels; ++c) {
-            if (state.live.liveScene[c] > 0 || state.live.liveExclusive) {
-                state.workUniverse[c] = state.live.liveScene[c];
-            }
-        }
-    }
-
-    // 12. Live chase: starts from its beginning each time it is switched on.
-    if (state.live.liveChaseOn) {
-        if (state.firstChasePlay) {
-            resetPlayer(env);
-            state.firstChasePlay = false;
-        }
-        if (state.live.liveExclusive)
-            state.workUniverse.fill(0);
-        playThroughPlayer(state, env, state.live.liveChase, 255);
-    } else {
+// The scene window's chase, last of all: it starts from its beginning each time it is switched
+// on.
+void applyLiveChase(EngineState& state, CycleEnvironment& env) {
+    if (!state.live.liveChaseOn) {
         state.firstChasePlay = true;
+        return;
     }
+    if (state.firstChasePlay) {
+        resetPlayer(env);
+        state.firstChasePlay = false;
+    }
+    if (state.live.liveExclusive)
+        state.workUniverse.fill(0);
+    playThroughPlayer(state, env, state.live.liveChase, 255);
+}
 
-    // 13.
+// The manual sources in merge order: the DJ button, then the scene window's scene and chase, as
+// the window thread last handed them over.
+void applyManualSources(EngineState& state, CycleEnvironment& env) {
+    state.liveHandover.take(state.live);
+    applyDjButton(state, env);
+    applyLiveScene(state);
+    applyLiveChase(state, env);
+}
+
+void measureAnalysisEnd(EngineState& state, EngineClock& clock) {
     state.tAnalysisEnd = clock.counter();
     state.analysisMs = ticksToMs(clock, state.tAnalysisEnd - state.tAnalysisStart);
     state.tOutputStart = clock.counter();
+}
 
-    // 14. Blackout, 15. hold: a hold already running wins over the blackout; a hold requested
-    // during a blackout captures the dark frame.
-    if (state.blackoutState.load(std::memory_order_relaxed) == kBlackoutOn) {
+// A hold already running wins over the blackout; a hold requested during a blackout captures the
+// dark frame.
+void applyBlackoutAndHold(EngineState& state) {
+    if (state.blackoutState.load(std::memory_order_relaxed) == kBlackoutOn)
         state.workUniverse.fill(0);
-    }
     std::uint8_t hold = state.holdState.load(std::memory_order_acquire);
     if (hold == kHoldHolding) {
         state.workUniverse = state.holdUniverse;
@@ -288,12 +273,15 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
         // The window may have released the request meanwhile; then nothing is held.
         state.holdState.compare_exchange_strong(hold, kHoldHolding, std::memory_order_acq_rel);
     }
-
-    // 16.
     state.sentFrame = state.workUniverse;
+}
 
-    // 17. Send, or sleep so that the timing resembles a cycle that sent. The network receivers
-    // get the same frames as the USB interfaces, and none from an early or overlapping cycle.
+// Sends, or sleeps so that the timing resembles a cycle that sent. The network receivers get the
+// same frames as the USB interfaces, and none from an early or overlapping cycle. Then the
+// interface's error is logged once, and channels 1..5 go to the parallel port.
+void send(EngineState& state, CycleEnvironment& env) {
+    CycleStages& stages = *env.stages;
+    EngineClock& clock = *env.clock;
     if (state.mayOutput)
         stages.sendNetworkFrame(state.sentFrame);
     if (stages.usbOutputEnabled() != 0) {
@@ -303,23 +291,29 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
             clock.sleepMs(state.remainingMs);
         }
     } else {
-        clock.sleepMs(periodMs - 10);
+        clock.sleepMs(state.periodMs.load(std::memory_order_relaxed) - 10);
     }
-
-    // 18. An interface error is logged once.
     if (const std::int32_t error = stages.lastError(); error != 0) {
         if (env.log)
             env.log->AppendStatistic(kUsbErrorLogText, error);
         stages.resetLastError();
     }
-
-    // 19.
     stages.writeLptLights(state.sentFrame);
+}
 
-    // 20.
+// The list's level bars.
+void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
+    if (!env.symptoms.table) {
+        state.slotDisplay.fill(0);
+        return;
+    }
+    SymptomTable::Guard table = env.symptoms.table->lock();
+    UpdateSlotDisplay(*table, state.slotDisplay);
+}
+
+// The results the windows show, published once, then the cycle-done message.
+void publish(EngineState& state, CycleEnvironment& env) {
     updateSlotDisplay(state, env);
-
-    // 21. Publish the results, then tell the window thread.
     CycleReport& report = state.report;
     report.cycleNumber = ++state.cyclesPublished;
     report.cycleIntervalMs = state.cycleIntervalMs;
@@ -332,7 +326,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     report.latencyMinMs = state.latencyMinMs;
     report.latencyMaxMs = state.latencyMaxMs;
     report.latencyAvgMs = state.latencyAvgMs;
-    stages.reportAnalysis(report);
+    env.stages->reportAnalysis(report);
     if (env.symptoms.shared) {
         report.bpm3Tempo = env.symptoms.shared->tempo.bpm3.tempoBpm;
         report.bpm3Quality = env.symptoms.shared->tempo.bpm3.quality;
@@ -340,23 +334,51 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     state.publication.publish(report);
     if (env.bus)
         env.bus->post(Message{kMsgCycleDone, 0, 0, {}, nullptr});
+}
 
-    // 22.
+// Running averages since start-up or the last "Reset", after the publication: the windows see
+// the previous cycle's.
+void updateSlotAverages(EngineState& state, CycleEnvironment& env) {
+    if (!env.symptoms.table)
+        return;
+    SymptomTable::Guard table = env.symptoms.table->lock();
+    UpdateSlotAverages(*table, state.slotAverage, state.analysis.cycleCount);
+}
+
+// The history the next cycle compares against, the output time, and the frame cleared for the
+// next cycle.
+void finishCycle(EngineState& state, CycleEnvironment& env) {
+    EngineClock& clock = *env.clock;
     std::copy(state.spectrum.begin() + 1, state.spectrum.begin() + 255,
               state.prevSpectrum.begin() + 1);
-
-    // 23.
     updateSlotAverages(state, env);
-
-    // 24.
     state.tOutputEnd = clock.counter();
     state.spectrumSnapshot = state.spectrum;
     state.outputMs = ticksToMs(clock, state.tOutputEnd - state.tOutputStart);
-
-    // 25.
+    if (env.statistics)
+        env.statistics->recordCycle(state, ticksToMs(clock, state.tOutputEnd - state.tCycleStart));
     state.workUniverse.fill(0);
-    clearSharedBpmMark(env);
+    if (env.symptoms.shared)
+        env.symptoms.shared->tempo.clearBpmExpMark();
     state.inCycle.store(false, std::memory_order_release);
+}
+
+}  // namespace
+
+void ProcessingTick(EngineState& state, CycleEnvironment& env) {
+    if (!markAlive(state))
+        return;
+    measureCycleStart(state, *env.clock);
+    analyse(state, env);
+    runLatencyTest(state, env);
+    runSymptoms(state, env);
+    limitSpeed(state, env);
+    applyManualSources(state, env);
+    measureAnalysisEnd(state, *env.clock);
+    applyBlackoutAndHold(state);
+    send(state, env);
+    publish(state, env);
+    finishCycle(state, env);
 }
 
 CycleReport CycleDisplayUpdate(EngineState& state, const DisplayInputs& inputs) {

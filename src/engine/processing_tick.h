@@ -12,6 +12,7 @@ namespace tarvolin {
 class EngineClock;
 class MessageBus;
 class StatisticsLog;
+struct CycleStatistics;
 class DjButtonBank;
 class SymptomTable;
 class SymptomRowStates;
@@ -19,8 +20,8 @@ class DebugInfoRows;
 class TimeReloaderHost;
 struct SharedDetectorState;
 
-// The project's symptoms as the cycle evaluates them. Without a table the cycle asks its stages
-// instead (tests that script the symptoms' share of the frame).
+// The project's symptoms as the cycle evaluates them. Without a table the cycle runs no symptoms
+// and has no player for the DJ buttons' and the scene window's chases.
 struct SymptomWiring {
     SymptomTable* table = nullptr;
     const EvaluatorTable* evaluators = nullptr;  // nullptr: every kind's own evaluator
@@ -38,6 +39,7 @@ struct CycleEnvironment {
     StatisticsLog* log = nullptr;       // interface errors
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
+    CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
 };
 
 // One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the

@@ -1,5 +1,6 @@
 #include "engine/production_stages.h"
 
+#include <cstring>
 #include <string>
 
 #include "audio/audio_analysis.h"
@@ -8,6 +9,7 @@
 #include "dmx/network_output.h"
 #include "dmx/speed_limit.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/processing_tick.h"
 #include "platform/program_assets.h"
 #include "platform/sound_devices.h"
 
@@ -19,6 +21,13 @@ static_assert(kSpectrumBins == kAnalysisBins);
 
 void CaptureBlockSource::copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) {
     capture_.copyCurrentBlock(out);
+}
+
+ProductionStages::ProductionStages(const ProductionParts& parts) : parts_(parts) {
+    if (!parts_.sound)
+        return;
+    const std::string path = findProgramAsset(kLatencyToneFile);
+    tonePrepared_ = !path.empty() && parts_.sound->prepare(path);
 }
 
 void ProductionStages::prepareAudio(EngineState& state) {
@@ -91,12 +100,10 @@ void ProductionStages::writeLptLights(const DmxUniverse& frame) {
         parts_.lpt->WriteLptLights(frame);
 }
 
+// The cycle's only sound is the latency test's tone, decoded when the stages were built.
 void ProductionStages::playSound(const char* fileName) {
-    if (!parts_.sound)
-        return;
-    const std::string path = findProgramAsset(fileName);
-    if (!path.empty())
-        parts_.sound->play(path);
+    if (parts_.sound && tonePrepared_ && std::strcmp(fileName, kLatencyToneFile) == 0)
+        parts_.sound->playPrepared();
 }
 
 void ProductionStages::stopAllSounds() {

@@ -51,7 +51,8 @@ struct ProductionParts {
 class ProductionStages final : public CycleStages {
 public:
     ProductionStages() = default;
-    explicit ProductionStages(const ProductionParts& parts) : parts_(parts) {}
+    // Decodes the latency test's tone for the player here, so that the cycle only starts it.
+    explicit ProductionStages(const ProductionParts& parts);
 
     void prepareAudio(EngineState& state) override;
     void computeBandLevels(EngineState& state) override;
@@ -70,6 +71,7 @@ public:
 private:
     ProductionParts parts_;
     std::int32_t takenError_ = 0;  // lastError taken from the interface, until it is logged
+    bool tonePrepared_ = false;    // the player holds the latency test's tone
 };
 
 }  // namespace tarvolin

@@ -1,6 +1,7 @@
 #include "platform/periodic_timer.h"
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -11,12 +12,6 @@ namespace {
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
-std::int64_t monotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
-}
-
 timespec toTimespec(std::int64_t ns) {
     return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
 }
@@ -26,11 +21,17 @@ constexpr std::int64_t kMaxSleepSliceNs = 50'000'000;
 
 }  // namespace
 
+std::int64_t PeriodicTimer::monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
 PeriodicTimer::~PeriodicTimer() {
     stop();
 }
 
-bool PeriodicTimer::start(int periodMs, std::function<void()> tick) {
+bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) {
     stop();
     if (periodMs <= 0 || !tick)
         return false;
@@ -77,6 +78,10 @@ void PeriodicTimer::loop() {
         realTime_.store(true, std::memory_order_release);
     }
 
+    // Without real-time scheduling the kernel may defer a wake-up by the thread's timer slack
+    // (50 us by default) to batch it with others; the cycle wants its deadline.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+
     std::int64_t deadline = monotonicNs() + periodNs_;
     while (!stopRequested_.load(std::memory_order_acquire)) {
         // Sleep in slices so that stop() never waits for a whole long period.
@@ -91,7 +96,7 @@ void PeriodicTimer::loop() {
         }
         if (stopRequested_.load(std::memory_order_acquire))
             break;
-        tick_();
+        tick_(deadline);
         deadline += periodNs_;
         // After a stall longer than a period, start a fresh schedule instead of firing a burst
         // of late callbacks back to back.

@@ -18,9 +18,17 @@ public:
     PeriodicTimer(const PeriodicTimer&) = delete;
     PeriodicTimer& operator=(const PeriodicTimer&) = delete;
 
-    // Starts calling `tick` every `periodMs` (first call one period from now). Replaces a timer
-    // that is running. Returns false when no thread could be created. Control thread only.
-    bool start(int periodMs, std::function<void()> tick);
+    // Starts calling `tick` every `periodMs` (first call one period from now) with the
+    // CLOCK_MONOTONIC time in ns at which that call was due. Replaces a timer that is running.
+    // Returns false when no thread could be created. Control thread only.
+    bool start(int periodMs, std::function<void(std::int64_t dueNs)> tick);
+    bool start(int periodMs, std::function<void()> tick) {
+        if (!tick)
+            return false;
+        return start(periodMs, [tick = std::move(tick)](std::int64_t) { tick(); });
+    }
+    // CLOCK_MONOTONIC in ns, the time base of the deadlines. Any thread.
+    static std::int64_t monotonicNs();
     // Stops the timer and waits for a running callback to return. Not from the callback itself.
     void stop();
 
@@ -34,7 +42,7 @@ private:
     static void* threadMain(void* self);
     void loop();
 
-    std::function<void()> tick_;
+    std::function<void(std::int64_t)> tick_;
     std::int64_t periodNs_ = 0;
     pthread_t thread_{};
     bool joinable_ = false;

@@ -48,10 +48,16 @@ public:
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
-    // Starts playing `path`; returns false when it cannot be played. Any thread; never blocks for
-    // the length of the sound.
+    // Starts playing `path`; returns false when it cannot be played. Not from the cycle thread
+    // (it reads the file); never blocks for the length of the sound.
     virtual bool play(const std::string& path) = 0;
-    // Stops everything this player is playing. Any thread.
+    // Reads and decodes `path` for playPrepared(); false when it cannot be played. Not from the
+    // cycle thread.
+    virtual bool prepare(const std::string& path) = 0;
+    // Plays the sound prepare() decoded last, from its start (nothing without one). Only signals
+    // the player: any thread, the cycle's included; never waits, allocates or reads a file.
+    virtual void playPrepared() = 0;
+    // Stops everything this player is playing. Any thread; never waits.
     virtual void stopAll() = 0;
 };
 

@@ -140,7 +140,7 @@ SlotLoopResult RunSlotLoop(SymptomTable& table, SlotLoopEnvironment& environment
         context.gateFactor = factor;
         if (slot.kind == kSubmaster) {
             ApplySlotOutput(slot, std::trunc(slot.setting1()), factor, work, periodMs);
-        } else if (slot.kind == kSceneMultipler) {
+        } else if (slot.kind == kSceneMultiplier) {
             evaluate(evaluators, slot, context);
         } else if (slot.kind == kTimeReloader) {
             slot.output() = 0.0f;

@@ -50,7 +50,7 @@ float externalDmxIn(SymptomSlot& s, EvaluationContext& c) {
 
 // Scales the channels composed so far by the slot's scene (or column 0 of its chase); products
 // below S1 are cut to 0. It writes the working universe itself, so no output stage follows it.
-float sceneMultipler(SymptomSlot& s, EvaluationContext& c) {
+float sceneMultiplier(SymptomSlot& s, EvaluationContext& c) {
     const float s2 = s.setting2();
     s.output() = s2 * 5.1f;  // the list shows the multiple in per cent
     const float level = TruncLevel(s.output());
@@ -80,7 +80,7 @@ void registerSpecialKinds(EvaluatorTable& table) {
     table[27] = submaster;
     table[33] = evaluateTimeReloader;
     table[48] = externalDmxIn;
-    table[49] = sceneMultipler;
+    table[49] = sceneMultiplier;
 }
 
 }  // namespace tarvolin

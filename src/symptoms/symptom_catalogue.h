@@ -60,7 +60,7 @@ enum SymptomKind : SymptomType {
     kBpmIII = 46,
     kVolumeContinuous = 47,
     kExternalDmxIn = 48,
-    kSceneMultipler = 49,
+    kSceneMultiplier = 49,
     kToneDetector = 50,
     kFrequencySpeed = 51,
     kNoBeats = 52,

@@ -40,15 +40,15 @@ std::optional<std::string> QtProjectFileDialogs::saveProjectAs(QWidget* owner) {
 }
 
 CommandRestarter::CommandRestarter(std::vector<std::string> command)
-    : command_(command.empty() ? DefaultCommand() : std::move(command)) {}
+    : command_(command.empty() ? defaultCommand() : std::move(command)) {}
 
-std::vector<std::string> CommandRestarter::ParseCommand(const std::string& text) {
+std::vector<std::string> CommandRestarter::parseCommand(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
     for (std::string word; in >> word;) {
         words.push_back(word);
     }
-    return words.empty() ? DefaultCommand() : words;
+    return words.empty() ? defaultCommand() : words;
 }
 
 bool CommandRestarter::restart() {

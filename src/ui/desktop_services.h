@@ -51,13 +51,13 @@ public:
 class CommandRestarter final : public SystemRestarter {
 public:
     // The system's reboot command unless another is given (program first, then arguments).
-    explicit CommandRestarter(std::vector<std::string> command = DefaultCommand());
+    explicit CommandRestarter(std::vector<std::string> command = defaultCommand());
     bool restart() override;
     const std::vector<std::string>& command() const { return command_; }
 
-    static std::vector<std::string> DefaultCommand() { return {"systemctl", "reboot"}; }
+    static std::vector<std::string> defaultCommand() { return {"systemctl", "reboot"}; }
     // A command from a setting: words separated by spaces; empty text gives the default.
-    static std::vector<std::string> ParseCommand(const std::string& text);
+    static std::vector<std::string> parseCommand(const std::string& text);
 
 private:
     std::vector<std::string> command_;

@@ -35,7 +35,7 @@ void DmxMenus::fill(QMenu* menu, const std::vector<DmxMenuItem>& items) {
     }
 }
 
-void DmxMenus::Show(InterfaceMenus& model, LptOutput& lpt) {
+void DmxMenus::showMenus(InterfaceMenus& model, LptOutput& lpt) {
     model_ = &model;
     lptOutput_ = &lpt;
     for (QMenu* menu : {out1_, out2_, in_, output_, lpt_}) {
@@ -47,10 +47,10 @@ void DmxMenus::Show(InterfaceMenus& model, LptOutput& lpt) {
     fill(in_, model.inMenu());
     fill(output_, model.outputMenu());
     fill(lpt_, {{kLptMenuNone, "none"}, {kLptMenu378, "0x378"}, {kLptMenu278, "0x278"}});
-    Sync();
+    syncChecks();
 }
 
-void DmxMenus::Sync() {
+void DmxMenus::syncChecks() {
     for (const auto& [id, a] : actions_) {
         if (id == kLptMenuNone || id == kLptMenu378 || id == kLptMenu278) {
             a->setChecked(lptOutput_ && lptOutput_->checkedItem() == id);
@@ -86,7 +86,7 @@ void DmxMenus::command(int id) {
         model_->Command(id);
     }
     // A checkable action toggles itself when triggered; the model decides what stays checked.
-    Sync();
+    syncChecks();
     if (onCommandDone) {
         onCommandDone(id);
     }

@@ -25,9 +25,9 @@ public:
     DmxMenus(QMenu& configuration, QObject* parent);
 
     // Start-up, after the model was built: one action per item of the model and of the LPT menu.
-    void Show(InterfaceMenus& model, LptOutput& lpt);
+    void showMenus(InterfaceMenus& model, LptOutput& lpt);
     // The checks and greying of every action again from the model and the port.
-    void Sync();
+    void syncChecks();
 
     // The action of a command id, or null.
     QAction* action(int command) const;

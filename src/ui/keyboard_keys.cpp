@@ -40,15 +40,15 @@ KeyboardKeys::~KeyboardKeys() {
 void KeyboardKeys::addMenuItems(QMenu& configuration) {
     configuration.addSeparator();
     numKeysAction_ = configuration.addAction(QStringLiteral("Enable NUM Keyb"));
-    numKeysAction_->setData(kEnableNumKeyb);
+    numKeysAction_->setData(kEnableNumKeyboard);
     numKeysAction_->setCheckable(true);
     numKeysAction_->setChecked(numKeysOn());
-    connect(numKeysAction_, &QAction::triggered, this, &KeyboardKeys::OnEnableNumKeyb);
+    connect(numKeysAction_, &QAction::triggered, this, &KeyboardKeys::onEnableNumKeyboard);
     ledSignalsAction_ = configuration.addAction(QStringLiteral("Enable LED Signals"));
     ledSignalsAction_->setData(kEnableLedSignals);
     ledSignalsAction_->setCheckable(true);
     ledSignalsAction_->setChecked(ledSignalsOn());
-    connect(ledSignalsAction_, &QAction::triggered, this, &KeyboardKeys::OnEnableLedSignals);
+    connect(ledSignalsAction_, &QAction::triggered, this, &KeyboardKeys::onEnableLedSignals);
 }
 
 bool KeyboardKeys::numKeysOn() const {
@@ -59,9 +59,9 @@ bool KeyboardKeys::ledSignalsOn() const {
     return config_.ledSignals != 0;
 }
 
-void KeyboardKeys::StartUp() {
+void KeyboardKeys::startUp() {
     if (numKeysOn()) {
-        SetNumKeys(true);
+        setNumKeys(true);
     }
     if (ledSignalsOn()) {
         if (ledSignalsAction_) {
@@ -77,7 +77,7 @@ void KeyboardKeys::StartUp() {
     ledState_.fill(false);
 }
 
-void KeyboardKeys::SetNumKeys(bool on) {
+void KeyboardKeys::setNumKeys(bool on) {
     config_.numKeyboard = on ? 1 : 0;
     if (numKeysAction_) {
         numKeysAction_->setChecked(on);
@@ -93,27 +93,27 @@ void KeyboardKeys::SetNumKeys(bool on) {
     takeHotKeysLater();
 }
 
-void KeyboardKeys::OnEnableNumKeyb() {
-    SetNumKeys(!numKeysOn());
+void KeyboardKeys::onEnableNumKeyboard() {
+    setNumKeys(!numKeysOn());
 }
 
-void KeyboardKeys::OnEnableLedSignals() {
+void KeyboardKeys::onEnableLedSignals() {
     const bool on = !ledSignalsOn();
     config_.ledSignals = on ? 1 : 0;
     if (ledSignalsAction_) {
         ledSignalsAction_->setChecked(on);
     }
     if (on) {
-        userMessages().inform(LedMessageText(), "");
+        userMessages().inform(ledMessageText(), "");
     }
 }
 
-std::string KeyboardKeys::LedMessageText() {
+std::string KeyboardKeys::ledMessageText() {
     return "DMX Channels assigned to LEDs.\n\nDMX Channel 509 = Num Lock\nDMX Channel 510 = Caps "
            "Lock\nDMX Channel 511 = Scroll Lock";
 }
 
-void KeyboardKeys::UpdateKeyboardLamps(const DmxUniverse& frame) {
+void KeyboardKeys::updateKeyboardLamps(const DmxUniverse& frame) {
     bool toggled = false;
     for (std::size_t i = 0; i < 3; ++i) {
         const bool wanted = frame[static_cast<std::size_t>(kLampChannels[i] - 1)] > kLampThreshold;
@@ -129,13 +129,13 @@ void KeyboardKeys::UpdateKeyboardLamps(const DmxUniverse& frame) {
     }
 }
 
-void KeyboardKeys::CycleDisplay(const DmxUniverse& sentFrame) {
+void KeyboardKeys::cycleDisplay(const DmxUniverse& sentFrame) {
     if (ledSignalsOn()) {
-        UpdateKeyboardLamps(sentFrame);
+        updateKeyboardLamps(sentFrame);
     }
 }
 
-void KeyboardKeys::StepVolume(bool raise) {
+void KeyboardKeys::stepVolume(bool raise) {
     const VolumeKey wanted = raise ? VolumeKey::Up : VolumeKey::Down;
     const VolumeKey other = raise ? VolumeKey::Down : VolumeKey::Up;
     keyboard_.releaseVolumeKey(other);
@@ -146,13 +146,13 @@ void KeyboardKeys::StepVolume(bool raise) {
     takeHotKeysLater();
 }
 
-void KeyboardKeys::OnHotKey(const HotKeyEvent& event) {
+void KeyboardKeys::onHotKey(const HotKeyEvent& event) {
     if (event.id < 1 || event.id > kKeypadKeys) {
         return;
     }
     const KeypadKey key = KeypadKeyOfId(event.id);
     if (key == KeypadKey::Plus || key == KeypadKey::Minus) {
-        StepVolume(key == KeypadKey::Plus);
+        stepVolume(key == KeypadKey::Plus);
         return;
     }
     // One request per press, as from the key filter: a held "*" must not flicker Fixed DMX.
@@ -185,7 +185,7 @@ void KeyboardKeys::takeHotKeys() {
     do {
         n = keyboard_.takeHotKeys(events.data(), events.size());
         for (std::size_t i = 0; i < n; ++i) {
-            OnHotKey(events[i]);
+            onHotKey(events[i]);
         }
     } while (n == events.size());
 }

@@ -24,7 +24,7 @@ class MessageBus;
 class KeyboardKeys final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kEnableNumKeyb = 32848;
+    static constexpr int kEnableNumKeyboard = 32848;
     static constexpr int kEnableLedSignals = 32860;
     // The channels the lamps follow: Num Lock, Caps Lock, Scroll Lock.
     static constexpr int kLampChannels[3] = {509, 510, 511};
@@ -42,24 +42,24 @@ public:
 
     // Start-up, once the configuration is read: the keypad taken when configured; with the LED
     // signals configured every lit lock lamp is switched off, so all three start off.
-    void StartUp();
+    void startUp();
 
     // Registers (on) or releases the keypad hot keys 1..14 and sets the item's check mark.
-    void SetNumKeys(bool on);
+    void setNumKeys(bool on);
     // The menu items.
-    void OnEnableNumKeyb();
-    void OnEnableLedSignals();
+    void onEnableNumKeyboard();
+    void onEnableLedSignals();
 
     // The lamps follow their channels in `frame` through the channels' changes only.
-    void UpdateKeyboardLamps(const DmxUniverse& frame);
+    void updateKeyboardLamps(const DmxUniverse& frame);
     // The cycle display's step: the lamps follow the sent frame while the LED signals are on.
-    void CycleDisplay(const DmxUniverse& sentFrame);
+    void cycleDisplay(const DmxUniverse& sentFrame);
 
     // A received hot key (repeats of a held key only repeat the volume keys).
-    void OnHotKey(const HotKeyEvent& event);
+    void onHotKey(const HotKeyEvent& event);
     // Keypad plus (raise) or minus (lower): the system volume key, from a hot key or from the
     // key filter.
-    void StepVolume(bool raise);
+    void stepVolume(bool raise);
 
     bool numKeysOn() const;
     bool ledSignalsOn() const;
@@ -68,7 +68,7 @@ public:
     QAction* ledSignalsAction() const { return ledSignalsAction_; }
 
     // The assignment shown when the LED signals are switched on.
-    static std::string LedMessageText();
+    static std::string ledMessageText();
 
 private:
     void takeHotKeys();

@@ -7,7 +7,7 @@
 
 namespace tarvolin {
 
-CMessageBox::CMessageBox(QWidget* parent) : QDialog(parent) {
+MessageBox::MessageBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CMessageBox"));
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("static1100"));
@@ -27,14 +27,14 @@ CMessageBox::CMessageBox(QWidget* parent) : QDialog(parent) {
     layout->addWidget(text_);
     layout->addLayout(buttons);
 
-    connect(button1_, &QPushButton::clicked, this, &CMessageBox::pressButton1);
-    connect(button2_, &QPushButton::clicked, this, &CMessageBox::pressButton2);
+    connect(button1_, &QPushButton::clicked, this, &MessageBox::pressButton1);
+    connect(button2_, &QPushButton::clicked, this, &MessageBox::pressButton2);
     timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &CMessageBox::countdownTick);
+    connect(&timer_, &QTimer::timeout, this, &MessageBox::countdownTick);
     connect(this, &QDialog::finished, this, [this] { timer_.stop(); });
 }
 
-void CMessageBox::Prepare(const QString& newText, std::uint32_t newStyle) {
+void MessageBox::prepare(const QString& newText, std::uint32_t newStyle) {
     text = newText;
     style = newStyle;
     setWindowTitle(QStringLiteral("Information"));
@@ -82,13 +82,13 @@ void CMessageBox::Prepare(const QString& newText, std::uint32_t newStyle) {
     }
 }
 
-int CMessageBox::ShowMessage(const QString& newText, std::uint32_t newStyle) {
-    Prepare(newText, newStyle);
+int MessageBox::showMessage(const QString& newText, std::uint32_t newStyle) {
+    prepare(newText, newStyle);
     const int result = exec();
     return result == kOk ? kOk : kCancel;
 }
 
-void CMessageBox::countdownTick() {
+void MessageBox::countdownTick() {
     --countdown;
     if (countdown < 0) {
         timer_.stop();

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tarvolin {
 
-class CMessageBox : public QDialog {
+class MessageBox : public QDialog {
     Q_OBJECT
 public:
     // Style bits, as callers pass them.
@@ -27,13 +27,13 @@ public:
     static constexpr int kOk = 1;
     static constexpr int kCancel = 2;
 
-    explicit CMessageBox(QWidget* parent = nullptr);
+    explicit MessageBox(QWidget* parent = nullptr);
 
     // Shows the box modally and returns 1 (OK) or 2 (Cancel).
-    int ShowMessage(const QString& text, std::uint32_t style);
+    int showMessage(const QString& text, std::uint32_t style);
     // Sets the box up for `text` and `style` without running it, for callers that show it with
     // open() and wait for finished().
-    void Prepare(const QString& text, std::uint32_t style);
+    void prepare(const QString& text, std::uint32_t style);
 
     // One second of the countdown; the timer calls it, tests may too.
     void countdownTick();

@@ -20,7 +20,7 @@ public:
 };
 }  // namespace
 
-void PlacedDialog::UseQuickTips(QWidget& control) {
+void PlacedDialog::useQuickTips(QWidget& control) {
     // One style for every control; it lives as long as the program, beyond any window using it.
     static QuickTipStyle* const style = new QuickTipStyle;
     control.setStyle(style);
@@ -36,13 +36,13 @@ PlacedDialog::~PlacedDialog() {
     // A window that never appeared has no place of its own; storing its default rectangle would
     // overwrite the one of the last run.
     if (opened_) {
-        StorePlacement();
+        storePlacement();
     }
 }
 
-void PlacedDialog::OpenWindow() {
+void PlacedDialog::openWindow() {
     if (!opened_) {
-        if (!RestorePlacement() && firstPlace_) {
+        if (!restorePlacement() && firstPlace_) {
             move(*firstPlace_);
         }
         opened_ = true;
@@ -51,17 +51,17 @@ void PlacedDialog::OpenWindow() {
     raise();
 }
 
-void PlacedDialog::StorePlacement() const {
+void PlacedDialog::storePlacement() const {
     StoreWindowPlacementOf(*this, settingsPath_, valueName_);
 }
 
-bool PlacedDialog::RestorePlacement() {
+bool PlacedDialog::restorePlacement() {
     return RestoreWindowPlacement(*this, settingsPath_, valueName_);
 }
 
 void PlacedDialog::done(int result) {
     if (opened_) {
-        StorePlacement();
+        storePlacement();
     }
     QDialog::done(result);
     emit windowClosed();

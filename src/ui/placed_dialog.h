@@ -20,20 +20,20 @@ public:
 
     // Shows the window and brings it to the front; the first opening restores the stored
     // placement.
-    void OpenWindow();
+    void openWindow();
     bool opened() const { return opened_; }
     // Where the first opening puts the window when no placement is stored.
     void setFirstPlace(QPoint place) { firstPlace_ = place; }
 
     // Stores the current placement now (the window layouts' "Last Positions" reads it back).
-    void StorePlacement() const;
+    void storePlacement() const;
     // Applies the stored placement; false when there is none.
-    bool RestorePlacement();
+    bool restorePlacement();
 
     // How long the pointer rests on a control before its tip shows, in the monitoring windows.
     static constexpr int kTipDelayMs = 200;
     // Gives `control` the monitoring windows' quick tips.
-    static void UseQuickTips(QWidget& control);
+    static void useQuickTips(QWidget& control);
 
 signals:
     // The user closed the window; the main window unchecks its menu item.

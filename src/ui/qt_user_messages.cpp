@@ -53,8 +53,8 @@ MessageAnswer QtUserMessages::show(std::string_view text, std::string_view title
     // A plain message without a title is the program's own rather than a window's: it goes
     // through the program's message dialog.
     if (title.empty() && buttons == MessageButtons::Ok) {
-        CMessageBox box(owner_);
-        box.ShowMessage(fromView(text), CMessageBox::kStyleIconInformation);
+        MessageBox box(owner_);
+        box.showMessage(fromView(text), MessageBox::kStyleIconInformation);
         return MessageAnswer::Ok;
     }
     QMessageBox box(qtIcon(icon), fromView(title), fromView(text), qtButtons(buttons), owner_);

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "ui/progres_extra.h"
+#include "ui/level_bar.h"
 #include "ui/symptom_list_model.h"
 
 namespace tarvolin {
@@ -33,12 +33,12 @@ void SymptomListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QVariant level = index.data(SymptomListModel::kLevelRole);
         if (level.isValid()) {
             const QRect cell = barRect(option.rect);
-            std::uint8_t fill = CProgresExtra::kGradient;
+            std::uint8_t fill = LevelBar::kGradient;
             painter->save();
             painter->translate(cell.topLeft());
             const QRect local(QPoint(0, 0), cell.size());
-            CProgresExtra::paintBar(*painter, local, level.toInt(),
-                                    CProgresExtra::pixelsPerUnitFor(local, false), false, fill);
+            LevelBar::paintBar(*painter, local, level.toInt(),
+                               LevelBar::pixelsPerUnitFor(local, false), false, fill);
             painter->restore();
         }
         return;

@@ -115,7 +115,7 @@ void SymptomListModel::clickButton(int row, Click click) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) {
         return;
     }
-    Button2State& b = rows_[static_cast<std::size_t>(row)].button;
+    ToggleButtonState& b = rows_[static_cast<std::size_t>(row)].button;
     if (click == Click::Left) {
         b.leftClick();
     } else {
@@ -132,8 +132,9 @@ void SymptomListModel::setButtonState(int row, int state) {
     buttonChanged(row);
 }
 
-Button2State SymptomListModel::buttonState(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row].button : Button2State{};
+ToggleButtonState SymptomListModel::buttonState(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row].button
+                                                            : ToggleButtonState{};
 }
 
 void SymptomListModel::buttonChanged(int row) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "symptoms/slot_loop.h"
-#include "ui/button2.h"
+#include "ui/toggle_button.h"
 
 namespace tarvolin {
 
@@ -50,7 +50,7 @@ public:
     // A click on a row button (the empty row's is the master switch).
     void clickButton(int row, Click click);
     void setButtonState(int row, int state);
-    Button2State buttonState(int row) const;
+    ToggleButtonState buttonState(int row) const;
     // The master switch's effect on the rows: on its first use the rows' states are saved and
     // every row takes the master state; when it is released the saved states come back.
     void applyMasterSwitch();
@@ -60,10 +60,10 @@ private:
     struct Row {
         QString caption;
         QString target;
-        Button2State button;
+        ToggleButtonState button;
         std::uint8_t level = 0;
     };
-    static int stateOf(const Button2State& b) { return b.crossed ? 1 : b.ringed ? 2 : 0; }
+    static int stateOf(const ToggleButtonState& b) { return b.crossed ? 1 : b.ringed ? 2 : 0; }
     void publishStates();
     void buttonChanged(int row);
 

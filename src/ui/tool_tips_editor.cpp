@@ -49,7 +49,7 @@ QVariant ToolTipsModel::headerData(int section, Qt::Orientation orientation, int
 
 void ToolTipsModel::setText(int row, const QString& text) {
     texts_[static_cast<std::size_t>(row)] = text.toStdString();
-    const QModelIndex cell = index(row, CToolTipsEditor::kTextColumn);
+    const QModelIndex cell = index(row, ToolTipsEditor::kTextColumn);
     emit dataChanged(cell, cell);
 }
 
@@ -58,7 +58,7 @@ void ToolTipsModel::reload() {
     endResetModel();
 }
 
-CToolTipsEditor::CToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
+ToolTipsEditor::ToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
     : QDialog(parent), texts_(texts) {
     setWindowTitle(QStringLiteral("Tool Tips Editor"));
     setObjectName(QStringLiteral("toolTipsEditor"));
@@ -80,7 +80,7 @@ CToolTipsEditor::CToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
     list_->setColumnWidth(kTextColumn, 162);
     list_->viewport()->installEventFilter(this);
     // Scrolling would leave the edit over another row's cell.
-    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { StoreEdit(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { storeEdit(); });
 
     edit_ = new QLineEdit(list_->viewport());
     edit_->setObjectName(QStringLiteral("toolTipEdit"));
@@ -91,17 +91,17 @@ CToolTipsEditor::CToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
     clear_ = new QPushButton(QStringLiteral("Clear"), this);
     clear_->setObjectName(QStringLiteral("clear"));
     clear_->setAutoDefault(false);
-    connect(clear_, &QPushButton::clicked, this, &CToolTipsEditor::OnClear);
+    connect(clear_, &QPushButton::clicked, this, &ToolTipsEditor::onClear);
     close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("close"));
     close_->setAutoDefault(false);
-    connect(close_, &QPushButton::clicked, this, &CToolTipsEditor::OnClose);
+    connect(close_, &QPushButton::clicked, this, &ToolTipsEditor::onClose);
 
     resize(30 + 162 + 24, 420);
     layoutControls();
 }
 
-void CToolTipsEditor::OnToolTipEditor() {
+void ToolTipsEditor::onToolTipEditor() {
     if (isVisible()) {
         raise();
         activateWindow();
@@ -110,13 +110,13 @@ void CToolTipsEditor::OnToolTipEditor() {
     }
 }
 
-void CToolTipsEditor::Reload() {
+void ToolTipsEditor::reload() {
     edit_->hide();
     editedRow_ = -1;
     model_->reload();
 }
 
-bool CToolTipsEditor::StoreEdit() {
+bool ToolTipsEditor::storeEdit() {
     if (editedRow_ < 0) {
         return false;
     }
@@ -128,11 +128,11 @@ bool CToolTipsEditor::StoreEdit() {
     return true;
 }
 
-void CToolTipsEditor::OpenEdit(int row) {
+void ToolTipsEditor::openEdit(int row) {
     if (row < 0 || row >= kDmxChannels) {
         return;
     }
-    StoreEdit();
+    storeEdit();
     const QModelIndex cell = model_->index(row, kTextColumn);
     list_->scrollTo(cell);
     list_->selectionModel()->setCurrentIndex(
@@ -145,19 +145,19 @@ void CToolTipsEditor::OpenEdit(int row) {
     edit_->setFocus();
 }
 
-void CToolTipsEditor::moveEdit(int row) {
+void ToolTipsEditor::moveEdit(int row) {
     // The typed text is kept even where the edit cannot move on.
     const int target = row < 0 || row >= kDmxChannels ? editedRow_ : row;
-    StoreEdit();
-    OpenEdit(target);
+    storeEdit();
+    openEdit(target);
 }
 
-void CToolTipsEditor::OnClear() {
+void ToolTipsEditor::onClear() {
     if (userMessages().show("Clear all ToolTips?", "Tool Tips", MessageIcon::Question,
                             MessageButtons::YesNo) != MessageAnswer::Yes) {
         return;
     }
-    StoreEdit();
+    storeEdit();
     for (std::string& text : texts_) {
         text.clear();
     }
@@ -165,12 +165,12 @@ void CToolTipsEditor::OnClear() {
     emit toolTipsChanged();
 }
 
-void CToolTipsEditor::OnClose() {
-    StoreEdit();
+void ToolTipsEditor::onClose() {
+    storeEdit();
     hide();
 }
 
-bool CToolTipsEditor::eventFilter(QObject* watched, QEvent* event) {
+bool ToolTipsEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress && editedRow_ >= 0) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
@@ -184,17 +184,17 @@ bool CToolTipsEditor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
-        StoreEdit();
+        storeEdit();
         const QModelIndex cell =
             list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (cell.isValid() && cell.column() == kTextColumn) {
-            OpenEdit(cell.row());
+            openEdit(cell.row());
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void CToolTipsEditor::keyPressEvent(QKeyEvent* event) {
+void ToolTipsEditor::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         accept();
         return;
@@ -202,12 +202,12 @@ void CToolTipsEditor::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CToolTipsEditor::resizeEvent(QResizeEvent* event) {
+void ToolTipsEditor::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     layoutControls();
 }
 
-void CToolTipsEditor::layoutControls() {
+void ToolTipsEditor::layoutControls() {
     const int w = width();
     const int h = height();
     list_->setGeometry(0, 0, w, h - kButtonStrip);

@@ -32,7 +32,7 @@ private:
     ToolTipTexts& texts_;
 };
 
-class CToolTipsEditor final : public QDialog {
+class ToolTipsEditor final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kTextColumn = 1;
@@ -40,24 +40,24 @@ public:
     static constexpr int kLastRowReachedByKeys = 510;
 
     // Window thread. `texts` must outlive the window.
-    explicit CToolTipsEditor(ToolTipTexts& texts, QWidget* parent = nullptr);
+    explicit ToolTipsEditor(ToolTipTexts& texts, QWidget* parent = nullptr);
 
     // "Tool Tip Editor": to the front when visible, shown otherwise.
-    void OnToolTipEditor();
+    void onToolTipEditor();
     // The texts were replaced (a project was read): the list shows them; an open edit belonged to
     // the texts before and is dropped.
-    void Reload();
+    void reload();
     // Stores the open edit (if any) into its row's text and hides it. True when one was open.
-    bool StoreEdit();
+    bool storeEdit();
     // Opens the edit over the "Text" cell of `row` with the row's text and gives it the focus.
-    void OpenEdit(int row);
+    void openEdit(int row);
     // "Clear", after its question.
-    void OnClear();
+    void onClear();
     // "Close", the close box, OK and Cancel: the open edit is stored and the window hidden.
-    void OnClose();
+    void onClose();
 
-    void accept() override { OnClose(); }
-    void reject() override { OnClose(); }
+    void accept() override { onClose(); }
+    void reject() override { onClose(); }
 
     // -1 while no edit is open.
     int editedRow() const { return editedRow_; }

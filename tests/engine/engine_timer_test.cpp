@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/dj_button_bank.h"
@@ -58,7 +59,7 @@ TEST(PeriodicTimer, TicksUntilStoppedAndRestartReplacesTheTimer) {
 TEST(PeriodicTimer, RefusesNonsense) {
     PeriodicTimer timer;
     EXPECT_FALSE(timer.start(0, [] {}));
-    EXPECT_FALSE(timer.start(10, {}));
+    EXPECT_FALSE(timer.start(10, std::function<void()>{}));
     EXPECT_FALSE(timer.running());
     timer.stop();  // stopping a stopped timer is harmless
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "engine/message_bus.h"
 #include "engine/statistics_log.h"
 #include "engine/support/recording_stages.h"
+#include "engine/support/scripted_symptoms.h"
 #include "platform/manual_clock.h"
 #include "platform/sound_devices.h"
 
@@ -21,6 +23,7 @@ namespace tarvolin {
 namespace {
 
 using testing::RecordingStages;
+using testing::ScriptedSymptoms;
 
 // A 20 ms cycle on a manual clock, driven one tick at a time.
 class CycleTest : public ::testing::Test {
@@ -30,6 +33,7 @@ protected:
         env.clock = &clock;
         env.stages = &stages;
         env.djButtons = &dj;
+        symptoms.wire(env);
     }
 
     // Runs one cycle `afterMs` after the previous one started.
@@ -59,17 +63,27 @@ protected:
 
     ManualClock clock;
     RecordingStages stages;
+    ScriptedSymptoms symptoms;
     EngineState state;
     DjButtonBank dj;
     CycleEnvironment env;
     std::int64_t lastStartNs = 0;
 };
 
+// A chase of two columns on channel 1 (50, then 60) whose fades last one 20 ms cycle.
+ChaseData twoColumnChase(int channel = 0) {
+    ChaseData chase{};
+    chase.makeEmpty();
+    chase.at(channel, 1) = 50;
+    chase.at(channel, 2) = 60;
+    chase.times[1] = chase.times[2] = 0.02f;
+    return chase;
+}
+
 TEST_F(CycleTest, StagesRunInTheirOrderAndTheFrameIsSentOnce) {
     tick();
-    const std::vector<std::string> expected = {
-        "prepareAudio",    "computeBandLevels", "runSlotLoop",    "clearTempoMarks",
-        "applySpeedLimit", "sendFrame",         "writeLptLights", "clearSharedBpmMark"};
+    const std::vector<std::string> expected = {"prepareAudio", "computeBandLevels",
+                                               "applySpeedLimit", "sendFrame", "writeLptLights"};
     EXPECT_EQ(stages.calls, expected);
     ASSERT_EQ(stages.sent.size(), 1u);
     EXPECT_EQ(stages.sent[0].outputMode, kOutputMode256);
@@ -79,9 +93,9 @@ TEST_F(CycleTest, StagesRunInTheirOrderAndTheFrameIsSentOnce) {
 TEST_F(CycleTest, LaterSourcesWinInMergeOrder) {
     // Every source writes channels 1..5 with its own value; each later one leaves a channel to
     // the earlier ones by writing 0 there.
-    stages.slotLoop = [](EngineState& s) {
+    symptoms.frame = [](DmxUniverse& work) {
         for (int c = 0; c < 5; ++c)
-            s.workUniverse[c] = 10;
+            work[c] = 10;
     };
     stages.speedLimit = [](DmxUniverse& work) { work[4] = 11; };
     setDjButton(0, kDjScene, false);
@@ -93,25 +107,23 @@ TEST_F(CycleTest, LaterSourcesWinInMergeOrder) {
     SceneData live{};
     live[2] = 30;
     live[3] = 30;
-    ChaseData chase{};
-    chase.makeEmpty();
-    chase.at(3, 1) = 40;
-    setLiveScene(true, false, true, live, chase);
+    setLiveScene(true, false, true, live, twoColumnChase(3));
 
     tick();
+    tick();  // the live chase reaches its first column
     const DmxUniverse& f = lastSent();
     EXPECT_EQ(f[0], 10);  // slot
     EXPECT_EQ(f[1], 20);  // DJ over slot
     EXPECT_EQ(f[2], 30);  // live scene over DJ
-    EXPECT_EQ(f[3], 40);  // live chase over live scene
+    EXPECT_EQ(f[3], 50);  // live chase over live scene
     EXPECT_EQ(f[4], 11);  // speed limit over slot
     // The speed limit saw only the symptoms' output, not the manual sources.
-    ASSERT_EQ(stages.speedLimitInputs.size(), 1u);
-    EXPECT_EQ(stages.speedLimitInputs[0][1], 10);
+    ASSERT_EQ(stages.speedLimitInputs.size(), 2u);
+    EXPECT_EQ(stages.speedLimitInputs[1][1], 10);
 }
 
 TEST_F(CycleTest, SoloLiveSceneReplacesEverythingAndSilencesTheDjButton) {
-    stages.slotLoop = [](EngineState& s) { s.workUniverse.fill(10); };
+    symptoms.frame = [](DmxUniverse& work) { work.fill(10); };
     setDjButton(0, kDjScene, true);
     dj.with([](auto& buttons, int) { buttons[0].scene[0] = 20; });
     SceneData live{};
@@ -124,7 +136,7 @@ TEST_F(CycleTest, SoloLiveSceneReplacesEverythingAndSilencesTheDjButton) {
 }
 
 TEST_F(CycleTest, DjSoloClearsSymptomOutputBeforeItsScene) {
-    stages.slotLoop = [](EngineState& s) { s.workUniverse.fill(10); };
+    symptoms.frame = [](DmxUniverse& work) { work.fill(10); };
     setDjButton(3, kDjScene, true);
     dj.with([](auto& buttons, int) { buttons[3].scene[7] = 99; });
     tick();
@@ -138,44 +150,53 @@ TEST_F(CycleTest, DjSoloClearsSymptomOutputBeforeItsScene) {
     EXPECT_EQ(lastSent()[0], 10);
 }
 
-TEST_F(CycleTest, DjChaseRestartsOnceTakesLevelAndReportsStep) {
+TEST_F(CycleTest, DjChasePlaysThroughThePlayerRestartsOnceAndReportsItsStep) {
     setDjButton(1, kDjChase, false);
-    dj.with([](auto& buttons, int) {
-        buttons[1].chase.makeEmpty();
-        buttons[1].chase.at(0, 1) = 50;
-        buttons[1].chase.at(0, 2) = 60;
-        buttons[1].chase.times[1] = buttons[1].chase.times[2] = 0.5f;
-    });
+    dj.with([](auto& buttons, int) { buttons[1].chase = twoColumnChase(); });
+    const auto step = [&] {
+        std::int32_t s = 0;
+        dj.with([&](auto& buttons, int) { s = buttons[1].step; });
+        return s;
+    };
+    std::vector<int> frames, steps;
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        frames.push_back(lastSent()[0]);
+        steps.push_back(step());
+    }
+    // From rest the player stands before the first column, then fades 50 -> 60 in one cycle.
+    EXPECT_EQ(frames, (std::vector<int>{0, 50, 60}));
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 2}));
+    dj.with([](auto& buttons, int) { EXPECT_EQ(buttons[1].restart, 0); });
+
+    // A restart asked for by the window starts the chase over, once.
+    dj.with([](auto& buttons, int) { buttons[1].restart = 1; });
     tick();
-    EXPECT_EQ(stages.playerResets, 1);
+    EXPECT_EQ(lastSent()[0], 0);
+    EXPECT_EQ(step(), 1);
+    tick();
     EXPECT_EQ(lastSent()[0], 50);
-    dj.with([](auto& buttons, int) {
-        EXPECT_EQ(buttons[1].restart, 0);
-        EXPECT_EQ(buttons[1].step, 2);
-        buttons[1].level = 1;  // a step request
-    });
+
+    // A step request plays one cycle at level 1, which hardly moves the fade; then 255 again.
+    dj.with([](auto& buttons, int) { buttons[1].level = 1; });
     tick();
-    EXPECT_EQ(stages.playerResets, 1);
+    dj.with([](auto& buttons, int) { EXPECT_EQ(buttons[1].level, 255); });
     EXPECT_EQ(lastSent()[0], 60);
     tick();
-    ASSERT_EQ(stages.played.size(), 3u);
-    EXPECT_EQ(stages.played[1].level, 1);
-    EXPECT_EQ(stages.played[2].level, 255);  // the step request lasts one cycle
-    dj.with([](auto& buttons, int) { EXPECT_EQ(buttons[1].step, 4); });
+    EXPECT_EQ(lastSent()[0], 60);  // the fade back to column 1 starts at 60
 }
 
 TEST_F(CycleTest, DjChaseYieldsToThePlayingLiveChaseButDjSceneDoesNot) {
-    ChaseData liveChase{};
-    liveChase.makeEmpty();
-    liveChase.at(9, 1) = 77;
+    ChaseData liveChase = twoColumnChase(9);
     setLiveScene(false, false, true, SceneData{}, liveChase);
 
     setDjButton(0, kDjChase, false);
-    dj.with([](auto& buttons, int) { buttons[0].chase.at(0, 1) = 5; });
+    dj.with([](auto& buttons, int) { buttons[0].chase = twoColumnChase(0); });
     tick();
-    ASSERT_EQ(stages.played.size(), 1u);  // only the live chase played
-    EXPECT_EQ(stages.played[0].firstValue, 0);
-    EXPECT_EQ(lastSent()[9], 77);
+    tick();
+    EXPECT_EQ(lastSent()[9], 50);  // the live chase plays
+    EXPECT_EQ(lastSent()[0], 0);   // the DJ chase does not
+    dj.with([](auto& buttons, int) { EXPECT_EQ(buttons[0].restart, 1); });
 
     setDjButton(2, kDjScene, false);
     dj.with([](auto& buttons, int) { buttons[2].scene[1] = 33; });
@@ -184,30 +205,29 @@ TEST_F(CycleTest, DjChaseYieldsToThePlayingLiveChaseButDjSceneDoesNot) {
 }
 
 TEST_F(CycleTest, LiveChaseStartsFromTheBeginningEachTimeItIsSwitchedOn) {
-    ChaseData chase{};
-    chase.makeEmpty();
-    chase.at(0, 1) = 1;
+    const ChaseData chase = twoColumnChase();
     setLiveScene(false, false, true, SceneData{}, chase);
     tick();
     tick();
-    EXPECT_EQ(stages.playerResets, 1);
+    tick();
+    EXPECT_EQ(lastSent()[0], 60);
     setLiveScene(false, false, false, SceneData{}, chase);
     tick();
+    EXPECT_EQ(lastSent()[0], 0);
     setLiveScene(false, false, true, SceneData{}, chase);
     tick();
-    EXPECT_EQ(stages.playerResets, 2);
-    EXPECT_EQ(stages.played.size(), 3u);
+    EXPECT_EQ(lastSent()[0], 0);  // at rest before the first column again
+    tick();
+    EXPECT_EQ(lastSent()[0], 50);
 }
 
 TEST_F(CycleTest, SoloLiveChaseClearsTheOutputFirst) {
-    stages.slotLoop = [](EngineState& s) { s.workUniverse.fill(10); };
-    ChaseData chase{};
-    chase.makeEmpty();
-    chase.at(2, 1) = 44;
-    setLiveScene(false, true, true, SceneData{}, chase);
+    symptoms.frame = [](DmxUniverse& work) { work.fill(10); };
+    setLiveScene(false, true, true, SceneData{}, twoColumnChase(2));
+    tick();
     tick();
     DmxUniverse expected{};
-    expected[2] = 44;
+    expected[2] = 50;
     EXPECT_EQ(lastSent(), expected);
 }
 
@@ -227,8 +247,8 @@ class HoldBlackoutTest : public CycleTest,
                          public ::testing::WithParamInterface<HoldBlackoutCase> {};
 
 TEST_P(HoldBlackoutTest, SendsTheExpectedFrames) {
-    stages.slotLoop = [](EngineState& s) {
-        s.workUniverse[0] = static_cast<std::uint8_t>(s.cycleCounter * 10);
+    symptoms.frame = [this](DmxUniverse& work) {
+        work[0] = static_cast<std::uint8_t>(state.cycleCounter * 10);
     };
     int cycle = 0;
     for (const auto& step : GetParam().steps) {
@@ -260,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CycleTest, HeldFrameCoversEveryManualSource) {
-    stages.slotLoop = [](EngineState& s) { s.workUniverse[0] = 1; };
+    symptoms.frame = [](DmxUniverse& work) { work[0] = 1; };
     state.toggleHold();
     tick();  // captures channel 1 = 1
     SceneData live{};
@@ -288,6 +308,67 @@ TEST_F(CycleTest, EarlyCycleAnalysesButSendsNothingAndSleepsTheRest) {
     tickAfter(17.5);  // within 3 ms of the period: sends
     EXPECT_EQ(stages.sent.size(), 3u);
 }
+
+// Cycles started at given times (ms on the manual clock); whether each one's frame reaches the
+// interface. `dueMs`, when given, is what the timer says each cycle was due.
+struct EarlyRuleCase {
+    const char* name;
+    std::vector<double> startMs;
+    std::vector<bool> sends;
+    std::vector<double> dueMs = {};
+};
+
+void PrintTo(const EarlyRuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EarlyRuleTest : public CycleTest, public ::testing::WithParamInterface<EarlyRuleCase> {};
+
+TEST_P(EarlyRuleTest, OnlyACycleWellAheadOfItsDeadlineKeepsItsFrame) {
+    const EarlyRuleCase& c = GetParam();
+    // Each frame carries its cycle's number, so the test sees which cycles reached the wire.
+    symptoms.frame = [this](DmxUniverse& work) {
+        work[0] = static_cast<std::uint8_t>(state.cycleCounter);
+    };
+    std::vector<int> expected, intervals, expectedIntervals;
+    for (std::size_t i = 0; i < c.startMs.size(); ++i) {
+        clock.setNanoseconds(static_cast<std::int64_t>(c.startMs[i] * 1e6));
+        if (!c.dueMs.empty())
+            state.dueFromTimer = static_cast<std::int64_t>(c.dueMs[i] * 1e6);
+        ProcessingTick(state, env);
+        if (c.sends[i])
+            expected.push_back(static_cast<int>(i) + 1);
+        if (i > 0) {
+            // The interval shown stays the plain time between two starts.
+            intervals.push_back(static_cast<int>(std::lround(state.cycleIntervalMs * 10)));
+            expectedIntervals.push_back(
+                static_cast<int>(std::lround((c.startMs[i] - c.startMs[i - 1]) * 10)));
+        }
+    }
+    std::vector<int> received;
+    for (const auto& sent : stages.sent)
+        received.push_back(sent.frame[0]);
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(intervals, expectedIntervals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, EarlyRuleTest,
+    ::testing::Values(
+        EarlyRuleCase{"OnTime", {0, 20, 40, 60}, {true, true, true, true}},
+        // 15 ms late, then on its own deadline 5 ms later: both frames go out.
+        EarlyRuleCase{"LateThenOnTime", {0, 20, 55, 60, 80}, {true, true, true, true, true}},
+        EarlyRuleCase{"SlightlyLateThenOnTime", {0, 20, 48, 60}, {true, true, true, true}},
+        EarlyRuleCase{"FourMsEarly", {0, 20, 36, 40, 60}, {true, true, false, true, true}},
+        EarlyRuleCase{"WithinThreeMsOfItsDeadline", {0, 20, 37.5}, {true, true, true}},
+        EarlyRuleCase{"Burst", {0, 20, 40, 41, 42, 60}, {true, true, true, false, false, true}},
+        // After a stall of more than a period the schedule starts afresh at the late cycle.
+        EarlyRuleCase{"BurstAfterAStall", {0, 20, 100, 101, 120}, {true, true, true, false, true}},
+        // The first cycle woke 5 ms after its deadline; the timer's deadlines keep the on-time
+        // cycles after it from looking early.
+        EarlyRuleCase{
+            "TimerDeadlines", {5, 20, 40, 41}, {true, true, true, false}, {0, 20, 40, 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CycleTest, OverlappingCycleSendsNothingAndClearsTheMark) {
     tick();
@@ -369,21 +450,21 @@ TEST_F(CycleTest, MeasuresAnalysisAndOutputTimes) {
 }
 
 TEST_F(CycleTest, SlotDisplayTruncatesAndAveragesFollowTheAnalysisCount) {
-    stages.slotOutputs = {254.9f, 100.0f};
+    symptoms.setLevels({254.9f, 100.0f});
     tick();
     EXPECT_EQ(state.slotDisplay[0], 254);
     EXPECT_EQ(state.slotDisplay[1], 100);
     EXPECT_EQ(state.slotDisplay[2], 0);
     EXPECT_FLOAT_EQ(state.slotAverage[2], 100.0f);  // the first cycle takes the output
-    stages.slotOutputs = {0.0f, 200.0f};
+    symptoms.setLevels({0.0f, 200.0f});
     tick();
     EXPECT_FLOAT_EQ(state.slotAverage[2], 150.0f);
-    stages.slotOutputs = {0.0f, 0.0f};
+    symptoms.setLevels({0.0f, 0.0f});
     tick();
     EXPECT_FLOAT_EQ(state.slotAverage[2], 100.0f);
 
     state.analysis.cycleCount = 0;  // "Reset": the next cycle starts afresh
-    stages.slotOutputs = {0.0f, 40.0f};
+    symptoms.setLevels({0.0f, 40.0f});
     tick();
     EXPECT_FLOAT_EQ(state.slotAverage[2], 40.0f);
 }
@@ -392,7 +473,7 @@ TEST_F(CycleTest, AveragesStayFiniteWithoutAnyAnalysis) {
     struct NoCount : RecordingStages {
         void computeBandLevels(EngineState&) override {}
     } noCount;
-    noCount.slotOutputs = {80.0f};
+    symptoms.setLevels({80.0f});
     env.stages = &noCount;
     tick();
     EXPECT_FLOAT_EQ(state.slotAverage[1], 80.0f);
@@ -445,7 +526,7 @@ TEST_F(CycleTest, CycleDoneCarriesTheSentFrameAndHandsTheSceneWindowBack) {
     SceneData live{};
     live[0] = 123;
     handler.window = {true, true, true, false, false, &live, nullptr};
-    stages.slotOutputs = {7.0f};
+    symptoms.setLevels({7.0f});
 
     tick();
     EXPECT_EQ(bus.processPending(), 1u);
@@ -470,6 +551,8 @@ TEST_F(CycleTest, CycleDoneCarriesTheSentFrameAndHandsTheSceneWindowBack) {
 class StopCounter final : public SoundPlayer {
 public:
     bool play(const std::string&) override { return true; }
+    bool prepare(const std::string&) override { return true; }
+    void playPrepared() override {}
     void stopAll() override { ++stops; }
     int stops = 0;
 };

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "audio/audio_analysis.h"
 #include "dmx/speed_limit.h"
@@ -20,6 +23,7 @@
 #include "engine/statistics_log.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "platform/manual_clock.h"
+#include "platform/sound_devices.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_table.h"
@@ -175,6 +179,77 @@ TEST_F(ProductionCycleTest, PublishesTheAnalysisFiguresForTheWindows) {
     EXPECT_EQ(report.bpm3Tempo, 128);
     EXPECT_FLOAT_EQ(report.bpm3Quality, 0.75f);
     EXPECT_EQ(report.analysis.cycleCount, 1);
+}
+
+}  // namespace
+}  // namespace tarvolin
+
+namespace tarvolin {
+namespace {
+
+// Notes on which thread each of its methods was called.
+class ThreadNotingPlayer final : public SoundPlayer {
+public:
+    bool play(const std::string&) override { return note("play"); }
+    bool prepare(const std::string& path) override {
+        prepared = path;
+        return note("prepare");
+    }
+    void playPrepared() override { note("playPrepared"); }
+    void stopAll() override { note("stopAll"); }
+
+    struct Call {
+        std::string name;
+        std::thread::id thread;
+    };
+    std::vector<Call> calls;
+    std::string prepared;
+
+private:
+    bool note(const char* name) {
+        std::lock_guard lock(mutex_);
+        calls.push_back({name, std::this_thread::get_id()});
+        return true;
+    }
+    std::mutex mutex_;
+};
+
+TEST(LatencyTestPlayer, TheCycleOnlySignalsTheToneDecodedWhenTheStagesWereBuilt) {
+    ThreadNotingPlayer player;
+    ProductionParts parts;
+    parts.sound = &player;
+    ProductionStages stages(parts);
+    ManualClock clock;
+    EngineState state;
+    CycleEnvironment env;
+    env.clock = &clock;
+    env.stages = &stages;
+    state.latencyTestOn.store(true);
+
+    std::thread::id cycleThread;
+    // Cycles of a test that never hears its tone, and one that does after the reset.
+    std::thread cycle([&] {
+        cycleThread = std::this_thread::get_id();
+        for (int i = 0; i < 5; ++i) {
+            clock.advanceMs(20);
+            ProcessingTick(state, env);
+            state.toneStarted = false;  // as after a measurement: the next cycle plays again
+        }
+    });
+    cycle.join();
+
+    ASSERT_FALSE(player.calls.empty());
+    EXPECT_EQ(player.calls.front().name, "prepare");
+    EXPECT_NE(player.calls.front().thread, cycleThread);
+    EXPECT_NE(player.prepared.find(kLatencyToneFile), std::string::npos);
+    int signals = 0;
+    for (std::size_t i = 1; i < player.calls.size(); ++i) {
+        EXPECT_EQ(player.calls[i].thread, cycleThread);
+        EXPECT_TRUE(player.calls[i].name == "playPrepared" || player.calls[i].name == "stopAll")
+            << player.calls[i].name << " on the cycle thread";
+        signals += player.calls[i].name == "playPrepared";
+    }
+    EXPECT_EQ(signals, 5);
 }
 
 }  // namespace

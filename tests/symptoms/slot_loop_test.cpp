@@ -42,7 +42,7 @@ protected:
         scriptedCalls = 0;
         evaluators[kScripted] = scripted;
         evaluators[kSubmaster] = marksOutput;  // must never run: the loop reads the slider
-        evaluators[kSceneMultipler] = marksOutput;
+        evaluators[kSceneMultiplier] = marksOutput;
         evaluators[kTimeReloader] = scripted;
         context.workUniverse = &work;
         context.periodMs = 20;
@@ -192,8 +192,8 @@ TEST_F(SlotLoopTest, MutedRowsAreSkippedAndForcedRowsWriteAtFullLevel) {
     EXPECT_EQ(t->entry(2).playState.playTrigger, 0);
 }
 
-TEST_F(SlotLoopTest, SubmasterTakesItsSliderAndSceneMultiplerWritesItself) {
-    build({{"#1", 127.5f}, {"sub.sc", 0, kSubmaster}, {"mul.sc", 0, kSceneMultipler}});
+TEST_F(SlotLoopTest, SubmasterTakesItsSliderAndSceneMultiplierWritesItself) {
+    build({{"#1", 127.5f}, {"sub.sc", 0, kSubmaster}, {"mul.sc", 0, kSceneMultiplier}});
     {
         auto t = table->lock();
         t->entry(2).params[kSetting1] = 200.9f;

@@ -73,7 +73,7 @@ TEST(SpecialKinds, ExternalDmxInWithoutReceivedFrameIsZero) {
     EXPECT_EQ(f.tick(slot), 0);
 }
 
-class SceneMultiplerTest : public ::testing::Test {
+class SceneMultiplierTest : public ::testing::Test {
 protected:
     KindFixture f;
     SymptomSlot slot = KindFixture::makeSlot(49, 10, 25);
@@ -95,14 +95,14 @@ protected:
     }
 };
 
-TEST_F(SceneMultiplerTest, ScalesByItsSceneAndCutsBelowTheThreshold) {
+TEST_F(SceneMultiplierTest, ScalesByItsSceneAndCutsBelowTheThreshold) {
     run(1.0f);
     // 200 x 25 x 128 / 6375 = 100.4; channel 3 untouched; 9 is below the threshold 10.
     EXPECT_EQ(firstFour(), (std::vector<int>{200, 100, 77, 0}));
     EXPECT_FLOAT_EQ(slot.output(), 127.5f);  // Output Multiple 25 x 5.1
 }
 
-TEST_F(SceneMultiplerTest, GateFactorAndOutputMultipleScale) {
+TEST_F(SceneMultiplierTest, GateFactorAndOutputMultipleScale) {
     slot.params[kSetting2] = 50;
     run(0.5f);
     EXPECT_EQ(firstFour(), (std::vector<int>{200, 100, 77, 0}));
@@ -111,7 +111,7 @@ TEST_F(SceneMultiplerTest, GateFactorAndOutputMultipleScale) {
     EXPECT_EQ(firstFour(), (std::vector<int>{255, 200, 77, 18}));
 }
 
-TEST_F(SceneMultiplerTest, ChaseModeUsesColumnZeroOfTheChase) {
+TEST_F(SceneMultiplierTest, ChaseModeUsesColumnZeroOfTheChase) {
     slot.params[kModeFlags] = kChaseMode;
     slot.chase.at(2, 0) = 255;  // only channel 3
     slot.chase.at(0, 1) = 255;  // other columns do not count
@@ -119,7 +119,7 @@ TEST_F(SceneMultiplerTest, ChaseModeUsesColumnZeroOfTheChase) {
     EXPECT_EQ(firstFour(), (std::vector<int>{200, 200, 77, 9}));
 }
 
-TEST_F(SceneMultiplerTest, ZeroThresholdKeepsSmallProducts) {
+TEST_F(SceneMultiplierTest, ZeroThresholdKeepsSmallProducts) {
     slot.params[kSetting1] = 0;
     f.work[3] = 1;
     run(1.0f);

@@ -58,7 +58,7 @@ TEST(SymptomCatalogue, KindsKeepTheirCodesNamesLabelsAndDefaults) {
         {kTimeReloader, "Time Reloader", "-", "-", 1, 10000000, 0},
         {kNoInputSignal, "No Input Signal", "Threshold", "Time to Active", 10, 102, 5},
         {kExternalDmxIn, "External DMX IN", "DMX Channel", "Output Limit", 1, 0, 50},
-        {kSceneMultipler, "Scene Multipler", "Threshold", "Output Multiple", 1, 0, 25},
+        {kSceneMultiplier, "Scene Multipler", "Threshold", "Output Multiple", 1, 0, 25},
         {kToneDetector, "Tone Detector", "Tone", "Output Force", 1, 10, 28},
         {kMuffled, "Muffled", "Threshold", "Time to Active", 20, 102, 7},
     };

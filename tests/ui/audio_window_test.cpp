@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/windows/audio_dlg.h"
+#include "audio/windows/audio_settings_dialog.h"
 #include "engine/message.h"
 #include "persistence/config_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
@@ -32,7 +32,13 @@ public:
         played.push_back(path);
         return true;
     }
+    bool prepare(const std::string& path) override {
+        prepared = path;
+        return true;
+    }
+    void playPrepared() override { played.push_back(prepared); }
     void stopAll() override { ++stops; }
+    std::string prepared;
     std::vector<std::string> played;
     int stops = 0;
 };
@@ -53,7 +59,7 @@ class AudioWindowTest : public DesktopFixture {
 protected:
     // The main window over scripted cards and `interfaces` virtual USB-DMX512 interfaces,
     // started with `config` as config.dat.
-    CTarvolinDlg& start(std::vector<ScriptedCard> cards, ConfigData config, int interfaces = 1) {
+    MainWindow& start(std::vector<ScriptedCard> cards, ConfigData config, int interfaces = 1) {
         window.reset();
         runtime.reset();
         writeFile("config.dat", SerializeConfig(config));
@@ -66,7 +72,7 @@ protected:
         runtime = std::make_unique<DesktopRuntime>(clock, "", devices);
         return startWindowOver(*runtime);
     }
-    CAudioDlg& audio() { return *window->audioWindow(); }
+    AudioSettingsDialog& audio() { return *window->audioWindow(); }
     // One cycle as the periodic timer runs it, without its cycle-done message: the tests run
     // the cycle display themselves.
     void tick() {
@@ -216,7 +222,7 @@ TEST_F(AudioWindowTest, TheControlsReachTheAnalysisThroughTheCycleDisplay) {
         audio().autoVolumeBox().setChecked(c.autoVolume);
         audio().maxGainField().setText(QString::fromUtf8(c.maxGainText));
         audio().equalizerBox().setChecked(c.equalizer);
-        window->CycleDisplay();
+        window->cycleDisplay();
         EXPECT_EQ(gain.inputMultiply.load(), c.inputMultiply);
         EXPECT_EQ(gain.maxGain.load(), c.maxGain);
         EXPECT_EQ(gain.autoEqualizer.load(), c.equalizer);
@@ -227,7 +233,7 @@ TEST_F(AudioWindowTest, TheControlsReachTheAnalysisThroughTheCycleDisplay) {
     audio().autoVolumeBox().setChecked(false);
     for (const int slider : {0, 50}) {
         audio().volumeSlider().setValue(slider);
-        window->CycleDisplay();
+        window->cycleDisplay();
         sound->deliver(loud);
         tick();
         EXPECT_EQ(window->engineState().publication.read().gainedLevel,
@@ -242,7 +248,7 @@ TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigu
     window->bus().send(Message{kMsgRequest, 0x41, 3, {}, nullptr});  // F3
     ASSERT_TRUE(audio().isVisible());
     audio().latencyButton().click();
-    window->CycleDisplay();
+    window->cycleDisplay();
     EXPECT_TRUE(state.latencyTestOn.load());
     tick();
     ASSERT_EQ(player.played.size(), 1u) << "the test tone";
@@ -253,7 +259,7 @@ TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigu
     state.latencyMaxMs = 60.25;
     state.latencyAvgMs = 50.0;
     tick();
-    window->CycleDisplay();
+    window->cycleDisplay();
     const QString shown = "Latency: Min = 41.50 ms, Max = 60.25 ms, Average = 50.00 ms";
     EXPECT_EQ(audio().latencyText(), shown);
 
@@ -265,7 +271,7 @@ TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigu
     }
     EXPECT_FALSE(audio().isVisible());
     EXPECT_FALSE(window->audioSettingAction()->isChecked());
-    window->CycleDisplay();
+    window->cycleDisplay();
     EXPECT_FALSE(state.latencyTestOn.load());
     EXPECT_GE(player.stops, 1);
     tick();
@@ -299,7 +305,7 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     EXPECT_TRUE(window->windowsMenu()->actions().contains(item));
     EXPECT_EQ(audio().pos(), QPoint(485, 254)) << "where the Default layout puts it";
 
-    window->OnWindowsLayout(WindowLayout::LeftTop);
+    window->onWindowsLayout(WindowLayout::LeftTop);
     item->trigger();
     EXPECT_TRUE(audio().isVisible());
     EXPECT_TRUE(item->isChecked());
@@ -311,7 +317,7 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     window->bus().send(Message{kMsgRequest, 0x41, 3, {}, nullptr});
     EXPECT_TRUE(audio().isVisible());
     EXPECT_TRUE(item->isChecked());
-    window->OnWindowsLayout(WindowLayout::Default);
+    window->onWindowsLayout(WindowLayout::Default);
     EXPECT_EQ(audio().pos(), QPoint(485, 254));
 }
 
@@ -321,16 +327,16 @@ TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {
     config.statisticsInterval = 10;
     start({card("System default mixer"), card("Card A"), card("Card B")}, config);
     audio().soundCards().setCurrentIndex(2);
-    audio().OnSelchangeSoundCard();
+    audio().onSoundCardChanged();
     EXPECT_EQ(sound->openCard(), 2) << "choosing a card opens it";
     audio().recordInputs().setCurrentIndex(1);
-    audio().OnSelchangeRecordInput();
+    audio().onRecordInputChanged();
     EXPECT_EQ(sound->selections().back(), (std::pair<int, int>{2, 1}));
     audio().volumeSlider().setValue(70);
     audio().autoVolumeBox().setChecked(false);
     audio().maxGainField().setText("12");
     audio().equalizerBox().setChecked(false);
-    window->ShutDown();
+    window->shutDown();
 
     ConfigData written;
     ASSERT_EQ(ReadConfig(folder, written), ConfigReadResult::Read);
@@ -348,7 +354,7 @@ TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {
     window.reset();
     std::remove(file("last.tvl").c_str());
     const std::string before = readFile("config.dat");
-    makeWindow().ShutDown();
+    makeWindow().shutDown();
     EXPECT_EQ(readFile("config.dat"), before);
     EXPECT_FALSE(readFile("last.tvl").empty()) << "the last project is written regardless";
 }

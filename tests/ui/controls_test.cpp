@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "platform/url_opener.h"
-#include "ui/button2.h"
-#include "ui/progres_extra.h"
-#include "ui/static_ext.h"
+#include "ui/channel_number_strip.h"
+#include "ui/level_bar.h"
+#include "ui/link_label.h"
 #include "ui/support/qt_app.h"
-#include "ui/text_no.h"
+#include "ui/toggle_button.h"
 
 namespace tarvolin {
 namespace {
 
-QImage paintOf(CProgresExtra& bar) {
+QImage paintOf(LevelBar& bar) {
     QImage image(bar.size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    CProgresExtra::paintBar(painter, bar.rect(), bar.value, bar.pixelsPerUnit, bar.vertical,
-                            bar.fillStyle);
+    LevelBar::paintBar(painter, bar.rect(), bar.value, bar.pixelsPerUnit, bar.vertical,
+                       bar.fillStyle);
     return image;
 }
 
@@ -34,15 +34,15 @@ protected:
 };
 
 TEST_F(BarTest, VerticalBarOfInnerHeight260HasOnePixelPerUnitAndRepaintsOnlyTheChangedStrip) {
-    CProgresExtra bar(Qt::Vertical);
+    LevelBar bar(Qt::Vertical);
     bar.resize(20, 266);
     bar.show();  // inner height 260
     EXPECT_FLOAT_EQ(bar.pixelsPerUnit, 1.0f);
 
-    bar.SetBarValue(0);
+    bar.setBarValue(0);
     EXPECT_TRUE(bar.lastInvalidated().isEmpty()) << "an unchanged value repaints nothing";
 
-    bar.SetBarValue(255);
+    bar.setBarValue(255);
     const QRect strip = bar.lastInvalidated();
     // From the inner bottom (263) up to 255 pixels above it, only inside the inner rectangle.
     EXPECT_EQ(strip.left(), 3);
@@ -51,19 +51,19 @@ TEST_F(BarTest, VerticalBarOfInnerHeight260HasOnePixelPerUnitAndRepaintsOnlyTheC
     EXPECT_GE(strip.top(), 3);
     EXPECT_EQ(strip.bottom(), 262);
 
-    bar.SetBarValue(200);
+    bar.setBarValue(200);
     const QRect small = bar.lastInvalidated();
     EXPECT_LE(small.height(), 55 + 2 + 1) << "only the strip between 200 and 255";
     EXPECT_GE(small.height(), 55);
 }
 
 TEST_F(BarTest, HorizontalStripRunsBetweenOldAndNewValue) {
-    CProgresExtra bar(Qt::Horizontal);
+    LevelBar bar(Qt::Horizontal);
     bar.resize(267, 12);
     bar.show();  // inner width 261: (261 - 6) / 255 = 1.0
     EXPECT_FLOAT_EQ(bar.pixelsPerUnit, 1.0f);
-    bar.SetBarValue(100);
-    bar.SetBarValue(40);
+    bar.setBarValue(100);
+    bar.setBarValue(40);
     const QRect strip = bar.lastInvalidated();
     EXPECT_LE(strip.left(), 3 + 40);
     EXPECT_GE(strip.left(), 3 + 40 - 2);
@@ -71,15 +71,15 @@ TEST_F(BarTest, HorizontalStripRunsBetweenOldAndNewValue) {
     EXPECT_LE(strip.right(), 3 + 100 + 1);
     EXPECT_EQ(strip.top(), 3);
     EXPECT_EQ(strip.height(), 6);
-    bar.SetBarValue(999);
+    bar.setBarValue(999);
     EXPECT_EQ(bar.value, 255) << "values are clamped to the bar's range";
 }
 
 TEST_F(BarTest, FillStylesPaintTheirColours) {
-    CProgresExtra bar(Qt::Horizontal);
+    LevelBar bar(Qt::Horizontal);
     bar.resize(267, 20);
     bar.show();
-    bar.SetBarValue(100);
+    bar.setBarValue(100);
     const QPoint inside(50, 10);   // within the value area
     const QPoint beyond(200, 10);  // beyond the value
 
@@ -89,9 +89,9 @@ TEST_F(BarTest, FillStylesPaintTheirColours) {
         QColor beyondColour;
     };
     const std::vector<Case> cases = {
-        {CProgresExtra::kPlain, true, Qt::white},
-        {CProgresExtra::kGradient, true, Qt::white},
-        {CProgresExtra::kRevealed, true, Qt::white},  // green to orange, revealed up to value
+        {LevelBar::kPlain, true, Qt::white},
+        {LevelBar::kGradient, true, Qt::white},
+        {LevelBar::kRevealed, true, Qt::white},  // green to orange, revealed up to value
     };
     for (const Case& c : cases) {
         bar.fillStyle = c.style;
@@ -104,39 +104,39 @@ TEST_F(BarTest, FillStylesPaintTheirColours) {
         EXPECT_EQ(image.pixelColor(0, 0), QColor(140, 140, 140)) << "grey frame";
         EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "white inset";
     }
-    bar.fillStyle = CProgresExtra::kPlain;
+    bar.fillStyle = LevelBar::kPlain;
     EXPECT_EQ(paintOf(bar).pixelColor(inside), QColor(78, 218, 80));
 }
 
 TEST_F(BarTest, BlankStylePaintsGreyOnceThenTheGradient) {
-    CProgresExtra bar(Qt::Horizontal);
+    LevelBar bar(Qt::Horizontal);
     bar.resize(267, 20);
     bar.show();
-    bar.SetBarValue(100);
-    bar.fillStyle = CProgresExtra::kBlankOnce;
+    bar.setBarValue(100);
+    bar.fillStyle = LevelBar::kBlankOnce;
     const QImage first = paintOf(bar);
     EXPECT_EQ(first.pixelColor(50, 10), QColor(220, 220, 220));
     EXPECT_EQ(first.pixelColor(200, 10), QColor(220, 220, 220));
-    EXPECT_EQ(bar.fillStyle, CProgresExtra::kGradient);
+    EXPECT_EQ(bar.fillStyle, LevelBar::kGradient);
     const QImage second = paintOf(bar);
     EXPECT_NE(second.pixelColor(50, 10), QColor(220, 220, 220));
     EXPECT_EQ(second.pixelColor(200, 10), QColor(Qt::white));
 }
 
 TEST_F(BarTest, WidgetPaintsThroughItsOwnPaintEvent) {
-    CProgresExtra bar(Qt::Vertical);
+    LevelBar bar(Qt::Vertical);
     bar.resize(20, 266);
     bar.show();
-    bar.fillStyle = CProgresExtra::kPlain;
-    bar.SetBarValue(128);
+    bar.fillStyle = LevelBar::kPlain;
+    bar.setBarValue(128);
     const QImage image = bar.grab().toImage();
     EXPECT_EQ(image.pixelColor(10, 250), QColor(78, 218, 80));
     EXPECT_EQ(image.pixelColor(10, 20), QColor(Qt::white));
 }
 
-TEST(Button2Test, ClicksChangeTheCaptionAsTheStateMachineSays) {
+TEST(ToggleButtonTest, ClicksChangeTheCaptionAsTheStateMachineSays) {
     testing::qtApp();
-    CButton2 button;
+    ToggleButton button;
     button.resize(20, 20);
     button.show();
     auto left = [&] { testing::click(&button, Qt::LeftButton); };
@@ -162,14 +162,14 @@ TEST(Button2Test, ClicksChangeTheCaptionAsTheStateMachineSays) {
     EXPECT_EQ(button.text(), "");
 }
 
-TEST(TextNoTest, PagesShowTheirChannelNumbers) {
-    const auto first = CTextNo::cells(0, 10);
+TEST(ChannelNumberStripTest, PagesShowTheirChannelNumbers) {
+    const auto first = ChannelNumberStrip::cells(0, 10);
     ASSERT_EQ(first.size(), 64u);
     EXPECT_EQ(first.front().text, "1");
     EXPECT_EQ(first.back().text, "64");
     EXPECT_DOUBLE_EQ(first[1].area.left(), 10.5);
 
-    const auto page2 = CTextNo::cells(128, 10);
+    const auto page2 = ChannelNumberStrip::cells(128, 10);
     ASSERT_EQ(page2.size(), 32u);
     EXPECT_EQ(page2.front().text, "130");
     EXPECT_EQ(page2[1].text, "132");
@@ -188,22 +188,22 @@ public:
     std::vector<std::string> opened;
 };
 
-TEST(StaticExtTest, LinkOpensItsTargetAndPlainTextDoesNot) {
+TEST(LinkLabelTest, LinkOpensItsTargetAndPlainTextDoesNot) {
     testing::qtApp();
     RecordingOpener opener;
     setUrlOpener(&opener);
 
-    CStaticExt plain(QStringLiteral("https://example.org/plain"));
+    LinkLabel plain(QStringLiteral("https://example.org/plain"));
     plain.resize(200, 16);
     plain.show();
     testing::click(&plain, Qt::LeftButton);
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_EQ(plain.font().pixelSize(), 16) << "the font follows the control's height";
 
-    CStaticExt link(QStringLiteral("Homepage"));
+    LinkLabel link(QStringLiteral("Homepage"));
     link.resize(200, 16);
     link.show();
-    link.MakeLink(QStringLiteral("https://example.org/"));
+    link.makeLink(QStringLiteral("https://example.org/"));
     EXPECT_EQ(link.textColour(), QColor(Qt::blue));
     EXPECT_TRUE(link.font().bold());
     EXPECT_TRUE(link.font().underline());
@@ -212,10 +212,10 @@ TEST(StaticExtTest, LinkOpensItsTargetAndPlainTextDoesNot) {
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], "https://example.org/");
 
-    CStaticExt self(QStringLiteral("https://example.org/self"));
+    LinkLabel self(QStringLiteral("https://example.org/self"));
     self.resize(200, 16);
     self.show();
-    self.MakeLink();
+    self.makeLink();
     testing::click(&self, Qt::LeftButton);
     ASSERT_EQ(opener.opened.size(), 2u);
     EXPECT_EQ(opener.opened[1], "https://example.org/self") << "no target: the text itself";

@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QTableView>
 #include <cstdlib>
-#include <filesystem>
 
 #include "audio/audio_analysis.h"
 #include "engine/processing_tick.h"
@@ -21,12 +20,13 @@
 namespace tarvolin::testing {
 namespace {
 
-// The source tree's examples/: from the environment, else from where this file was compiled.
+// The source tree's examples/: from the environment, else from the build's definition. __FILE__
+// is no help: a compiler cache with a base folder makes it relative to the build folder.
 std::string examples() {
     if (const char* source = std::getenv("TARVOLIN_SOURCE_DIR")) {
         return std::string(source) + "/examples";
     }
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    return std::string(TARVOLIN_SOURCE_DIR) + "/examples";
 }
 
 // The demo track as the sound card would deliver it: each cycle sees the newest 512 samples.
@@ -48,7 +48,7 @@ private:
 using DemoShowTest = DesktopFixture;
 
 TEST_F(DemoShowTest, DemoProjectOpensAndItsLevelBarsFollowTheTrack) {
-    CTarvolinDlg& w = startWindow(examples() + "/demo.tvl");
+    MainWindow& w = startWindow(examples() + "/demo.tvl");
     EXPECT_EQ(w.windowTitle(), "Tarvolin - demo.tvl");
     EXPECT_EQ(captions(),
               (std::vector<std::string>{"0. Beat Detection II (disco)", "1. Bass Level Output",

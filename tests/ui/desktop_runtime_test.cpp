@@ -81,7 +81,7 @@ protected:
         runtime = std::make_unique<DesktopRuntime>(clock, std::move(demoTrack), devices);
     }
     // The main window over the runtime, initialised.
-    CTarvolinDlg& startOverRuntime() { return startWindowOver(*runtime); }
+    MainWindow& startOverRuntime() { return startWindowOver(*runtime); }
     // The sound start-up as step 10 runs it.
     Queued startSound(ConfigData& config) {
         Queued queued;
@@ -139,7 +139,7 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
         if (c.out1ResetFails) {
             ftdi->unit(0).failCalls("reset");
         }
-        CTarvolinDlg& w = startOverRuntime();
+        MainWindow& w = startOverRuntime();
         EXPECT_EQ(w.interfaceEnabled(), c.enabled);
         EXPECT_EQ(runtime->usbInterface()->interfaceEnabled.load(), c.enabled);
         QStringList items;
@@ -163,7 +163,7 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
         if (c.interfaces > 0) {
             EXPECT_EQ(ftdi->unit(0).count("open"), 1) << "OUT 1 on the first interface";
         }
-        w.ShutDown();
+        w.shutDown();
         window.reset();
         runtime.reset();
     }
@@ -311,7 +311,7 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
     ASSERT_TRUE(runtime->capture().selectRecordInput(1));
     window->bus().post(Message{kMsgFailure, 4, 1, {}, nullptr});
     QApplication::processEvents();
-    CMessageBox* box = window->inputBox();
+    MessageBox* box = window->inputBox();
     ASSERT_NE(box, nullptr);
     box->button2()->click();  // Cancel
     QApplication::processEvents();

@@ -19,10 +19,10 @@
 
 #include "dmx/interface_menus.h"
 #include "dmx/speed_limit.h"
-#include "dmx/windows/channels_dmx.h"
-#include "dmx/windows/max_dmx_rcv.h"
-#include "dmx/windows/set_dmx_dlg.h"
-#include "dmx/windows/speed_dmx.h"
+#include "dmx/windows/channel_selection_dialog.h"
+#include "dmx/windows/output_channels_dialog.h"
+#include "dmx/windows/output_speed_dialog.h"
+#include "dmx/windows/receiving_channels_dialog.h"
 #include "engine/processing_tick.h"
 #include "persistence/config_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         if (window) {
-            window->ShutDown();
+            window->shutDown();
         }
         window.reset();
         runtime.reset();
@@ -90,9 +90,9 @@ protected:
         static QAction none;
         return none;
     }
-    void speedWindow(const std::function<void(CSpeedDMX&)>& answer) {
-        ASSERT_TRUE(
-            WithModal<CSpeedDMX>([&] { configItem("Speed DMX Output", 32802).trigger(); }, answer));
+    void speedWindow(const std::function<void(OutputSpeedDialog&)>& answer) {
+        ASSERT_TRUE(WithModal<OutputSpeedDialog>(
+            [&] { configItem("Speed DMX Output", 32802).trigger(); }, answer));
     }
 
     std::unique_ptr<VirtualFtdiBus> ftdi;
@@ -103,7 +103,7 @@ protected:
 TEST_F(DmxWindowsTest, SpeedWindowLimitsTheSentFrameOnlyThroughOkAndApply) {
     ASSERT_EQ(cycle(255), std::vector<std::uint8_t>(512, 255)) << "no limit at start-up";
 
-    speedWindow([](CSpeedDMX& dialog) {
+    speedWindow([](OutputSpeedDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "DMX Output Speed");
         EXPECT_EQ(dialog.upSlider().value(), 8);
         EXPECT_EQ(dialog.downSlider().value(), 8);
@@ -124,7 +124,7 @@ TEST_F(DmxWindowsTest, SpeedWindowLimitsTheSentFrameOnlyThroughOkAndApply) {
 
     // The sliders do nothing by themselves: Cancel leaves the tables, and the reopened window
     // lists the exempt channels.
-    speedWindow([](CSpeedDMX& dialog) {
+    speedWindow([](OutputSpeedDialog& dialog) {
         EXPECT_EQ(dialog.upSlider().value(), 4);
         EXPECT_EQ(dialog.exclusionEdit().text(), "10; 11; 512; ");
         dialog.upSlider().setValue(1);
@@ -133,7 +133,7 @@ TEST_F(DmxWindowsTest, SpeedWindowLimitsTheSentFrameOnlyThroughOkAndApply) {
     EXPECT_EQ(window->speedTables().rise(SpeedTables::kSliderEntry), 15);
 
     // Apply takes effect while the window stays open; down 3 limits falls to 7 per cycle.
-    speedWindow([this](CSpeedDMX& dialog) {
+    speedWindow([this](OutputSpeedDialog& dialog) {
         dialog.upSlider().setValue(8);
         dialog.downSlider().setValue(3);
         dialog.exclusionEdit().setText(QStringLiteral("2"));
@@ -145,7 +145,7 @@ TEST_F(DmxWindowsTest, SpeedWindowLimitsTheSentFrameOnlyThroughOkAndApply) {
     const std::vector<std::uint8_t> falling = cycle(0);
     EXPECT_EQ(falling[0], 248);
     EXPECT_EQ(falling[1], 0) << "exempt";
-    speedWindow([](CSpeedDMX& dialog) { EXPECT_EQ(dialog.exclusionEdit().text(), "2; "); });
+    speedWindow([](OutputSpeedDialog& dialog) { EXPECT_EQ(dialog.exclusionEdit().text(), "2; "); });
 }
 
 TEST_F(DmxWindowsTest, RangeWindowRefusesBadEntriesAndClearsTheFramesBeyondANewWindow) {
@@ -163,9 +163,9 @@ TEST_F(DmxWindowsTest, RangeWindowRefusesBadEntriesAndClearsTheFramesBeyondANewW
     ASSERT_EQ(cycle(255), std::vector<std::uint8_t>(512, 255));
     UsbDmxInterface& usb = *runtime->usbInterface();
     bool refusedOnce = false;
-    ASSERT_TRUE(WithModal<CSetDMXDlg>(
+    ASSERT_TRUE(WithModal<OutputChannelsDialog>(
         [&] { window->dmxMenus().action(InterfaceMenus::kOut1Channels)->trigger(); },
-        [&](CSetDMXDlg& dialog) {
+        [&](OutputChannelsDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), "Output DMX Setting");
             EXPECT_EQ(dialog.firstEdit().text(), "1");
             EXPECT_EQ(dialog.lastEdit().text(), "512");
@@ -197,15 +197,15 @@ TEST_F(DmxWindowsTest, RangeWindowRefusesBadEntriesAndClearsTheFramesBeyondANewW
     EXPECT_EQ(cycle(255), expected);
 
     // OUT 2's item edits OUT 2's window; Cancel stores nothing.
-    ASSERT_TRUE(WithModal<CSetDMXDlg>(
+    ASSERT_TRUE(WithModal<OutputChannelsDialog>(
         [&] { window->dmxMenus().action(InterfaceMenus::kOut2Channels)->trigger(); },
-        [&](CSetDMXDlg& dialog) {
+        [&](OutputChannelsDialog& dialog) {
             EXPECT_EQ(dialog.firstEdit().text(), "1");
             dialog.firstEdit().setText(QStringLiteral("100"));
         }));
     EXPECT_EQ(usb.out2First.load(), 1);
 
-    window->ShutDown();
+    window->shutDown();
     const ConfigData saved = ParseConfig(readFile("config.dat"));
     EXPECT_EQ(saved.out1First, 8);
     EXPECT_EQ(saved.out1Last, 12);
@@ -218,7 +218,7 @@ TEST_F(DmxWindowsTest, ReceivingWindowKeepsWhatWasTypedAndSetsTheReceiver) {
     QAction* item = window->dmxMenus().action(InterfaceMenus::kInChannels);
     ASSERT_NE(item, nullptr);
     item->trigger();
-    CMaxDMXRcv* dialog = window->receivingWindow();
+    ReceivingChannelsDialog* dialog = window->receivingWindow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isModal());
@@ -269,7 +269,7 @@ TEST_F(DmxWindowsTest, ReceivingWindowKeepsWhatWasTypedAndSetsTheReceiver) {
     EXPECT_EQ(dialog->firstEdit().text(), "0x10");
     EXPECT_EQ(input.receiveCount.load(), 8);
 
-    window->ShutDown();
+    window->shutDown();
     const ConfigData saved = ParseConfig(readFile("config.dat"));
     EXPECT_EQ(saved.receiveCount, 8);
     EXPECT_EQ(saved.receiveFirst, 16);
@@ -291,7 +291,7 @@ TEST_F(ChannelGridTest, ClicksToggleTheirCellsMarkAndADoubleClickLeavesIt) {
     shown[32] = 200;
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* grid = qobject_cast<CChannelsDMX*>(QApplication::activeModalWidget());
+        auto* grid = qobject_cast<ChannelSelectionDialog*>(QApplication::activeModalWidget());
         if (!grid) {
             return;
         }

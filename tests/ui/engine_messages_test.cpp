@@ -12,7 +12,7 @@
 #include <atomic>
 #include <thread>
 
-#include "audio/windows/audio_dlg.h"
+#include "audio/windows/audio_settings_dialog.h"
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/message_box.h"
@@ -50,7 +50,7 @@ protected:
 TEST_F(EngineMessagesTest, UsbErrorWithoutAutoRestartOnlyInformsAndShowsOneBox) {
     post(1, 4);
     post(1, 4);
-    CMessageBox* box = window->errorBox();
+    MessageBox* box = window->errorBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(),
               "USB communication error.\n Please reconect USB or restart system.\n");
@@ -68,7 +68,7 @@ TEST_F(EngineMessagesTest, UsbErrorWithoutAutoRestartOnlyInformsAndShowsOneBox) 
 TEST_F(EngineMessagesTest, UsbErrorWithAutoRestartCountsDownAndRestartsOnce) {
     window->config().autoRestart = 1;
     post(1, 4);
-    CMessageBox* box = window->errorBox();
+    MessageBox* box = window->errorBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->button1()->isHidden());
     EXPECT_EQ(box->windowTitle(), "Auto restart in 10 seconds");
@@ -93,22 +93,22 @@ TEST_F(EngineMessagesTest, ReconnectClosesTheUsbBoxAndNothingRestarts) {
 }
 
 TEST_F(EngineMessagesTest, WatchdogReportsAStoppedCycleAndStartsAgainAfterCancel) {
-    window->OnRun();
+    window->onRun();
     EngineState& state = window->engineState();
 
     // A cycle that runs, even a paused one, sets the flag: the watchdog stays quiet.
     state.aliveFlag = true;
-    window->WatchdogTick();
+    window->watchdogTick();
     QApplication::processEvents();
     EXPECT_EQ(window->errorBox(), nullptr);
     EXPECT_TRUE(window->watchdogRunning());
 
     // No cycle for a whole period.
-    window->WatchdogTick();
+    window->watchdogTick();
     EXPECT_FALSE(window->watchdogRunning());
     QApplication::processEvents();
     QApplication::processEvents();
-    CMessageBox* box = window->errorBox();
+    MessageBox* box = window->errorBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(),
               "Main Thread Run Error.\n Please try reconect USB or restart system.\n");
@@ -133,7 +133,7 @@ TEST_F(EngineMessagesTest, NoSignalBoxSelectsTheMainInputOnlyWhenCancelled) {
     const int& mainInputSelected = devices.mainInputReturns;
     post(4, 1);
     post(4, 1);
-    CMessageBox* box = window->inputBox();
+    MessageBox* box = window->inputBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(),
               "No signal input. Now is used alternative input (mic).\nPlease check input cable!");
@@ -200,9 +200,9 @@ TEST_F(EngineMessagesTest, ProjectSwitchSentFromTheCycleThreadWaitsForTheNewProj
     add(kStrobo);
     add(kSubmaster);
     dialogs.nextSave = file("next.tvl");
-    ASSERT_EQ(window->OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+    ASSERT_EQ(window->onSaveProjectAs(), MainWindow::SaveResult::Saved);
     messages.answers = {MessageAnswer::Yes};
-    window->OnRemoveAll();
+    window->onRemoveAll();
 
     std::atomic<bool> done{false};
     std::intptr_t result = -1;
@@ -236,7 +236,7 @@ TEST_F(EngineMessagesTest, ShutDownReleasesAThreadWaitingInASend) {
     while (bus->pending() == 0) {
         std::this_thread::yield();
     }
-    window->ShutDown();  // without handling the waiting send
+    window->shutDown();  // without handling the waiting send
     cycle.join();
     EXPECT_EQ(result, 0);
 }

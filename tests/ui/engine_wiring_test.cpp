@@ -62,17 +62,17 @@ TEST_F(EngineWiringTest, DjStagePlaysTheButtonsOfTheOpenedProjectAndForgetsThemO
     button.scene[5] = 200;
     button.fileName = "flash.sc";  // only buttons with a file are kept in a project
     dialogs.nextSave = file("dj.tvl");
-    ASSERT_EQ(window->OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+    ASSERT_EQ(window->onSaveProjectAs(), MainWindow::SaveResult::Saved);
 
     messages.answers = {MessageAnswer::No};
-    window->OnNewProject();
+    window->onNewProject();
     switchDjButton(2);
     cycle();
     EXPECT_EQ(window->engineState().sentFrame[5], 0) << "a new project has no DJ buttons";
 
     messages.answers = {MessageAnswer::No};
     dialogs.nextOpen = file("dj.tvl");
-    window->OnOpenProject();
+    window->onOpenProject();
     switchDjButton(2);
     cycle();
     EXPECT_EQ(window->engineState().sentFrame[5], 200);
@@ -84,14 +84,14 @@ TEST_F(EngineWiringTest, ResetWhileRunningRestartsTheCountOnTheCyclesSide) {
     ProductionParts parts;
     parts.analysis = &analysis;
     ProductionStages stages(parts);
-    window->OnRun();
+    window->onRun();
     for (int i = 0; i < 3; ++i) {
         cycle(&stages);
     }
     ASSERT_EQ(window->engineState().analysis.cycleCount, 3);
 
     messages.answers = {MessageAnswer::Yes};
-    window->OnReset();
+    window->onReset();
     // The count belongs to the cycle: the window only asks, the next cycle counts from 1.
     EXPECT_EQ(window->engineState().analysis.cycleCount, 3);
     cycle(&stages);
@@ -105,11 +105,11 @@ TEST_F(EngineWiringTest, ResetAnsweredNoLeavesTheCountRunning) {
     ProductionParts parts;
     parts.analysis = &analysis;
     ProductionStages stages(parts);
-    window->OnRun();
+    window->onRun();
     cycle(&stages);
     cycle(&stages);
     messages.answers = {MessageAnswer::No};
-    window->OnReset();
+    window->onReset();
     cycle(&stages);
     EXPECT_EQ(window->engineState().analysis.cycleCount, 3);
 }

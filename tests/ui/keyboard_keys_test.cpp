@@ -79,7 +79,7 @@ TEST_F(KeyboardKeysTest, LampsFollowTheirChannelsOnlyThroughChanges) {
         frame[508] = static_cast<std::uint8_t>(step.ch509);
         frame[509] = static_cast<std::uint8_t>(step.ch510);
         frame[510] = static_cast<std::uint8_t>(step.ch511);
-        keys->UpdateKeyboardLamps(frame);
+        keys->updateKeyboardLamps(frame);
         EXPECT_EQ(takeCalls(), step.calls);
         const std::array<bool, 3> lit{step.ch509 > 128, step.ch510 > 128, step.ch511 > 128};
         EXPECT_EQ(keys->ledState(), lit);
@@ -89,20 +89,20 @@ TEST_F(KeyboardKeysTest, LampsFollowTheirChannelsOnlyThroughChanges) {
 TEST_F(KeyboardKeysTest, TheCycleDisplayDrivesTheLampsOnlyWhileTheLedSignalsAreOn) {
     DmxUniverse frame{};
     frame[509] = 200;
-    keys->CycleDisplay(frame);
+    keys->cycleDisplay(frame);
     EXPECT_TRUE(takeCalls().empty());
 
     keys->ledSignalsAction()->trigger();
     EXPECT_EQ(config.ledSignals, 1);
     EXPECT_TRUE(keys->ledSignalsAction()->isChecked());
-    keys->CycleDisplay(frame);
+    keys->cycleDisplay(frame);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"toggle CapsLock"});
 
     keys->ledSignalsAction()->trigger();
     EXPECT_EQ(config.ledSignals, 0);
     EXPECT_FALSE(keys->ledSignalsAction()->isChecked());
     frame[509] = 0;
-    keys->CycleDisplay(frame);
+    keys->cycleDisplay(frame);
     EXPECT_TRUE(takeCalls().empty());
 
     // Only switching on tells the assignment, in a box without a caption.
@@ -138,7 +138,7 @@ TEST_F(KeyboardKeysTest, StartUpTakesTheKeypadAndSwitchesEveryLitLampOff) {
         QMenu configuration;
         KeyboardKeys started(board, configured, bus);
         started.addMenuItems(configuration);
-        started.StartUp();
+        started.startUp();
 
         std::vector<std::string> toggles;
         int registrations = 0;
@@ -185,14 +185,14 @@ TEST_F(KeyboardKeysTest, TheMenuItemRegistersAndReleasesHotKeysOneToFourteen) {
 
 TEST_F(KeyboardKeysTest, ARefusedRegistrationIsNotReported) {
     keyboard.acceptRegistration = false;
-    keys->SetNumKeys(true);
+    keys->setNumKeys(true);
     settle();
     EXPECT_TRUE(keys->numKeysOn()) << "the key filter then serves the keypad";
     EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(KeyboardKeysTest, HotKeysBecomeKeypadRequestsAndVolumeSteps) {
-    keys->SetNumKeys(true);
+    keys->setNumKeys(true);
     settle();
     takeCalls();
     struct Case {
@@ -224,7 +224,7 @@ TEST_F(KeyboardKeysTest, HotKeysBecomeKeypadRequestsAndVolumeSteps) {
 }
 
 TEST_F(KeyboardKeysTest, ReleasedHotKeysAtTheEndKeepTheSetting) {
-    keys->SetNumKeys(true);
+    keys->setNumKeys(true);
     takeCalls();
     keys.reset();
     EXPECT_EQ(keyboard.calls.size(), static_cast<std::size_t>(kKeypadKeys));

@@ -20,7 +20,7 @@ namespace {
 
 class KeyboardMainWindowTest : public DesktopFixture {
 protected:
-    CTarvolinDlg& start(const ConfigData& config) {
+    MainWindow& start(const ConfigData& config) {
         EXPECT_TRUE(WriteConfig(folder, config));
         DesktopOptions options = fixtureOptions();
         options.keyboard = &keyboard;
@@ -44,7 +44,7 @@ TEST_F(KeyboardMainWindowTest, StartUpTakesTheConfiguredKeysAndConfigKeepsTheMen
     config.numKeyboard = 1;
     config.ledSignals = 1;
     keyboard.setLockOn(LockKey::NumLock, true);
-    CTarvolinDlg& w = start(config);
+    MainWindow& w = start(config);
 
     const auto calls = takeCalls();
     ASSERT_EQ(calls.size(), static_cast<std::size_t>(kKeypadKeys) + 1);
@@ -61,7 +61,7 @@ TEST_F(KeyboardMainWindowTest, StartUpTakesTheConfiguredKeysAndConfigKeepsTheMen
     messages.shown.clear();
     item("Enable LED Signals")->trigger();
     EXPECT_TRUE(messages.shown.empty()) << "switching off tells nothing";
-    w.ShutDown();
+    w.shutDown();
     ConfigData written;
     ASSERT_EQ(ReadConfig(folder, written), ConfigReadResult::Read);
     EXPECT_EQ(written.numKeyboard, 0);
@@ -71,7 +71,7 @@ TEST_F(KeyboardMainWindowTest, StartUpTakesTheConfiguredKeysAndConfigKeepsTheMen
 TEST_F(KeyboardMainWindowTest, LampsFollowTheFrameEachCycleSent) {
     ConfigData config;
     config.ledSignals = 1;
-    CTarvolinDlg& w = start(config);
+    MainWindow& w = start(config);
     takeCalls();
     auto sent = [&](std::uint8_t capsChannel) {
         CycleReport report;
@@ -87,7 +87,7 @@ TEST_F(KeyboardMainWindowTest, LampsFollowTheFrameEachCycleSent) {
     sent(128);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"toggle CapsLock"});
 
-    w.keyboardKeys().OnEnableLedSignals();  // off
+    w.keyboardKeys().onEnableLedSignals();  // off
     sent(255);
     EXPECT_TRUE(takeCalls().empty());
 }
@@ -95,7 +95,7 @@ TEST_F(KeyboardMainWindowTest, LampsFollowTheFrameEachCycleSent) {
 TEST_F(KeyboardMainWindowTest, KeypadPlusRaisesAndMinusLowersTheVolumeThroughTheKeyFilter) {
     // The hot keys were refused, so the keypad reaches the program's windows.
     keyboard.acceptRegistration = false;
-    CTarvolinDlg& w = start(ConfigData{});
+    MainWindow& w = start(ConfigData{});
     auto press = [&](Qt::Key key) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::KeypadModifier);
         QApplication::sendEvent(&w.listView(), &down);
@@ -103,7 +103,7 @@ TEST_F(KeyboardMainWindowTest, KeypadPlusRaisesAndMinusLowersTheVolumeThroughThe
     press(Qt::Key_Plus);
     EXPECT_TRUE(takeCalls().empty()) << "NUM keyboard off";
 
-    w.keyboardKeys().SetNumKeys(true);
+    w.keyboardKeys().setNumKeys(true);
     takeCalls();
     press(Qt::Key_Plus);
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"release VolumeDown", "press VolumeUp",

@@ -59,7 +59,7 @@ TEST_F(SymptomListTest, AddNumbersFromZeroAndInsertsAtTheSelectionMark) {
 
 TEST_F(SymptomListTest, AddIsIgnoredWithoutAKindAndOnAFullTable) {
     window->kindList().setCurrentIndex(-1);
-    window->OnAdd();
+    window->onAdd();
     EXPECT_EQ(window->listModel().symptomRows(), 0);
     for (int i = 0; i < kMaxSymptoms + 1; ++i) {
         add(kBassLevelOutput);
@@ -74,14 +74,14 @@ TEST_F(SymptomListTest, RemoveTakesEverySelectedRowAndStopsAtTheEmptyRow) {
         add(kind);
     }
     window->selectRows({1, 3, 5});  // 5 is the empty row
-    window->OnRemove();
+    window->onRemove();
     EXPECT_EQ(captions(),
               (std::vector<std::string>{"0. Beat Detection I", "2. Beat Detection III (rock)",
                                         "4. Mid Level Output", ""}));
     EXPECT_EQ(kinds(), (std::vector<int>{0, 2, 4}));
 
     window->listView().selectionModel()->clear();
-    window->OnRemove();
+    window->onRemove();
     EXPECT_EQ(window->listModel().symptomRows(), 3) << "no selection removes nothing";
 }
 
@@ -91,7 +91,7 @@ TEST_F(SymptomListTest, CopyGoesBelowWithTheNextNumberAndTheSameTarget) {
     }
     setTarget(4, "red.sc");
     window->selectRows({4});
-    window->OnCopy();
+    window->onCopy();
     const auto rows = captions();
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[4], "4. Mid Level Output");
@@ -109,28 +109,28 @@ TEST_F(SymptomListTest, MoveUpAndDownSwapRowsAndDoNothingAtTheEnds) {
     setTarget(1, "blue.sc");
     struct Case {
         int row;
-        void (CTarvolinDlg::*command)();
+        void (MainWindow::*command)();
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
         {0,
-         &CTarvolinDlg::OnMoveUp,
+         &MainWindow::onMoveUp,
          {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
           ""}},
         {2,
-         &CTarvolinDlg::OnMoveDown,
+         &MainWindow::onMoveDown,
          {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
           ""}},
         {1,
-         &CTarvolinDlg::OnMoveUp,
+         &MainWindow::onMoveUp,
          {"1. Beat Detection II (disco)", "0. Beat Detection I", "2. Beat Detection III (rock)",
           ""}},
         {0,
-         &CTarvolinDlg::OnMoveDown,
+         &MainWindow::onMoveDown,
          {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
           ""}},
         {3,
-         &CTarvolinDlg::OnMoveUp,  // the empty row
+         &MainWindow::onMoveUp,  // the empty row
          {"0. Beat Detection I", "1. Beat Detection II (disco)", "2. Beat Detection III (rock)",
           ""}},
     };
@@ -156,10 +156,10 @@ TEST_F(SymptomListTest, ResetAndRemoveAllAskFirst) {
     }
 
     messages.answers = {MessageAnswer::No};
-    window->OnReset();
+    window->onReset();
     EXPECT_EQ(window->listModel().target(0), "red.sc");
     messages.answers = {MessageAnswer::Yes};
-    window->OnReset();
+    window->onReset();
     EXPECT_EQ(messages.shown.back().text, "Do you want clear all symptoms settings?");
     EXPECT_EQ(messages.shown.back().title, "Confirmation");
     EXPECT_EQ(window->listModel().target(0), "");
@@ -171,11 +171,11 @@ TEST_F(SymptomListTest, ResetAndRemoveAllAskFirst) {
     }
 
     messages.answers = {MessageAnswer::No};
-    window->OnRemoveAll();
+    window->onRemoveAll();
     EXPECT_EQ(messages.shown.back().text, "Do you want remove all symptoms?");
     EXPECT_EQ(window->listModel().symptomRows(), 2);
     messages.answers = {MessageAnswer::Yes};
-    window->OnRemoveAll();
+    window->onRemoveAll();
     EXPECT_EQ(captions(), (std::vector<std::string>{""}));
     EXPECT_EQ(kinds(), std::vector<int>{});
     add(kMidLevelOutput);
@@ -189,7 +189,7 @@ TEST_F(SymptomListTest, SceneResetClearsTheTargetsOfTheSelectedRows) {
     setTarget(0, "a.sc");
     setTarget(2, "b.sc");
     window->selectRows({0, 3});
-    window->OnSceneReset();
+    window->onSceneReset();
     EXPECT_EQ(window->listModel().target(0), "");
     EXPECT_EQ(window->listModel().target(2), "b.sc");
     auto guard = window->table().lock();
@@ -207,7 +207,7 @@ TEST_F(SymptomListTest, SetupOnTheEmptyRowOrWithoutSelectionExplainsItself) {
         } else {
             window->selectRows({row});
         }
-        window->OnSetup();
+        window->onSetup();
         ASSERT_EQ(messages.shown.size(), 1u) << row;
         EXPECT_EQ(messages.shown[0].text, "You must select symtpom from Active Music Symptoms.");
         EXPECT_EQ(messages.shown[0].title, "Setup");
@@ -217,32 +217,32 @@ TEST_F(SymptomListTest, SetupOnTheEmptyRowOrWithoutSelectionExplainsItself) {
 TEST_F(SymptomListTest, ProgramButtonsToggleTheirCaptionsAndTheEngineState) {
     EngineState& state = window->engineState();
     EXPECT_EQ(window->runButton().text(), "RUN");
-    window->OnRun();
+    window->onRun();
     EXPECT_EQ(window->runButton().text(), "Stop");
     EXPECT_TRUE(window->watchdogRunning());
-    window->OnRun();
+    window->onRun();
     EXPECT_EQ(window->runButton().text(), "Run");
     EXPECT_TRUE(state.paused.load());
     EXPECT_FALSE(window->watchdogRunning()) << "a paused cycle has no watchdog";
-    window->OnRun();
+    window->onRun();
     EXPECT_EQ(window->runButton().text(), "Stop");
     EXPECT_FALSE(state.paused.load());
     EXPECT_TRUE(window->watchdogRunning());
 
     EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX");
-    window->OnFixedDmx();
+    window->onFixedDmx();
     EXPECT_EQ(window->fixedDmxButton().text(), "Run DMX");
     EXPECT_EQ(state.holdState.load(), kHoldCapture);
-    window->OnFixedDmx();
+    window->onFixedDmx();
     EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX");
     EXPECT_EQ(state.holdState.load(), kHoldOff);
 
     EXPECT_EQ(window->blackoutButton().text(), "Blackout");
     EXPECT_EQ(window->blackoutButton().toolTip(), "Set DMX output to OFF");
-    window->OnBlackout();
+    window->onBlackout();
     EXPECT_EQ(window->blackoutButton().text(), "DMX ON");
     EXPECT_EQ(state.blackoutState.load(), kBlackoutOn);
-    window->OnBlackout();
+    window->onBlackout();
     EXPECT_EQ(window->blackoutButton().text(), "Blackout");
     EXPECT_EQ(state.blackoutState.load(), kBlackoutOff);
 }
@@ -284,7 +284,7 @@ TEST_F(SymptomListTest, RowButtonsAndTheMasterRowReachTheCycle) {
 
     // A removed row takes its state with it.
     window->selectRows({0});
-    window->OnRemove();
+    window->onRemove();
     EXPECT_EQ(states.get(0), RowState::None);
     EXPECT_EQ(states.get(1), RowState::Muted);
     EXPECT_EQ(states.get(2), RowState::None);

@@ -22,7 +22,7 @@ protected:
     void SetUp() override { testing::qtApp(); }
 
     // Presses a button of the box as soon as its modal loop runs.
-    static void pressLater(CMessageBox& box, QPushButton* (CMessageBox::*which)() const) {
+    static void pressLater(MessageBox& box, QPushButton* (MessageBox::*which)() const) {
         QTimer::singleShot(0, &box, [&box, which] { (box.*which)()->click(); });
     }
 };
@@ -46,8 +46,8 @@ TEST_F(MessageBoxTest, StylesChooseCaptionAndButtons) {
         {0x40000, "Auto restart in 10 seconds", true, "Restart", "Cancel"},
     };
     for (const Case& c : cases) {
-        CMessageBox box;
-        box.Prepare(QStringLiteral("Some text"), c.style);
+        MessageBox box;
+        box.prepare(QStringLiteral("Some text"), c.style);
         SCOPED_TRACE(c.style);
         EXPECT_EQ(box.windowTitle(), c.title);
         EXPECT_EQ(box.textLabel()->text(), "Some text");
@@ -59,41 +59,41 @@ TEST_F(MessageBoxTest, StylesChooseCaptionAndButtons) {
 }
 
 TEST_F(MessageBoxTest, CaptionOverridesTheStyleCaption) {
-    CMessageBox box;
+    MessageBox box;
     box.caption = QStringLiteral("Sound");
-    box.Prepare(QStringLiteral("x"), 5);
+    box.prepare(QStringLiteral("x"), 5);
     EXPECT_EQ(box.windowTitle(), "Sound");
 }
 
 TEST_F(MessageBoxTest, ButtonsReturnOkOrCancelAndRetrySwapsThem) {
     struct Case {
         std::uint32_t style;
-        QPushButton* (CMessageBox::*button)() const;
+        QPushButton* (MessageBox::*button)() const;
         int expected;
     };
     const std::vector<Case> cases = {
-        {1, &CMessageBox::button1, CMessageBox::kOk},
-        {1, &CMessageBox::button2, CMessageBox::kCancel},
-        {0, &CMessageBox::button2, CMessageBox::kCancel},
-        {5, &CMessageBox::button2, CMessageBox::kOk},      // "Retry"
-        {5, &CMessageBox::button1, CMessageBox::kCancel},  // "Cancel" on the left
+        {1, &MessageBox::button1, MessageBox::kOk},
+        {1, &MessageBox::button2, MessageBox::kCancel},
+        {0, &MessageBox::button2, MessageBox::kCancel},
+        {5, &MessageBox::button2, MessageBox::kOk},      // "Retry"
+        {5, &MessageBox::button1, MessageBox::kCancel},  // "Cancel" on the left
     };
     for (const Case& c : cases) {
-        CMessageBox box;
+        MessageBox box;
         pressLater(box, c.button);
-        EXPECT_EQ(box.ShowMessage(QStringLiteral("t"), c.style), c.expected) << c.style;
+        EXPECT_EQ(box.showMessage(QStringLiteral("t"), c.style), c.expected) << c.style;
     }
-    CMessageBox escaped;
+    MessageBox escaped;
     QTimer::singleShot(0, &escaped, [&] { escaped.reject(); });
-    EXPECT_EQ(escaped.ShowMessage(QStringLiteral("t"), 5), CMessageBox::kCancel)
+    EXPECT_EQ(escaped.showMessage(QStringLiteral("t"), 5), MessageBox::kCancel)
         << "closing the box is Cancel, even when Cancel sits on button 1";
 }
 
 TEST_F(MessageBoxTest, AutoRestartCountsDownAndEndsWithOkOnTheSixthTick) {
-    CMessageBox box;
+    MessageBox box;
     int result = -1;
     QObject::connect(&box, &QDialog::finished, [&](int r) { result = r; });
-    box.Prepare(QStringLiteral("USB communication error."), CMessageBox::kStyleAutoRestart);
+    box.prepare(QStringLiteral("USB communication error."), MessageBox::kStyleAutoRestart);
     box.open();
     EXPECT_TRUE(box.countdownRunning());
     std::vector<QString> captions;
@@ -107,18 +107,18 @@ TEST_F(MessageBoxTest, AutoRestartCountsDownAndEndsWithOkOnTheSixthTick) {
                                     "Auto restart in 0 seconds"}));
     EXPECT_EQ(result, -1) << "still open after five ticks";
     box.countdownTick();
-    EXPECT_EQ(result, CMessageBox::kOk);
+    EXPECT_EQ(result, MessageBox::kOk);
     EXPECT_FALSE(box.countdownRunning());
 }
 
 TEST_F(MessageBoxTest, CancelFromOutsideStopsTheCountdown) {
-    CMessageBox box;
+    MessageBox box;
     int result = -1;
     QObject::connect(&box, &QDialog::finished, [&](int r) { result = r; });
-    box.Prepare(QStringLiteral("x"), CMessageBox::kStyleAutoRestart);
+    box.prepare(QStringLiteral("x"), MessageBox::kStyleAutoRestart);
     box.open();
     box.cancelFromOutside();
-    EXPECT_EQ(result, CMessageBox::kCancel);
+    EXPECT_EQ(result, MessageBox::kCancel);
     EXPECT_FALSE(box.countdownRunning());
 }
 
@@ -159,9 +159,9 @@ TEST(QtUserMessagesTest, UntitledMessagesUseTheProgramsOwnDialog) {
     QString title, text;
     bool button1Hidden = false;
     QTimer::singleShot(0, [&] {
-        CMessageBox* box = nullptr;
+        MessageBox* box = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* b = qobject_cast<CMessageBox*>(w); b && b->isVisible()) {
+            if (auto* b = qobject_cast<MessageBox*>(w); b && b->isVisible()) {
                 box = b;
             }
         }

@@ -18,17 +18,17 @@
 #include "engine/processing_tick.h"
 #include "persistence/settings_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
-#include "scenes/windows/scena.h"
+#include "scenes/windows/scene_window.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_catalogue.h"
-#include "ui/debug_test.h"
+#include "ui/channel_number_strip.h"
+#include "ui/debug_info_window.h"
 #include "ui/desktop_runtime.h"
-#include "ui/info_bar_dlg.h"
-#include "ui/output_dlg.h"
-#include "ui/progres_extra.h"
+#include "ui/dmx_output_window.h"
+#include "ui/info_bar.h"
+#include "ui/level_bar.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
-#include "ui/text_no.h"
 
 namespace tarvolin {
 namespace {
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(MonitoringWindowsTest, OutputBarsShowTheirChannelsAndKeepLowValuesVisible) {
-    COutputDlg window("");
+    DmxOutputWindow window("");
     const struct {
         int value;
         int shown;
@@ -62,7 +62,7 @@ TEST_F(MonitoringWindowsTest, OutputBarsShowTheirChannelsAndKeepLowValuesVisible
         frame[i] = static_cast<std::uint8_t>(cases[i].value);
     }
     frame[64] = 99;  // channel 65 is on the next page
-    window.RefreshOutputBars(frame);
+    window.refreshOutputBars(frame);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(window.bar(static_cast<int>(i)).value, cases[i].shown)
             << "channel value " << cases[i].value;
@@ -75,13 +75,13 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
     tips[0] = "Dimmer 1";
     tips[448] = "Spot 1 pan";
     tips[511] = "Haze";
-    COutputDlg window("", &tips);
-    window.OpenWindow();
+    DmxOutputWindow window("", &tips);
+    window.openWindow();
     DmxUniverse frame{};
     frame[0] = 10;
     frame[448] = 100;  // channel 449
     frame[511] = 2;    // channel 512
-    window.RefreshOutputBars(frame);
+    window.refreshOutputBars(frame);
     EXPECT_EQ(window.bar(0).toolTip(), "Dimmer 1");
     EXPECT_EQ(
         window.bar(0).style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &window.bar(0)),
@@ -116,10 +116,10 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
 }
 
 TEST_F(MonitoringWindowsTest, OutputWindowWithoutTipTextsShowsNoTips) {
-    COutputDlg window("");
-    window.OpenWindow();
-    window.OnNextPage();
-    for (int i = 0; i < COutputDlg::kBars; ++i) {
+    DmxOutputWindow window("");
+    window.openWindow();
+    window.onNextPage();
+    for (int i = 0; i < DmxOutputWindow::kBars; ++i) {
         EXPECT_TRUE(window.bar(i).toolTip().isEmpty());
     }
 }
@@ -128,10 +128,10 @@ TEST_F(MonitoringWindowsTest, PlacementsComeBackAfterARestartAndAreKeptApart) {
     QRect infoArea;
     QRect outputArea;
     {
-        CInfoBarDlg infoBar(settingsPath);
-        COutputDlg output(settingsPath);
-        infoBar.OpenWindow();
-        output.OpenWindow();
+        InfoBar infoBar(settingsPath);
+        DmxOutputWindow output(settingsPath);
+        infoBar.openWindow();
+        output.openWindow();
         infoBar.move(321, 123);
         output.move(40, 600);
         QApplication::processEvents();
@@ -153,25 +153,25 @@ TEST_F(MonitoringWindowsTest, PlacementsComeBackAfterARestartAndAreKeptApart) {
                     QPoint(outputPlace->right - 1, outputPlace->bottom - 1)),
               outputArea);
 
-    CInfoBarDlg infoBar(settingsPath);
-    COutputDlg output(settingsPath);
-    infoBar.OpenWindow();
-    output.OpenWindow();
+    InfoBar infoBar(settingsPath);
+    DmxOutputWindow output(settingsPath);
+    infoBar.openWindow();
+    output.openWindow();
     EXPECT_EQ(infoBar.pos(), QPoint(321, 123));
     EXPECT_EQ(output.pos(), QPoint(44, 610));
     EXPECT_EQ(output.geometry(), outputArea);
 
     // A window that never opened leaves the stored place alone.
-    { CInfoBarDlg unopened(settingsPath); }
+    { InfoBar unopened(settingsPath); }
     ASSERT_EQ(settings.load(settingsPath), SettingsFile::LoadResult::Read);
     EXPECT_EQ(ReadWindowPlacement(settings, kWindowPosInfoBar), infoPlace);
 }
 
 TEST_F(MonitoringWindowsTest, DebugRowsShowValueWithExtremesUntilReset) {
     DebugInfoRows rows;
-    CDebugTest window(rows);
+    DebugInfoWindow window(rows);
     EXPECT_FALSE(rows.isOpen()) << "nothing is published before the window opens";
-    window.OpenWindow();
+    window.openWindow();
     EXPECT_TRUE(rows.isOpen());
     EXPECT_EQ(window.refreshTimer().interval(), 300);
 
@@ -180,16 +180,16 @@ TEST_F(MonitoringWindowsTest, DebugRowsShowValueWithExtremesUntilReset) {
     }
     rows.SetDebugRow(15, "Freq Saturation", 255.0f);
     EXPECT_EQ(window.rowText(3), "") << "texts are copied on the window's timer";
-    window.CopyRows();
+    window.copyRows();
     EXPECT_EQ(window.rowText(3), "auto level mul: 3.000  (1.0, 5.0)");
     EXPECT_EQ(window.rowText(15), "Freq Saturation: 255.000  (255.0, 255.0)");
 
-    window.OnReset();
-    window.CopyRows();
+    window.onReset();
+    window.copyRows();
     EXPECT_EQ(window.rowText(3), "auto level mul: 3.000  (1.0, 5.0)")
         << "the text changes only with the next value";
     rows.SetDebugRow(3, "auto level mul", 2.0f);
-    window.CopyRows();
+    window.copyRows();
     EXPECT_EQ(window.rowText(3), "auto level mul: 2.000  (2.0, 2.0)");
 
     window.refreshSlider().setValue(50);
@@ -198,7 +198,7 @@ TEST_F(MonitoringWindowsTest, DebugRowsShowValueWithExtremesUntilReset) {
     EXPECT_TRUE(window.refreshTimer().isActive());
 
     bool closed = false;
-    QObject::connect(&window, &CDebugTest::windowClosed, [&closed] { closed = true; });
+    QObject::connect(&window, &DebugInfoWindow::windowClosed, [&closed] { closed = true; });
     window.reject();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window.isVisible());
@@ -208,12 +208,13 @@ TEST_F(MonitoringWindowsTest, DebugRowsShowValueWithExtremesUntilReset) {
 
 // --- Through the main window --------------------------------------------------------------------
 
-// Analysis levels, clipping and the symptoms' share of the frame as a test sets them.
+// Analysis levels, clipping and the frame as a test sets them (the speed limit stands for
+// everything before it).
 class ScriptedCycle final : public CycleStages {
 public:
     void computeBandLevels(EngineState& state) override { state.analysis = levels; }
     void reportAnalysis(CycleReport& report) override { report.clipCount = clipCount; }
-    void runSlotLoop(EngineState& state) override { state.workUniverse = frame; }
+    void applySpeedLimit(DmxUniverse& work, DmxUniverse&) override { work = frame; }
 
     AnalysisState levels;
     int clipCount = 0;
@@ -227,7 +228,6 @@ protected:
     void cycle(ScriptedCycle& stages) {
         CycleEnvironment env = window->cycleEnvironment();
         env.stages = &stages;
-        env.symptoms.table = nullptr;  // the scripted frame stands for the symptoms
         env.symptoms.shared = &shared;
         clock.advanceMs(20);
         ProcessingTick(window->engineState(), env);
@@ -246,9 +246,9 @@ TEST_F(MonitoringMainWindowTest, StartUpOpensInfoBarAndOutputWindowWithTheInterf
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interfaces);
         devices.interfaces = c.interfaces;
-        CTarvolinDlg& w = makeWindow();
+        MainWindow& w = makeWindow();
         EXPECT_EQ(w.infoBar(), nullptr);
-        w.Initialise();
+        w.initialise();
         ASSERT_NE(w.infoBar(), nullptr);
         ASSERT_NE(w.outputWindow(), nullptr);
         EXPECT_EQ(w.infoBar()->interfaceLine(), c.line);
@@ -260,7 +260,7 @@ TEST_F(MonitoringMainWindowTest, StartUpOpensInfoBarAndOutputWindowWithTheInterf
     }
 
     // Closing a window unchecks its item; the item opens the same window again.
-    CInfoBarDlg* infoBar = window->infoBar();
+    InfoBar* infoBar = window->infoBar();
     infoBar->reject();
     EXPECT_FALSE(window->infoBarAction()->isChecked());
     window->infoBarAction()->trigger();
@@ -268,7 +268,7 @@ TEST_F(MonitoringMainWindowTest, StartUpOpensInfoBarAndOutputWindowWithTheInterf
     EXPECT_TRUE(infoBar->isVisible());
     EXPECT_TRUE(window->infoBarAction()->isChecked());
 
-    COutputDlg* output = window->outputWindow();
+    DmxOutputWindow* output = window->outputWindow();
     output->reject();
     EXPECT_FALSE(window->outputWindowAction()->isChecked());
     window->outputWindowAction()->trigger();
@@ -277,8 +277,8 @@ TEST_F(MonitoringMainWindowTest, StartUpOpensInfoBarAndOutputWindowWithTheInterf
 }
 
 TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
-    CTarvolinDlg& w = startWindow();
-    const CInfoBarDlg& bar = *w.infoBar();
+    MainWindow& w = startWindow();
+    const InfoBar& bar = *w.infoBar();
     EXPECT_EQ(bar.totalText(), "Total time per cycle: non");
     EXPECT_EQ(bar.bpmText(), "BPM III:");
 
@@ -296,14 +296,14 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     shared.tempo.bpm3.quality = 300.0f;
     shared.tempo.bpm3.tempoBpm = 128;
     cycle(stages);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).value, 255);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kMidBar).value, 12);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kHighBar).value, 0);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kVolumeBar).value, 254);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kBeatBar).value, 255);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).value, 255);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).fillStyle, CProgresExtra::kRevealed);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).fillStyle, CProgresExtra::kPlain);
+    EXPECT_EQ(bar.bar(InfoBar::kBassBar).value, 255);
+    EXPECT_EQ(bar.bar(InfoBar::kMidBar).value, 12);
+    EXPECT_EQ(bar.bar(InfoBar::kHighBar).value, 0);
+    EXPECT_EQ(bar.bar(InfoBar::kVolumeBar).value, 254);
+    EXPECT_EQ(bar.bar(InfoBar::kBeatBar).value, 255);
+    EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).value, 255);
+    EXPECT_EQ(bar.bar(InfoBar::kBassBar).fillStyle, LevelBar::kRevealed);
+    EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).fillStyle, LevelBar::kPlain);
     EXPECT_TRUE(bar.overExcited());
     auto* indicator = bar.findChild<QRadioButton*>("overExcited");
     ASSERT_NE(indicator, nullptr);
@@ -320,8 +320,8 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     stages.frame[0] = 0;
     cycle(stages);
     EXPECT_FALSE(bar.overExcited());
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kBassBar).value, 40);
-    EXPECT_EQ(bar.bar(CInfoBarDlg::kCalibreBar).value, 0);
+    EXPECT_EQ(bar.bar(InfoBar::kBassBar).value, 40);
+    EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).value, 0);
     EXPECT_EQ(bar.bpmText(), "BPM: non");
     EXPECT_EQ(w.outputWindow()->bar(0).value, 0);
     EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,30.0)");
@@ -330,22 +330,22 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
 }
 
 TEST_F(MonitoringMainWindowTest, OutputTipsFollowTheProjectLoaded) {
-    CTarvolinDlg& w = startWindow();
-    COutputDlg& output = *w.outputWindow();
-    output.OnNextPage();  // channels 65..128
+    MainWindow& w = startWindow();
+    DmxOutputWindow& output = *w.outputWindow();
+    output.onNextPage();  // channels 65..128
     w.records().toolTips[64] = "Spot 1 pan";
     dialogs.nextSave = file("tips.tvl");
-    ASSERT_EQ(w.OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+    ASSERT_EQ(w.onSaveProjectAs(), MainWindow::SaveResult::Saved);
 
     w.records().toolTips[64] = "edited, not saved";
     messages.answers = {MessageAnswer::No};  // no saving of the changes
     dialogs.nextOpen = file("tips.tvl");
-    w.OnOpenProject();
+    w.onOpenProject();
     EXPECT_EQ(output.bar(0).toolTip(), "Spot 1 pan") << "without waiting for a page change";
 }
 
 TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     w.show();
     QApplication::processEvents();
     // The items by their command ids.
@@ -371,7 +371,7 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
     EXPECT_EQ(w.infoBar()->pos(), QPoint(485, 15));
     const QSize outputSize = w.outputWindow()->size();
 
-    w.OnSceneSetting();
+    w.onSceneSetting();
     leftTop->trigger();
     for (QWidget* window :
          std::initializer_list<QWidget*>{&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}) {
@@ -385,7 +385,7 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
     w.infoBar()->move(300, 200);
     w.infoBar()->reject();
     w.outputWindow()->move(60, 500);
-    w.outputWindow()->StorePlacement();
+    w.outputWindow()->storePlacement();
     w.infoBar()->move(1, 1);
     w.outputWindow()->move(2, 2);
     w.move(3, 3);
@@ -396,7 +396,7 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
 }
 
 TEST_F(MonitoringMainWindowTest, TheWindowsComeBackWhereTheLastRunLeftThem) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     w.show();
     w.move(210, 110);
     w.infoBar()->move(600, 40);
@@ -405,10 +405,10 @@ TEST_F(MonitoringMainWindowTest, TheWindowsComeBackWhereTheLastRunLeftThem) {
     const QRect main = w.geometry();
     const QRect infoBar = w.infoBar()->geometry();
     const QRect output = w.outputWindow()->geometry();
-    w.ShutDown();
+    w.shutDown();
     window.reset();
 
-    CTarvolinDlg& again = startWindow();
+    MainWindow& again = startWindow();
     EXPECT_EQ(again.geometry(), main);
     EXPECT_EQ(again.infoBar()->geometry(), infoBar);
     EXPECT_EQ(again.outputWindow()->geometry(), output);
@@ -417,14 +417,14 @@ TEST_F(MonitoringMainWindowTest, TheWindowsComeBackWhereTheLastRunLeftThem) {
 // Without stored places (the very first run) the windows start apart, as "Default" arranges
 // them, and not on top of each other wherever the desktop puts new windows.
 TEST_F(MonitoringMainWindowTest, TheFirstRunOpensTheWindowsAtTheirDefaultPlaces) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     EXPECT_EQ(w.pos(), QPoint(35, 15));
     EXPECT_EQ(w.infoBar()->pos(), QPoint(485, 15));
     EXPECT_EQ(w.outputWindow()->pos(), QPoint(35, 655));
 }
 
 TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     add(kFrequencySaturation);
     EXPECT_FALSE(w.debugRows().isOpen());
     w.basicCalculationsAction()->trigger();
@@ -435,7 +435,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     CycleEnvironment env = w.cycleEnvironment();
     clock.advanceMs(20);
     ProcessingTick(w.engineState(), env);
-    w.debugWindow()->CopyRows();
+    w.debugWindow()->copyRows();
     EXPECT_EQ(w.debugWindow()->rowText(9).left(17), "Freq Saturation: ");
 
     w.debugWindow()->reject();
@@ -452,15 +452,15 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDev
         DesktopOptions options = fixtureOptions();
         options.devices = &runtime;
         options.stages = &runtime.stages();
-        CTarvolinDlg w(options);
-        w.Initialise();
-        w.OnBasicCalculations();
+        MainWindow w(options);
+        w.initialise();
+        w.onBasicCalculations();
         CycleEnvironment env = w.cycleEnvironment();
         clock.advanceMs(20);
         ProcessingTick(w.engineState(), env);
-        w.debugWindow()->CopyRows();
+        w.debugWindow()->copyRows();
         EXPECT_EQ(w.debugWindow()->rowText(0).left(11), "volumeAvg: ");
-        w.ShutDown();
+        w.shutDown();
     }
     // The rows went with the window; a cycle of the devices' analysis afterwards must not reach
     // them (the address sanitizer's window tests would see it).

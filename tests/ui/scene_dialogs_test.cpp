@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "scenes/windows/color_picker_dlg.h"
-#include "scenes/windows/scene_drift_dlg.h"
+#include "scenes/windows/color_picker_dialog.h"
+#include "scenes/windows/scene_drift_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
 
@@ -25,8 +25,8 @@ protected:
 };
 
 TEST_F(SceneDialogsTest, DriftFormsShowOrHideAppendChase) {
-    CSceneDriftDlg dialog;
-    dialog.Prepare(CSceneDriftDlg::Form::Chase, 12, -3);
+    SceneDriftDialog dialog;
+    dialog.prepare(SceneDriftDialog::Form::Chase, 12, -3);
     EXPECT_EQ(dialog.windowTitle(), "Chase Drift");
     EXPECT_FALSE(dialog.appendBox().isHidden());
     EXPECT_EQ(dialog.firstEdit().text(), "12");
@@ -35,11 +35,11 @@ TEST_F(SceneDialogsTest, DriftFormsShowOrHideAppendChase) {
     EXPECT_EQ(dialog.driftEdit().maxLength(), 4);
 
     dialog.appendBox().setChecked(true);
-    dialog.Prepare(CSceneDriftDlg::Form::Scene, 1, 0);
+    dialog.prepare(SceneDriftDialog::Form::Scene, 1, 0);
     EXPECT_EQ(dialog.windowTitle(), "Scene Drift");
     EXPECT_TRUE(dialog.appendBox().isHidden());
-    dialog.OnOK();
-    EXPECT_EQ(dialog.flags() & CSceneDriftDlg::kAppendChase, 0)
+    dialog.onOk();
+    EXPECT_EQ(dialog.flags() & SceneDriftDialog::kAppendChase, 0)
         << "a box the scene form hides adds nothing";
 }
 
@@ -59,14 +59,14 @@ TEST_F(SceneDialogsTest, DriftOkChecksBothNumbers) {
     };
     for (const Case& c : cases) {
         messages.shown.clear();
-        CSceneDriftDlg dialog;
-        dialog.Prepare(CSceneDriftDlg::Form::Chase, 5, 0);
+        SceneDriftDialog dialog;
+        dialog.prepare(SceneDriftDialog::Form::Chase, 5, 0);
         dialog.show();
         dialog.firstEdit().setText(QString::fromLatin1(c.first));
         dialog.driftEdit().setText(QString::fromLatin1(c.drift));
         dialog.invertBox().setChecked(true);
         dialog.appendBox().setChecked(true);
-        dialog.OnOK();
+        dialog.onOk();
         SCOPED_TRACE(std::string(c.first) + " / " + c.drift);
         EXPECT_EQ(dialog.firstChannel(), c.firstRead);
         if (c.message) {
@@ -78,7 +78,8 @@ TEST_F(SceneDialogsTest, DriftOkChecksBothNumbers) {
             EXPECT_TRUE(messages.shown.empty());
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(dialog.drift(), c.driftRead);
-            EXPECT_EQ(dialog.flags(), CSceneDriftDlg::kInvertScene | CSceneDriftDlg::kAppendChase);
+            EXPECT_EQ(dialog.flags(),
+                      SceneDriftDialog::kInvertScene | SceneDriftDialog::kAppendChase);
         }
     }
 }
@@ -87,15 +88,15 @@ class ColorPickerTest : public SceneDialogsTest {
 protected:
     void SetUp() override {
         SceneDialogsTest::SetUp();
-        picker =
-            std::make_unique<CColorPickerDlg>([this](const ColorRequest& r) { sent.push_back(r); });
+        picker = std::make_unique<ColorPickerDialog>(
+            [this](const ColorRequest& r) { sent.push_back(r); });
     }
     void type(QLineEdit& edit, const char* text) {
         edit.setText(QString::fromLatin1(text));
         emit edit.textEdited(edit.text());
     }
     std::vector<ColorRequest> sent;
-    std::unique_ptr<CColorPickerDlg> picker;
+    std::unique_ptr<ColorPickerDialog> picker;
 };
 
 TEST_F(ColorPickerTest, GreenAndBlueFollowRedUntilEditedByHand) {
@@ -111,7 +112,7 @@ TEST_F(ColorPickerTest, GreenAndBlueFollowRedUntilEditedByHand) {
     EXPECT_EQ(picker->channelEdit(1).text(), "40");
     EXPECT_EQ(picker->channelEdit(2).text(), "12");
 
-    picker->Initialise();
+    picker->initialise();
     type(picker->channelEdit(0), "0xA");
     EXPECT_EQ(picker->channelEdit(1).text(), "11") << "follows again after initialising";
 }
@@ -137,7 +138,7 @@ TEST_F(ColorPickerTest, ApplySendsValuesAndZeroBasedChannelsOnlyForValidChannels
             picker->channelEdit(i).setText(QString::fromLatin1(c.channels[i]));
             picker->valueEdit(i).setText(QString::fromLatin1(c.values[i]));
         }
-        picker->OnApply();
+        picker->onApply();
         SCOPED_TRACE(std::string(c.channels[0]) + "," + c.channels[1] + "," + c.channels[2]);
         ASSERT_EQ(sent.size(), c.sends ? 1u : 0u);
         if (c.sends) {
@@ -154,12 +155,12 @@ TEST_F(ColorPickerTest, SetColorShowsTheChosenColourAndKeepsItOnCancel) {
         offered.push_back(current);
         return answer;
     });
-    picker->OnSetColor();
+    picker->onSetColor();
     EXPECT_EQ(picker->valueEdit(0).text(), "1");
     EXPECT_EQ(picker->valueEdit(2).text(), "3");
     answer.reset();
     picker->valueEdit(0).setText(QStringLiteral("99"));
-    picker->OnSetColor();
+    picker->onSetColor();
     EXPECT_EQ(picker->valueEdit(0).text(), "1") << "the colour the chooser holds";
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0], QColor(Qt::black));

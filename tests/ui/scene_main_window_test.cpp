@@ -12,7 +12,7 @@
 
 #include "engine/processing_tick.h"
 #include "scenes/scene_files.h"
-#include "scenes/windows/scena.h"
+#include "scenes/windows/scene_window.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/windows/scene_edit_request.h"
 #include "ui/support/desktop_fixture.h"
@@ -44,12 +44,12 @@ TEST_F(SceneMainWindowTest, SceneSettingCreatesTheWindowOnceAndChecksTheMenuItem
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F4));
 
     item->trigger();
-    CScena* scene = window->sceneWindow();
+    SceneWindow* scene = window->sceneWindow();
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_TRUE(item->isChecked());
 
-    scene->OnActive();
+    scene->onActive();
     scene->close();
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(scene->isVisible());
@@ -71,7 +71,7 @@ TEST_F(SceneMainWindowTest, SavingASceneOffersToReloadTheSymptomsThatUseIt) {
         guard->row(1).targetName = "Look.sc";
     }
     window->sceneSettingAction()->trigger();
-    CScena& scene = *window->sceneWindow();
+    SceneWindow& scene = *window->sceneWindow();
     scene.sceneName().setText(QStringLiteral("Look"));
 
     struct Case {
@@ -83,7 +83,7 @@ TEST_F(SceneMainWindowTest, SavingASceneOffersToReloadTheSymptomsThatUseIt) {
         messages.shown.clear();
         messages.answers = {c.answer};
         scene.scene()[7] = c.value;
-        scene.OnSaveScene();
+        scene.onSaveScene();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text,
                   "Scene/Chase 'Look.sc' is used in project. Update all symptoms?");
@@ -99,10 +99,10 @@ TEST_F(SceneMainWindowTest, SavingASceneOffersToReloadTheSymptomsThatUseIt) {
     }
     scene.scene().fill(0);
     scene.scene()[0] = 33;
-    scene.OnAddScene();
+    scene.onAddScene();
     scene.chaseName().setText(QStringLiteral("Run"));
     messages.answers = {MessageAnswer::Yes};
-    scene.OnSaveChase();
+    scene.onSaveChase();
     auto guard = window->table().lock();
     EXPECT_EQ(guard->row(1).chase.at(0, 1), 33);
     EXPECT_EQ(guard->row(1).chase.sceneCount(), 1);
@@ -126,7 +126,7 @@ TEST_F(SceneMainWindowTest, EditRequestOpensTheWindowOnTheSymptomsPicture) {
     }
     window->bus().send(
         Message{kMsgRequest, reinterpret_cast<std::intptr_t>(&request), 4, {}, &request});
-    CScena* scene = window->sceneWindow();
+    SceneWindow* scene = window->sceneWindow();
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_EQ(scene->sceneName().text(), "red");
@@ -156,7 +156,7 @@ TEST_F(SceneMainWindowTest, EditRequestOpensTheWindowOnTheSymptomsPicture) {
 
 TEST_F(SceneMainWindowTest, ReceivedDmxFramesReachTheCheckedWindow) {
     window->sceneSettingAction()->trigger();
-    CScena& scene = *window->sceneWindow();
+    SceneWindow& scene = *window->sceneWindow();
     scene.dmxInBox().setChecked(true);
     window->records().receiveFirst = 5;
     DmxUniverse frame{};
@@ -170,15 +170,15 @@ TEST_F(SceneMainWindowTest, ReceivedDmxFramesReachTheCheckedWindow) {
 
 TEST_F(SceneMainWindowTest, CycleDisplayHandsTheLiveSceneToTheCycleWhileTheWindowIsShown) {
     window->sceneSettingAction()->trigger();
-    CScena& scene = *window->sceneWindow();
+    SceneWindow& scene = *window->sceneWindow();
     scene.scene()[2] = 123;
-    scene.OnActive();
+    scene.onActive();
     CycleEnvironment env;
     env.clock = &clock;
     env.stages = &nullCycleStages();
     env.symptoms.table = &window->table();
     auto cycle = [&] {
-        window->CycleDisplay();
+        window->cycleDisplay();
         clock.advanceMs(20);
         ProcessingTick(window->engineState(), env);
         return window->engineState().sentFrame[2];

@@ -20,8 +20,8 @@
 #include "engine/processing_tick.h"
 #include "platform/manual_clock.h"
 #include "scenes/scene_files.h"
-#include "scenes/windows/scena.h"
-#include "scenes/windows/scene_drift_dlg.h"
+#include "scenes/windows/scene_drift_dialog.h"
+#include "scenes/windows/scene_window.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_table.h"
 #include "ui/support/desktop_fixture.h"
@@ -68,7 +68,7 @@ protected:
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         setUserMessages(&messages);
-        window = std::make_unique<CScena>(nullptr, &axis, &dialogs);
+        window = std::make_unique<SceneWindow>(nullptr, &axis, &dialogs);
     }
     void TearDown() override {
         window.reset();
@@ -83,7 +83,7 @@ protected:
         window->scene().fill(0);
         window->scene()[0] = static_cast<std::uint8_t>(marker);
         window->fadeTime().setText(QString::fromLatin1(time));
-        window->OnAddScene();
+        window->onAddScene();
     }
     void select(int entry) {
         window->chaseList().clearSelection();
@@ -97,7 +97,7 @@ protected:
     ScriptedUserMessages messages;
     ScriptedSceneDialogs dialogs;
     AxisChannelSets axis;
-    std::unique_ptr<CScena> window;
+    std::unique_ptr<SceneWindow> window;
 };
 
 TEST_F(SceneWindowTest, StartsWithItsNamesEmptyChaseAndFirstBlock) {
@@ -128,11 +128,12 @@ TEST_F(SceneWindowTest, ChannelRowPadsEachNumberByItsSize) {
         {31, "   497   498"},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(CScena::ChannelRowText(c.block).toStdString().starts_with(c.start))
-            << "block " << c.block << ": '" << CScena::ChannelRowText(c.block).toStdString() << "'";
+        EXPECT_TRUE(SceneWindow::channelRowText(c.block).toStdString().starts_with(c.start))
+            << "block " << c.block << ": '" << SceneWindow::channelRowText(c.block).toStdString()
+            << "'";
     }
     window->setBlock(6);
-    EXPECT_EQ(window->channelRow().text(), CScena::ChannelRowText(6));
+    EXPECT_EQ(window->channelRow().text(), SceneWindow::channelRowText(6));
 }
 
 TEST_F(SceneWindowTest, FadersShowTheirBlockAndStoreInvertedPositions) {
@@ -148,10 +149,10 @@ TEST_F(SceneWindowTest, FadersShowTheirBlockAndStoreInvertedPositions) {
 
     // The block buttons clamp to 0..31.
     window->setBlock(31);
-    window->OnNextBlock();
+    window->onNextBlock();
     EXPECT_EQ(window->block(), 31);
     window->setBlock(0);
-    window->OnPrevBlock();
+    window->onPrevBlock();
     EXPECT_EQ(window->block(), 0);
 }
 
@@ -164,7 +165,7 @@ TEST_F(SceneWindowTest, FaderTextIsReadInCNotationAndOutOfRangeIgnored) {
                           {"-1", 7},  {"255", 255}, {"abc", 0}};
     for (const Case& c : cases) {
         window->scene()[0] = 7;
-        window->RefreshFaders();
+        window->refreshFaders();
         window->faderEdit(0).setText(QString::fromLatin1(c.text));
         emit window->faderEdit(0).textEdited(window->faderEdit(0).text());
         EXPECT_EQ(window->scene()[0], c.stored) << c.text;
@@ -239,7 +240,7 @@ TEST_F(SceneWindowTest, RemovingTheFirstOfThreeMovesTheOthersToTheFront) {
     addScene(20, "2");
     addScene(30, "3");
     select(0);
-    window->OnRemoveOne();
+    window->onRemoveOne();
     EXPECT_EQ(window->chase().at(0, 1), 20);
     EXPECT_EQ(window->chase().at(0, 2), 30);
     EXPECT_EQ(window->chase().times[1], 2.0f);
@@ -250,7 +251,7 @@ TEST_F(SceneWindowTest, RemovingTheFirstOfThreeMovesTheOthersToTheFront) {
     EXPECT_EQ(window->totalLabel().text(), "Total time: 5.000");
     EXPECT_EQ(entryText(0), "Scene1, 2.000");
 
-    window->OnRemoveAll();
+    window->onRemoveAll();
     ChaseData empty;
     empty.makeEmpty();
     EXPECT_EQ(window->chase(), empty);
@@ -271,13 +272,13 @@ TEST_F(SceneWindowTest, SetTimesByAnswer) {
         {MessageAnswer::Cancel, 1, {1, 1, 1}, "Scene1, 1.000"},
     };
     for (const Case& c : cases) {
-        window->OnRemoveAll();
+        window->onRemoveAll();
         for (int k = 0; k < 3; ++k)
             addScene(k + 1, "1");
         select(c.selected);
         window->fadeTime().setText(QStringLiteral("4"));
         messages.answers = {c.answer};
-        window->OnSetTimes();
+        window->onSetTimes();
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(window->chase().times[static_cast<std::size_t>(k + 1)], c.times[k])
                 << "answer " << static_cast<int>(c.answer) << ", entry " << k;
@@ -296,14 +297,14 @@ TEST_F(SceneWindowTest, UpdateAndSceneOnExchangeTheWorkingSceneWithAnEntry) {
     window->sceneName().setText(QStringLiteral("Bright"));
     window->fadeTime().setText(QStringLiteral("2.5"));
     select(0);
-    window->OnUpdate();
+    window->onUpdate();
     EXPECT_EQ(entryText(0), "Bright, 2.500");
     EXPECT_EQ(window->chase().at(5, 1), 99);
     EXPECT_EQ(window->chase().at(0, 1), 0);
     EXPECT_EQ(window->chase().times[1], 2.5f);
 
     select(1);
-    window->OnSceneOn();
+    window->onSceneOn();
     EXPECT_EQ(window->scene()[0], 20);
     EXPECT_EQ(window->scene()[5], 0);
     EXPECT_EQ(window->fadeTime().text(), "2.000");
@@ -314,17 +315,17 @@ TEST_F(SceneWindowTest, SavesAndLoadsScenesAndChasesByName) {
     window->scene()[0] = 1;
     window->scene()[511] = 255;
     window->sceneName().setText(QStringLiteral("Spot"));
-    window->OnSaveScene();
+    window->onSaveScene();
     SceneData onDisk{};
     ASSERT_TRUE(LoadScene(folder + "/Spot.sc", onDisk));
     EXPECT_EQ(onDisk, window->scene());
 
-    window->OnClear();
-    window->OnLoadScene();
+    window->onClear();
+    window->onLoadScene();
     EXPECT_EQ(window->scene()[511], 255);
 
     window->sceneName().setText(QStringLiteral("Missing"));
-    window->OnLoadScene();
+    window->onLoadScene();
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Scene don't exist.");
     EXPECT_EQ(messages.shown.back().title, "Scene loading...");
@@ -334,17 +335,17 @@ TEST_F(SceneWindowTest, SavesAndLoadsScenesAndChasesByName) {
     addScene(20, "0.25");
     axis.axisX[3] = 1;
     window->chaseName().setText(QStringLiteral("Run"));
-    window->OnSaveChase();
+    window->onSaveChase();
     axis = AxisChannelSets{};
-    window->OnRemoveAll();
-    window->OnLoadChase();
+    window->onRemoveAll();
+    window->onLoadChase();
     EXPECT_EQ(axis.axisX[3], 1);
     ASSERT_EQ(window->chaseList().count(), 2);
     EXPECT_EQ(entryText(1), "scene2, 0.250");
     EXPECT_EQ(window->chase().at(0, 2), 20);
 
     window->chaseName().setText(QStringLiteral("no/such/folder/x"));
-    window->OnSaveChase();
+    window->onSaveChase();
     EXPECT_EQ(window->chaseName().text(), "#error");
 }
 
@@ -353,7 +354,7 @@ TEST_F(SceneWindowTest, OpenFileTakesTheBaseNameAndMovesToTheFirstUsedBlock) {
     scene[100] = 9;
     ASSERT_TRUE(SaveScene(folder + "/wash.blue.sc", scene));
     dialogs.nextOpen = folder + "/wash.blue.sc";
-    window->OnOpenSceneFile();
+    window->onOpenSceneFile();
     EXPECT_EQ(window->sceneName().text(), "wash");
     EXPECT_EQ(window->block(), 6);
     EXPECT_EQ(window->faderPosition(4), 255 - 9);
@@ -367,7 +368,7 @@ TEST_F(SceneWindowTest, OpenedAndTrackChasesNameTheirEntriesByTheirOrigin) {
     chase.times[2] = 2.0f;
     ASSERT_TRUE(SaveChase(folder + "/walk.slow.ch", chase));
     dialogs.nextOpen = folder + "/walk.slow.ch";
-    window->OnOpenChaseFile();
+    window->onOpenChaseFile();
     EXPECT_EQ(window->chaseName().text(), "walk");
     ASSERT_EQ(window->chaseList().count(), 2);
     EXPECT_EQ(entryText(0), "scena1, 0.500");
@@ -375,7 +376,7 @@ TEST_F(SceneWindowTest, OpenedAndTrackChasesNameTheirEntriesByTheirOrigin) {
 
     window->chase().times[3] = 1.0f;
     window->chase().times[4] = -1.0f;
-    window->OnTrackWritten();
+    window->onTrackWritten();
     ASSERT_EQ(window->chaseList().count(), 3);
     EXPECT_EQ(entryText(2), "track3, 1.000");
 }
@@ -386,7 +387,7 @@ TEST_F(SceneWindowTest, FaderToolTipsNameTheChannelsOfTheBlock) {
     names[17] = "Pan";
     window->setChannelNames(&names);
     EXPECT_EQ(window->fader(0).toolTip(), "Red");
-    window->OnNextBlock();
+    window->onNextBlock();
     EXPECT_EQ(window->fader(1).toolTip(), "Pan");
 }
 
@@ -400,7 +401,7 @@ TEST_F(SceneWindowTest, InsertSceneFileShiftsByTheDriftAndDropsWhatFallsOff) {
     window->scene()[10] = 2;  // channel 11: a zero of the file keeps it
     dialogs.nextOpen = folder + "/in.sc";
     dialogs.driftAnswer = ScriptedSceneDialogs::Drift{10, 0, 0};
-    window->OnInsertSceneFile();
+    window->onInsertSceneFile();
     EXPECT_FALSE(dialogs.offeredChaseForm);
     EXPECT_EQ(dialogs.offeredFirst, 5);
     EXPECT_EQ(dialogs.offeredDrift, 0);
@@ -412,20 +413,20 @@ TEST_F(SceneWindowTest, InsertSceneFileShiftsByTheDriftAndDropsWhatFallsOff) {
         EXPECT_EQ(window->scene()[static_cast<std::size_t>(i)], 0) << i;
 
     // A drift moves further, inverts on request and is offered again next time.
-    window->OnClear();
-    dialogs.driftAnswer = ScriptedSceneDialogs::Drift{5, -2, CSceneDriftDlg::kInvertScene};
-    window->OnInsertSceneFile();
+    window->onClear();
+    dialogs.driftAnswer = ScriptedSceneDialogs::Drift{5, -2, SceneDriftDialog::kInvertScene};
+    window->onInsertSceneFile();
     EXPECT_EQ(window->scene()[2], 255 - 50);
     EXPECT_EQ(window->scene()[4], 255 - 70);
     EXPECT_EQ(window->scene()[505], 255 - 80);
     EXPECT_EQ(window->driftOrigin(), -2);
-    window->OnInsertSceneFile();
+    window->onInsertSceneFile();
     EXPECT_EQ(dialogs.offeredDrift, -2);
 
     // Cancel changes nothing.
     const SceneData before = window->scene();
     dialogs.driftAnswer.reset();
-    window->OnInsertSceneFile();
+    window->onInsertSceneFile();
     EXPECT_EQ(window->scene(), before);
 }
 
@@ -447,8 +448,8 @@ TEST_F(SceneWindowTest, InsertChaseFileAppendsOrOverlaysItsScenes) {
     // Append behind two scenes, moved from channel 3 to channel 8.
     addScene(1, "0.5");
     addScene(2, "0.5");
-    dialogs.driftAnswer = ScriptedSceneDialogs::Drift{8, 0, CSceneDriftDlg::kAppendChase};
-    window->OnInsertChaseFile();
+    dialogs.driftAnswer = ScriptedSceneDialogs::Drift{8, 0, SceneDriftDialog::kAppendChase};
+    window->onInsertChaseFile();
     EXPECT_TRUE(dialogs.offeredChaseForm);
     EXPECT_EQ(dialogs.offeredFirst, 3);
     ASSERT_EQ(window->chaseList().count(), 5);
@@ -462,10 +463,10 @@ TEST_F(SceneWindowTest, InsertChaseFileAppendsOrOverlaysItsScenes) {
     EXPECT_EQ(window->totalLabel().text(), "Total time: 7.000");
 
     // Overlay on one scene: scene 1 is written over, 2 and 3 are added, the file's end ends it.
-    window->OnRemoveAll();
+    window->onRemoveAll();
     addScene(1, "0.5");
     dialogs.driftAnswer = ScriptedSceneDialogs::Drift{3, 0, 0};
-    window->OnInsertChaseFile();
+    window->onInsertChaseFile();
     ASSERT_EQ(window->chaseList().count(), 3);
     EXPECT_EQ(entryText(0), "Scene1, 0.500");
     EXPECT_EQ(entryText(1), "scenaN2, 2.000");
@@ -478,43 +479,43 @@ TEST_F(SceneWindowTest, InsertChaseFileAppendsOrOverlaysItsScenes) {
 TEST_F(SceneWindowTest, AppendStopsAtTwentyScenes) {
     WriteChase(folder + "/in.ch", 1, {1.0f, 1.0f, 1.0f});
     dialogs.nextOpen = folder + "/in.ch";
-    dialogs.driftAnswer = ScriptedSceneDialogs::Drift{1, 0, CSceneDriftDlg::kAppendChase};
+    dialogs.driftAnswer = ScriptedSceneDialogs::Drift{1, 0, SceneDriftDialog::kAppendChase};
     for (int k = 0; k < 19; ++k)
         addScene(1, "0");
-    window->OnInsertChaseFile();
+    window->onInsertChaseFile();
     EXPECT_EQ(window->chaseList().count(), 20);
     EXPECT_EQ(window->chase().sceneCount(), 20);
     EXPECT_EQ(window->chase().at(0, 20), 10);
-    window->OnInsertChaseFile();
+    window->onInsertChaseFile();
     EXPECT_EQ(window->chaseList().count(), 20) << "nothing happens on a full chase";
 }
 
 TEST_F(SceneWindowTest, ColourRequestsWriteThreeChannelsUnlessAnIndexIsOutOfRange) {
     window->setBlock(31);
-    window->OnColorRequest(ColorRequest{{255, 128, 0}, {509, 510, 511}});
+    window->onColorRequest(ColorRequest{{255, 128, 0}, {509, 510, 511}});
     EXPECT_EQ(window->scene()[509], 255);
     EXPECT_EQ(window->scene()[510], 128);
     EXPECT_EQ(window->scene()[511], 0);
     EXPECT_EQ(window->faderPosition(13), 0) << "the faders follow";
 
     const SceneData before = window->scene();
-    window->OnColorRequest(ColorRequest{{1, 2, 3}, {0, 1, 512}});
+    window->onColorRequest(ColorRequest{{1, 2, 3}, {0, 1, 512}});
     EXPECT_EQ(window->scene(), before);
 }
 
 TEST_F(SceneWindowTest, ColourPickerOfTheWindowSetsTheScene) {
-    window->OnColorPicker();
-    CColorPickerDlg* picker = window->colorPicker();
+    window->onColorPicker();
+    ColorPickerDialog* picker = window->colorPicker();
     ASSERT_NE(picker, nullptr);
     picker->setChooser([](QWidget*, const QColor&) { return QColor(10, 20, 30); });
     picker->channelEdit(0).setText(QStringLiteral("40"));
     emit picker->channelEdit(0).textEdited(QStringLiteral("40"));
-    picker->OnSetColor();
-    picker->OnApply();
+    picker->onSetColor();
+    picker->onApply();
     EXPECT_EQ(window->scene()[39], 10);
     EXPECT_EQ(window->scene()[40], 20);
     EXPECT_EQ(window->scene()[41], 30);
-    window->OnColorPicker();
+    window->onColorPicker();
     EXPECT_EQ(window->colorPicker(), picker) << "created once and kept";
 }
 
@@ -525,12 +526,12 @@ TEST_F(SceneWindowTest, EditRequestLoadsTheSymptomsSceneOrChase) {
     chase->makeEmpty();
     chase->at(0, 1) = 5;
     chase->times[1] = 1.5f;
-    window->OnEditRequest(1, scene, *chase, "looks.sc");
+    window->onEditRequest(1, scene, *chase, "looks.sc");
     EXPECT_EQ(window->sceneName().text(), "looks");
     EXPECT_EQ(window->scene()[40], 77);
     EXPECT_EQ(window->block(), 2);
 
-    window->OnEditRequest(2, scene, *chase, "run.ch");
+    window->onEditRequest(2, scene, *chase, "run.ch");
     EXPECT_EQ(window->chaseName().text(), "run");
     EXPECT_EQ(window->chase(), *chase);
     ASSERT_EQ(window->chaseList().count(), 1);
@@ -540,43 +541,43 @@ TEST_F(SceneWindowTest, EditRequestLoadsTheSymptomsSceneOrChase) {
 TEST_F(SceneWindowTest, DmxInTakesTheReceivingRangeOnlyWhenChecked) {
     DmxUniverse frame{};
     frame.fill(9);
-    window->OnDmxFrame(frame, 3, 4);
+    window->onDmxFrame(frame, 3, 4);
     EXPECT_EQ(window->scene()[2], 0);
     window->dmxInBox().setChecked(true);
-    window->OnDmxFrame(frame, 3, 4);
+    window->onDmxFrame(frame, 3, 4);
     EXPECT_EQ(window->scene()[1], 0);
     EXPECT_EQ(window->scene()[2], 9);
     EXPECT_EQ(window->scene()[5], 9);
     EXPECT_EQ(window->scene()[6], 0);
     EXPECT_EQ(window->faderPosition(2), 255 - 9);
     // A range reaching past the universe stops at channel 512.
-    window->OnDmxFrame(frame, 510, 100);
+    window->onDmxFrame(frame, 510, 100);
     EXPECT_EQ(window->scene()[511], 9);
 }
 
 TEST_F(SceneWindowTest, CaptionsBlinkWhileTheirFunctionRuns) {
-    window->OnActive();
+    window->onActive();
     EXPECT_TRUE(window->blinkTimer().isActive());
     EXPECT_EQ(window->blinkTimer().interval(), 10);
-    window->BlinkTick();
+    window->blinkTick();
     EXPECT_EQ(window->activeButton().text(), "");
     EXPECT_EQ(window->playButton().text(), "Play Chase");
     EXPECT_EQ(window->blinkTimer().interval(), 300);
-    window->BlinkTick();
+    window->blinkTick();
     EXPECT_EQ(window->activeButton().text(), "Active");
     EXPECT_EQ(window->blinkTimer().interval(), 350);
 
     // With "Solo" and a playing chase only "Play Chase" blinks.
     window->soloBox().setChecked(true);
-    window->OnPlayChase();
-    window->BlinkTick();
+    window->onPlayChase();
+    window->blinkTick();
     EXPECT_EQ(window->activeButton().text(), "Active");
     EXPECT_EQ(window->playButton().text(), "");
 
-    window->OnActive();
-    window->OnPlayChase();
+    window->onActive();
+    window->onPlayChase();
     EXPECT_EQ(window->playButton().text(), "Play Chase");
-    window->BlinkTick();
+    window->blinkTick();
     EXPECT_FALSE(window->blinkTimer().isActive());
     EXPECT_EQ(window->activeButton().text(), "Active");
 }
@@ -613,18 +614,18 @@ protected:
 };
 
 TEST_F(SceneOutputTest, ActiveSceneOverlaysItsNonZeroChannelsOrReplacesAllWithSolo) {
-    window->ShowFromMain();
+    window->showFromMain();
     window->scene()[1] = 200;
     window->scene()[2] = 50;
     EXPECT_EQ(cycle()[1], 100) << "not active yet";
-    window->OnActive();
+    window->onActive();
     DmxUniverse frame = cycle();
     EXPECT_EQ(frame[0], 100);
     EXPECT_EQ(frame[1], 200);
     EXPECT_EQ(frame[2], 50);
 
     // An all-zero scene adds nothing, unless "Solo" makes it black out everything.
-    window->OnClear();
+    window->onClear();
     frame = cycle();
     EXPECT_EQ(frame[0], 100);
     EXPECT_EQ(frame[1], 100);
@@ -634,13 +635,13 @@ TEST_F(SceneOutputTest, ActiveSceneOverlaysItsNonZeroChannelsOrReplacesAllWithSo
 }
 
 TEST_F(SceneOutputTest, HidingTheWindowStopsItsOutputAtTheNextCycle) {
-    window->ShowFromMain();
+    window->showFromMain();
     addScene(60, "0");
     addScene(70, "0");
     addScene(80, "0");
     window->scene()[9] = 90;
-    window->OnActive();
-    window->OnPlayChase();
+    window->onActive();
+    window->onPlayChase();
     DmxUniverse frame = cycle();
     EXPECT_EQ(frame[9], 90);
     window->close();
@@ -650,7 +651,7 @@ TEST_F(SceneOutputTest, HidingTheWindowStopsItsOutputAtTheNextCycle) {
     EXPECT_EQ(frame[0], 100) << "the symptoms go on";
 
     // Showing it again starts with both stopped.
-    window->ShowFromMain();
+    window->showFromMain();
     EXPECT_FALSE(window->sceneActive());
     EXPECT_FALSE(window->chasePlaying());
     EXPECT_EQ(cycle()[9], 0);
@@ -661,22 +662,22 @@ TEST_F(SceneOutputTest, RestartingPlayChaseStartsAgainAtTheFirstFade) {
         auto guard = table.lock();
         guard->row(0).params[kSetting1] = 0;  // no symptom output in the way
     }
-    window->ShowFromMain();
+    window->showFromMain();
     for (int k = 1; k <= 3; ++k) {
         window->scene().fill(0);
         window->scene()[static_cast<std::size_t>(k - 1)] = 255;
         window->fadeTime().setText(QStringLiteral("0.2"));
-        window->OnAddScene();
+        window->onAddScene();
     }
-    window->OnPlayChase();
+    window->onPlayChase();
     std::vector<DmxUniverse> first;
     for (int i = 0; i < 25; ++i)
         first.push_back(cycle());
     EXPECT_NE(first.back(), first[2]) << "the chase has moved on";
 
-    window->OnPlayChase();
+    window->onPlayChase();
     EXPECT_EQ(cycle(), DmxUniverse{}) << "stopped";
-    window->OnPlayChase();
+    window->onPlayChase();
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ(cycle(), first[static_cast<std::size_t>(i)]) << "cycle " << i;
 }

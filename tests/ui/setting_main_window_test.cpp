@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "symptoms/symptom_catalogue.h"
-#include "symptoms/windows/setting.h"
+#include "symptoms/windows/symptom_settings_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/symptom_list_model.h"
 
@@ -32,10 +32,10 @@ protected:
         std::filesystem::current_path(previous_);
         DesktopFixture::TearDown();
     }
-    CSetting* setup(int row) {
+    SymptomSettingsDialog* setup(int row) {
         window->selectRows({row});
-        window->OnSetup();
-        return window->findChild<CSetting*>();
+        window->onSetup();
+        return window->findChild<SymptomSettingsDialog*>();
     }
     std::string target(int row) { return window->listModel().target(row).toStdString(); }
     std::string entryTarget(int row) {
@@ -55,7 +55,7 @@ TEST_F(SettingFromMainWindowTest, SetupOpensTheRowsEntryWithItsKindsLabelsAndThe
         auto guard = window->table().lock();
         guard->row(1).chase.at(3, 2) = 99;
     }
-    CSetting* setting = setup(1);
+    SymptomSettingsDialog* setting = setup(1);
     ASSERT_NE(setting, nullptr);
     EXPECT_TRUE(setting->isWindow());
     EXPECT_TRUE(setting->isVisible());
@@ -77,7 +77,7 @@ TEST_F(SettingFromMainWindowTest, SetupOpensTheRowsEntryWithItsKindsLabelsAndThe
     EXPECT_EQ(setup(0), setting);
     EXPECT_EQ(setting->windowTitle(), "Symptom Setting - 0. Bass Level Output");
     EXPECT_EQ(setting->label1Static().text(), "Output Force");
-    EXPECT_EQ(window->findChildren<CSetting*>().size(), 1);
+    EXPECT_EQ(window->findChildren<SymptomSettingsDialog*>().size(), 1);
 }
 
 TEST_F(SettingFromMainWindowTest, ASubmasterOpensWithHoldPressedAndFollowsTheSliders) {
@@ -87,7 +87,7 @@ TEST_F(SettingFromMainWindowTest, ASubmasterOpensWithHoldPressedAndFollowsTheSli
         guard->row(0).scene[8] = 255;
         guard->row(0).targetName = "9";
     }
-    CSetting* setting = setup(0);
+    SymptomSettingsDialog* setting = setup(0);
     ASSERT_NE(setting, nullptr);
     EXPECT_TRUE(setting->holdButton().isChecked());
     EXPECT_TRUE(setting->holdButton().font().bold());
@@ -101,7 +101,7 @@ TEST_F(SettingFromMainWindowTest, ASubmasterOpensWithHoldPressedAndFollowsTheSli
 
 TEST_F(SettingFromMainWindowTest, SetupOfATimeReloaderLeavesTheSettingWindowClosed) {
     add(kTimeReloader);
-    CSetting* setting = setup(0);
+    SymptomSettingsDialog* setting = setup(0);
     EXPECT_TRUE(setting == nullptr || !setting->isWindow());
 }
 
@@ -123,10 +123,10 @@ TEST_F(SettingFromMainWindowTest, AddAboveTheEditedRowAsksWhetherToApplyFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.answers = {MessageAnswer::Yes};
-        window->OnRemoveAll();
+        window->onRemoveAll();
         add(kBassLevelOutput);
         add(kMidLevelOutput);
-        CSetting* setting = setup(1);
+        SymptomSettingsDialog* setting = setup(1);
         ASSERT_NE(setting, nullptr);
         if (c.change) {
             setting->channelField().setText(QStringLiteral("7"));
@@ -147,7 +147,7 @@ TEST_F(SettingFromMainWindowTest, AddAboveTheEditedRowAsksWhetherToApplyFirst) {
             EXPECT_EQ(window->listModel().symptomRows(), 2);
             EXPECT_TRUE(setting->isWindow()) << "a refused close keeps the window";
             EXPECT_EQ(setting->editedRow(), 1);
-            setting->OnCancel();
+            setting->onCancel();
             continue;
         }
         EXPECT_EQ(window->listModel().symptomRows(), 3);
@@ -173,25 +173,25 @@ TEST_F(SettingFromMainWindowTest, OnlyCommandsThatRenumberTheEditedRowCloseTheWi
         {"copy of a lower row", 0,
          [this] {
              window->selectRows({2});
-             window->OnCopy();
+             window->onCopy();
          },
          false},
         {"copy of the edited row", 1,
          [this] {
              window->selectRows({1});
-             window->OnCopy();
+             window->onCopy();
          },
          true},
         {"remove of a lower row", 0,
          [this] {
              window->selectRows({2});
-             window->OnRemove();
+             window->onRemove();
          },
          true},
         {"move down", 0,
          [this] {
              window->selectRows({0});
-             window->OnMoveDown();
+             window->onMoveDown();
          },
          true},
         {"setup of another row", 0, [this] { setup(2); }, true},
@@ -199,11 +199,11 @@ TEST_F(SettingFromMainWindowTest, OnlyCommandsThatRenumberTheEditedRowCloseTheWi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.answers = {MessageAnswer::Yes};
-        window->OnRemoveAll();
+        window->onRemoveAll();
         for (int kind : {0, 1, 2}) {
             add(kind);
         }
-        CSetting* setting = setup(c.editedRow);
+        SymptomSettingsDialog* setting = setup(c.editedRow);
         ASSERT_NE(setting, nullptr);
         messages.shown.clear();
         c.command();
@@ -214,7 +214,7 @@ TEST_F(SettingFromMainWindowTest, OnlyCommandsThatRenumberTheEditedRowCloseTheWi
             EXPECT_TRUE(setting->isWindow());
             EXPECT_EQ(setting->editedRow(), c.editedRow);
         }
-        setting->OnCancel();
+        setting->onCancel();
     }
 }
 

@@ -24,7 +24,7 @@
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_table.h"
-#include "symptoms/windows/setting.h"
+#include "symptoms/windows/symptom_settings_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
 
@@ -65,7 +65,7 @@ protected:
         setUserMessages(&messages);
         main = std::make_unique<RecordingMain>(table);
         bus = std::make_unique<QueuedMessageBus>(*main);
-        window = std::make_unique<CSetting>(table, *bus);
+        window = std::make_unique<SymptomSettingsDialog>(table, *bus);
         auto guard = table.lock();
         ClearSymptomTable(*guard);
         AddSymptom(*guard, 0, kBeatDetectionI);
@@ -90,12 +90,12 @@ protected:
             auto guard = table.lock();
             window->chaseCopy() = guard->row(0).chase.values;
         }
-        window->Create();
+        window->openWindow();
         main->sent.clear();
         messages.shown.clear();
     }
     void reopen() {
-        window->DestroyWindow();
+        window->closeWindow();
         open();
     }
     template <typename F>
@@ -144,7 +144,7 @@ protected:
     ScriptedUserMessages messages;
     std::unique_ptr<RecordingMain> main;
     std::unique_ptr<QueuedMessageBus> bus;
-    std::unique_ptr<CSetting> window;
+    std::unique_ptr<SymptomSettingsDialog> window;
 
 private:
     std::string folder_;
@@ -174,10 +174,10 @@ TEST_F(SettingWindowTest, ValueTextsFollowTheLabelsTimeFactorAndCyclePeriod) {
         {kNoInputSignal, 30, 0, 3, "[0%]", "[900 ms]"},  // factor 10
         {kAverageBass, 20, 102, 0, "[40%]", "[100 %]"},  // Output Force, Speed
         {kAverageBass, 20, 102, 50, "[40%]", "[0 %]"},
-        {kSceneMultipler, 20, 0, 25, "[0%]", "[100 %]"},  // Output Multiple
+        {kSceneMultiplier, 20, 0, 25, "[0%]", "[100 %]"},  // Output Multiple
     };
     for (const Case& c : cases) {
-        window->DestroyWindow();
+        window->closeWindow();
         edit([&](SymptomSlot& s) {
             s.params[kSetting1] = static_cast<float>(c.setting1);
             s.params[kSetting2] = static_cast<float>(c.setting2);
@@ -223,7 +223,7 @@ TEST_F(SettingWindowTest, OkTakesTheChannelFieldAsChannelGateOrDmxInput) {
         });
         open();
         type(c.text);
-        window->OnOK();
+        window->onOk();
 
         const SymptomSlot s = entry();
         EXPECT_EQ(s.targetName, c.targetName);
@@ -252,7 +252,7 @@ TEST_F(SettingWindowTest, DmxInputTargetKeepsTheSceneAndReopensCheckedAndLeavesC
     });
     open();
     type("DMXIN");
-    window->OnOK();
+    window->onOk();
     SymptomSlot s = entry();
     EXPECT_EQ(s.targetName, "DMX IN");
     EXPECT_EQ(s.scene[3], 77) << "received frames fill the scene, not the window";
@@ -263,13 +263,13 @@ TEST_F(SettingWindowTest, DmxInputTargetKeepsTheSceneAndReopensCheckedAndLeavesC
     EXPECT_TRUE(window->externalDmxBox().isChecked());
 
     // The box itself: Disable, then the word; OK makes it the target again.
-    window->DestroyWindow();
+    window->closeWindow();
     edit([](SymptomSlot& s) { s.targetName = "12"; });
     open();
     EXPECT_FALSE(window->externalDmxBox().isChecked()) << "a new window starts clear";
     window->externalDmxBox().click();
     EXPECT_EQ(window->channelField().text(), "dmxin");
-    window->OnOK();
+    window->onOk();
     EXPECT_EQ(entry().targetName, "DMX IN");
 }
 
@@ -301,7 +301,7 @@ TEST_F(SettingWindowTest, ChoosingAChaseFileChecksPlayOnThresholdAndOkPlaysIt) {
     EXPECT_EQ(entry().modeFlags(), 0) << "Hold is released: nothing is written yet";
     EXPECT_TRUE(main->sent.empty());
 
-    window->OnOK();
+    window->onOk();
     const SymptomSlot s = entry();
     EXPECT_EQ(s.targetName, "show.ch");
     EXPECT_EQ(s.modeFlags(), kChaseMode | kInvertedOutput);
@@ -316,7 +316,7 @@ TEST_F(SettingWindowTest, ChoosingAChaseFileChecksPlayOnThresholdAndOkPlaysIt) {
     EXPECT_TRUE(window->invertedBox().isChecked());
     file.at(7, 1) = 33;
     ASSERT_TRUE(SaveChase("show.ch", file));
-    window->OnOK();
+    window->onOk();
     EXPECT_EQ(entry().chase.at(7, 1), 33);
 }
 
@@ -335,7 +335,7 @@ TEST_F(SettingWindowTest, ChoosingASceneFileLeavesChaseModeAndLoadsTheScene) {
     EXPECT_EQ(window->invertedBox().text(), "Inverted Output");
     EXPECT_FALSE(window->invertedBox().isChecked());
     EXPECT_EQ(window->channelField().text(), "scene");
-    window->OnOK();
+    window->onOk();
     const SymptomSlot s = entry();
     EXPECT_EQ(s.scene, scene);
     EXPECT_EQ(s.targetName, "wash.sc");
@@ -371,7 +371,7 @@ TEST_F(SettingWindowTest, MissingOrDamagedFilesKeepTheSlotsPictureAndSaySo) {
         if (!c.bytes) {
             std::filesystem::remove(c.name);
         }
-        window->OnOK();
+        window->onOk();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, c.text);
         EXPECT_EQ(messages.shown[0].title, c.title);
@@ -404,7 +404,7 @@ TEST_F(SettingWindowTest, ReopenedWindowNamesTheTargetFromTheEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window->DestroyWindow();
+        window->closeWindow();
         edit([&](SymptomSlot& s) {
             s.scene.fill(0);
             for (auto [channel, value] : c.channels) {
@@ -429,7 +429,7 @@ TEST_F(SettingWindowTest, AnUnnamedSceneSelectsNoFileSoOkKeepsIt) {
     open();
     EXPECT_EQ(window->channelField().text(), "scene");
     EXPECT_EQ(window->fileList().currentIndex(), -1);
-    window->OnOK();
+    window->onOk();
     EXPECT_EQ(entry().scene[0], 255);
     EXPECT_EQ(entry().scene[2], 0) << "first.sc must not have been loaded";
 }
@@ -441,7 +441,7 @@ TEST_F(SettingWindowTest, FocusingAWordEmptiesTheFieldAndAppliesOnlyWhileHeld) {
     ASSERT_TRUE(SaveScene("wash.sc", scene));
     for (bool hold : {false, true}) {
         SCOPED_TRACE(hold ? "held" : "released");
-        window->DestroyWindow();
+        window->closeWindow();
         edit([&](SymptomSlot& s) {
             s.scene = scene;
             s.targetName = "wash.sc";
@@ -450,7 +450,7 @@ TEST_F(SettingWindowTest, FocusingAWordEmptiesTheFieldAndAppliesOnlyWhileHeld) {
         ASSERT_EQ(window->channelField().text(), "scene");
         ASSERT_EQ(window->fileList().currentText(), "wash.sc");
         if (hold) {
-            window->OnHold();
+            window->onHold();
         }
         main->sent.clear();
         focusChannelField();
@@ -463,13 +463,13 @@ TEST_F(SettingWindowTest, FocusingAWordEmptiesTheFieldAndAppliesOnlyWhileHeld) {
     }
 
     // "undef" empties the same way; a number is left as it is.
-    window->DestroyWindow();
+    window->closeWindow();
     edit([](SymptomSlot& s) {
         s.scene.fill(0);
         s.targetName.clear();
     });
     open();
-    window->OnHold();
+    window->onHold();
     main->sent.clear();
     ASSERT_EQ(window->channelField().text(), "undef");
     focusChannelField();
@@ -548,7 +548,7 @@ TEST_F(SettingWindowTest, HeldChangesReachTheCycleAsWholeTargets) {
         }
     });
     open();
-    window->OnHold();
+    window->onHold();
     for (int i = 0; i < 200; ++i) {
         type(i % 2 == 0 ? "12" : "7");
         window->slider1().setValue(i % 256);
@@ -605,7 +605,7 @@ TEST_F(SettingWindowTest, DisableRemovesTheTargetAndTheChase) {
     for (float t : s.chase.times) {
         EXPECT_EQ(t, 0.0f);
     }
-    EXPECT_EQ(window->chaseCopy(), CSetting::ChaseValues{});
+    EXPECT_EQ(window->chaseCopy(), SymptomSettingsDialog::ChaseValues{});
     EXPECT_EQ(window->channelField().text(), "undef");
     EXPECT_FALSE(window->zeroOutputBox().isChecked());
     EXPECT_FALSE(window->invertedBox().isChecked());
@@ -626,7 +626,7 @@ TEST_F(SettingWindowTest, EditAsksToApplyChangesAndSendsTheEntrysPicture) {
                           {true, MessageAnswer::Yes, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.change << " " << c.applied);
-        window->DestroyWindow();
+        window->closeWindow();
         edit([](SymptomSlot& s) { s.params[kSetting1] = 102; });
         open();
         if (c.change) {

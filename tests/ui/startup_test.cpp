@@ -23,7 +23,7 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 
 TEST_F(StartUpTest, FirstStartInAnEmptyFolderGivesAnEmptyLastProject) {
     devices.interfaces = 0;
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     EXPECT_EQ(w.windowTitle(), "Tarvolin - Last project");
     EXPECT_EQ(w.projectPath(), "");
     EXPECT_EQ(w.listModel().rowCount(), 1) << "only the empty row";
@@ -42,18 +42,18 @@ TEST_F(StartUpTest, FirstStartInAnEmptyFolderGivesAnEmptyLastProject) {
     ASSERT_EQ(w.queuedMessages().size(), 1u);
     EXPECT_EQ(w.queuedMessages()[0].first, "Interface USB-DMX512 isn\u2019t connected.");
     EXPECT_FALSE(contains(messages.texts(), "Interface USB-DMX512 isn\u2019t connected."));
-    w.ShowQueuedMessages();
+    w.showQueuedMessages();
     EXPECT_TRUE(contains(messages.texts(), "Interface USB-DMX512 isn\u2019t connected."));
     EXPECT_EQ(messages.shown.back().title, "Interface");
     EXPECT_TRUE(w.queuedMessages().empty());
 
-    w.ShutDown();
+    w.shutDown();
     EXPECT_TRUE(std::filesystem::exists(file("config.dat"))) << "the defaults are written at exit";
     EXPECT_TRUE(std::filesystem::exists(file("last.tvl")));
 }
 
 TEST_F(StartUpTest, TheTimingTestChoosesTheFastModeOnAGoodTimer) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     EXPECT_EQ(w.engineState().outputMode.load(), kOutputMode256);
     EXPECT_EQ(w.engineState().periodMs.load(), 20);
 }
@@ -149,7 +149,7 @@ TEST_F(StartUpTest, AProjectBuiltAndClosedIsThereAgainAtTheNextStart) {
     }
     window->listModel().setTarget(1, "red.sc");
     const auto before = captions();
-    window->ShutDown();
+    window->shutDown();
     window.reset();
 
     startWindow();
@@ -166,7 +166,7 @@ TEST_F(StartUpTest, AMissingCommandLineProjectOffersTheLastProject) {
     // A last project with one symptom.
     startWindow();
     add(kAverageBass);
-    window->ShutDown();
+    window->shutDown();
     window.reset();
 
     struct Case {
@@ -200,7 +200,7 @@ TEST_F(StartUpTest, ACommandLineProjectIsOpenedAndNamed) {
     startWindow();
     add(kStrobo);
     dialogs.nextSave = file("show.tvl");
-    ASSERT_EQ(window->OnSaveProjectAs(), CTarvolinDlg::SaveResult::Saved);
+    ASSERT_EQ(window->onSaveProjectAs(), MainWindow::SaveResult::Saved);
     window.reset();
 
     startWindow(file("show.tvl"));
@@ -213,7 +213,7 @@ TEST_F(StartUpTest, TheWindowComesBackWhereItWasClosed) {
     startWindow();
     const QRect where(120, 80, 520, 700);
     window->setGeometry(where);
-    window->ShutDown();
+    window->shutDown();
     window.reset();
     startWindow();
     EXPECT_EQ(window->geometry(), where);
@@ -222,9 +222,9 @@ TEST_F(StartUpTest, TheWindowComesBackWhereItWasClosed) {
 TEST_F(StartUpTest, ShutDownWritesTheLastProjectBeforeTheConfiguration) {
     startWindow();
     std::vector<std::string> steps;
-    QObject::connect(window.get(), &CTarvolinDlg::shutDownStep,
+    QObject::connect(window.get(), &MainWindow::shutDownStep,
                      [&](const QString& step) { steps.push_back(step.toStdString()); });
-    window->ShutDown();
+    window->shutDown();
     EXPECT_EQ(steps, (std::vector<std::string>{"last.tvl", "config.dat", "placement", "devices"}));
     EXPECT_EQ(devices.events, (std::vector<std::string>{"dmx input off", "parallel port off"}));
     window.reset();
@@ -238,7 +238,7 @@ TEST_F(StartUpTest, AnUnwritableLastProjectKeepsTheOldConfiguration) {
     startWindow();
     window->config().inputVolume = 99;
     messages.shown.clear();
-    window->ShutDown();
+    window->shutDown();
     EXPECT_EQ(readFile("config.dat"), before);
     EXPECT_TRUE(contains(messages.texts(), "Save error."));
 }
@@ -249,13 +249,13 @@ TEST_F(StartUpTest, SaveAndNewProjectFollowTheirQuestionsAndDialogs) {
 
     // New: Cancel keeps everything.
     messages.answers = {MessageAnswer::Cancel};
-    window->OnNewProject();
+    window->onNewProject();
     EXPECT_EQ(window->listModel().symptomRows(), 1);
 
     // Yes with an unnamed project turns into Save As; cancelling that cancels New.
     messages.answers = {MessageAnswer::Yes};
     dialogs.nextSave.reset();
-    window->OnNewProject();
+    window->onNewProject();
     EXPECT_EQ(dialogs.saveDialogs, 1);
     EXPECT_EQ(window->listModel().symptomRows(), 1);
 
@@ -263,7 +263,7 @@ TEST_F(StartUpTest, SaveAndNewProjectFollowTheirQuestionsAndDialogs) {
     messages.answers = {MessageAnswer::Yes};
     dialogs.nextSave = file("first.tvl");
     messages.shown.clear();
-    window->OnNewProject();
+    window->onNewProject();
     EXPECT_TRUE(std::filesystem::exists(file("first.tvl")));
     EXPECT_EQ(messages.shown[0].text, "Do you like save changes?");
     EXPECT_EQ(messages.shown[0].title, "Save project");
@@ -275,21 +275,21 @@ TEST_F(StartUpTest, SaveAndNewProjectFollowTheirQuestionsAndDialogs) {
     // Open of a file that is not there.
     messages.answers = {MessageAnswer::No};
     dialogs.nextOpen = file("missing.tvl");
-    window->OnOpenProject();
+    window->onOpenProject();
     EXPECT_EQ(messages.shown.back().text, "File don\u2018t exist.");
 
     // Open and Insert of the saved project.
     messages.answers = {MessageAnswer::No};
     dialogs.nextOpen = file("first.tvl");
-    window->OnOpenProject();
+    window->onOpenProject();
     EXPECT_EQ(window->windowTitle(), "Tarvolin - first.tvl");
     EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", ""}));
-    window->OnInsertProject();
+    window->onInsertProject();
     EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Strobo", ""}));
 
     // Save of a named project writes without asking.
     messages.shown.clear();
-    EXPECT_EQ(window->OnSaveProject(), CTarvolinDlg::SaveResult::Saved);
+    EXPECT_EQ(window->onSaveProject(), MainWindow::SaveResult::Saved);
     EXPECT_TRUE(messages.shown.empty());
 }
 

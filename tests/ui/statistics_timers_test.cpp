@@ -18,7 +18,7 @@ namespace {
 
 class StatisticsTimersTest : public DesktopFixture {
 protected:
-    CTarvolinDlg& startWithInterval(int seconds) {
+    MainWindow& startWithInterval(int seconds) {
         ConfigData config;
         config.statisticsInterval = seconds;
         writeFile("config.dat", SerializeConfig(config));
@@ -52,7 +52,7 @@ TEST_F(StatisticsTimersTest, TheIntervalStartsTheTimersAndWarnsWhenItIsShort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
         messages.shown.clear();
-        CTarvolinDlg& w = startWithInterval(c.interval);
+        MainWindow& w = startWithInterval(c.interval);
         const auto texts = messages.texts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Statistic is fast!"), c.fastMessage);
         EXPECT_EQ(w.statisticsTimer(1).isActive(), c.timersRun);
@@ -62,7 +62,7 @@ TEST_F(StatisticsTimersTest, TheIntervalStartsTheTimersAndWarnsWhenItIsShort) {
             EXPECT_FALSE(w.statisticsTimer(1).isSingleShot());
             EXPECT_EQ(w.statisticsTimer(2).interval(), 2000);
         }
-        w.ShutDown();
+        w.shutDown();
         EXPECT_FALSE(w.statisticsTimer(1).isActive());
         EXPECT_FALSE(w.statisticsTimer(2).isActive());
         window.reset();
@@ -71,7 +71,7 @@ TEST_F(StatisticsTimersTest, TheIntervalStartsTheTimersAndWarnsWhenItIsShort) {
 }
 
 TEST_F(StatisticsTimersTest, EachTimerWritesTheLineOfThePublishedCycleAndTimer2OnlyOnce) {
-    CTarvolinDlg& w = startWithInterval(10);
+    MainWindow& w = startWithInterval(10);
     add(kBassLevelOutput);
     add(kStrobo);
     w.rowStates().set(1, RowState::Muted);
@@ -86,15 +86,15 @@ TEST_F(StatisticsTimersTest, EachTimerWritesTheLineOfThePublishedCycleAndTimer2O
         "VOL: in=   3.2, use=1.50 real=42.00, PRIZNAKY: Bass Level Output: 128.2, "
         "Strobo(o): 0.0500, ";
 
-    w.StatisticsTimerTick(2);
+    w.statisticsTimerTick(2);
     EXPECT_EQ(lastLine(), line);
     EXPECT_FALSE(w.statisticsTimer(2).isActive()) << "timer 2 stops at its first firing";
-    w.StatisticsTimerTick(1);
+    w.statisticsTimerTick(1);
     EXPECT_EQ(lastLine(), line);
     EXPECT_TRUE(w.statisticsTimer(1).isActive());
 
     // Shut-down: the end of the run, then one more line as timer 1 writes it.
-    w.ShutDown();
+    w.shutDown();
     const auto all = lines();
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all[all.size() - 3], "End of Running.");
@@ -103,11 +103,11 @@ TEST_F(StatisticsTimersTest, EachTimerWritesTheLineOfThePublishedCycleAndTimer2O
 }
 
 TEST_F(StatisticsTimersTest, WithoutAnIntervalNoFileIsWrittenAtAll) {
-    CTarvolinDlg& w = startWithInterval(0);
+    MainWindow& w = startWithInterval(0);
     add(kBassLevelOutput);
-    w.StatisticsTimerTick(1);
-    w.StatisticsTimerTick(2);
-    w.ShutDown();
+    w.statisticsTimerTick(1);
+    w.statisticsTimerTick(2);
+    w.shutDown();
     EXPECT_FALSE(std::filesystem::exists(file("statistic.txt")));
 }
 

@@ -23,11 +23,11 @@
 #include "platform/url_opener.h"
 #include "platform/user_messages.h"
 #include "symptoms/symptom_catalogue.h"
-#include "ui/about_dlg.h"
-#include "ui/find_dmx_dlg.h"
-#include "ui/output_dlg.h"
-#include "ui/progres_extra.h"
-#include "ui/static_ext.h"
+#include "ui/about_dialog.h"
+#include "ui/dmx_output_window.h"
+#include "ui/find_dmx_channel_dialog.h"
+#include "ui/level_bar.h"
+#include "ui/link_label.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
 #include "ui/support/qt_app.h"
@@ -55,8 +55,8 @@ protected:
     void SetUp() override {
         qtApp();
         setUserMessages(&messages);
-        editor = std::make_unique<CToolTipsEditor>(texts);
-        editor->OnToolTipEditor();
+        editor = std::make_unique<ToolTipsEditor>(texts);
+        editor->onToolTipEditor();
     }
     void TearDown() override {
         editor.reset();
@@ -94,12 +94,12 @@ protected:
 
     NoQuestionsAnswered messages;
     ToolTipTexts texts;
-    std::unique_ptr<CToolTipsEditor> editor;
+    std::unique_ptr<ToolTipsEditor> editor;
 };
 
 TEST_F(ToolTipsEditorTest, EnterDownAndUpStoreTheTextAndWalkTheRowsUpToTheEnds) {
     texts[1] = "Green";
-    editor->Reload();
+    editor->reload();
     EXPECT_EQ(cell(0, 0), "1.");
     EXPECT_EQ(cell(511, 0), "512.");
     EXPECT_EQ(cell(1, 1), "Green");
@@ -163,7 +163,7 @@ TEST_F(ToolTipsEditorTest, EnterDownAndUpStoreTheTextAndWalkTheRowsUpToTheEnds) 
     editor->reject();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(texts[300], "Tilt");
-    editor->OnToolTipEditor();
+    editor->onToolTipEditor();
     EXPECT_TRUE(editor->isVisible());
     // Enter without an open edit is OK.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -176,7 +176,7 @@ TEST_F(ToolTipsEditorTest, ClearEmptiesEveryTextOnlyWhenAnsweredYes) {
         SCOPED_TRACE(answer == MessageAnswer::Yes ? "Yes" : "No");
         texts[0] = "Red";
         texts[511] = "Strobe";
-        editor->Reload();
+        editor->reload();
         clickCell(7, 1);
         editor->edit().setText(QStringLiteral("typed"));
         messages.answer = answer;
@@ -195,7 +195,7 @@ TEST_F(ToolTipsEditorTest, ClearEmptiesEveryTextOnlyWhenAnsweredYes) {
             EXPECT_EQ(texts[511], "Strobe");
             EXPECT_EQ(editor->editedRow(), 7) << "No leaves the edit open";
             EXPECT_EQ(editor->edit().text(), "typed");
-            editor->StoreEdit();
+            editor->storeEdit();
             EXPECT_EQ(texts[7], "typed");
         }
     }
@@ -242,9 +242,9 @@ protected:
         ParseProject(bytes, {}, project->table, project->records);
         return project;
     }
-    static QString shownText(CToolTipsEditor& editor, int channel) {
+    static QString shownText(ToolTipsEditor& editor, int channel) {
         const QAbstractItemModel* model = editor.list().model();
-        return model->data(model->index(channel - 1, CToolTipsEditor::kTextColumn)).toString();
+        return model->data(model->index(channel - 1, ToolTipsEditor::kTextColumn)).toString();
     }
 
     // The menu's item with the caption, which must carry the command id.
@@ -265,8 +265,8 @@ protected:
 
 TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTheSavedFile) {
     const std::string show = writeProject("show.tvl", 1, {{1, "Red"}, {512, "Strobe"}});
-    CTarvolinDlg& w = startWindow(show);
-    CToolTipsEditor* editor = w.toolTipsEditor();
+    MainWindow& w = startWindow(show);
+    ToolTipsEditor* editor = w.toolTipsEditor();
     ASSERT_NE(editor, nullptr) << "created while starting";
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(shownText(*editor, 1), "Red");
@@ -274,7 +274,7 @@ TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTh
     item(w.windowsMenu(), "Tool Tip Editor", 32847).trigger();
     EXPECT_TRUE(editor->isVisible());
 
-    editor->OpenEdit(4);
+    editor->openEdit(4);
     editor->edit().setText(QStringLiteral("Pan"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&editor->edit(), &enter);
@@ -283,7 +283,7 @@ TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTh
     EXPECT_EQ(w.outputWindow()->bar(4).toolTip(), "Pan") << "the output window names it too";
     // Still open when the project is written: what was typed is saved all the same.
     editor->edit().setText(QStringLiteral("Tilt"));
-    ASSERT_EQ(w.OnSaveProject(), CTarvolinDlg::SaveResult::Saved);
+    ASSERT_EQ(w.onSaveProject(), MainWindow::SaveResult::Saved);
     auto saved = readProject("show.tvl");
     EXPECT_EQ(saved->records.toolTips[0], "Red");
     EXPECT_EQ(saved->records.toolTips[4], "Pan");
@@ -292,26 +292,26 @@ TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTh
 
     // Another project's names replace them in the open editor; a text typed for the project
     // left without saving is not given to the next one.
-    editor->OpenEdit(7);
+    editor->openEdit(7);
     editor->edit().setText(QStringLiteral("typed"));
     dialogs.nextOpen = writeProject("other.tvl", 1, {{1, "Dimmer"}});
     messages.answers.push_back(MessageAnswer::No);  // no changes to save
-    w.OnOpenProject();
+    w.onOpenProject();
     ASSERT_EQ(w.projectPath(), file("other.tvl"));
     EXPECT_EQ(shownText(*editor, 1), "Dimmer");
     EXPECT_EQ(editor->editedRow(), -1);
-    editor->OnClose();
+    editor->onClose();
     EXPECT_EQ(w.records().toolTips[7], "");
 
     // The names typed last are in "last.tvl" at the end.
-    editor->OpenEdit(9);
+    editor->openEdit(9);
     editor->edit().setText(QStringLiteral("Smoke"));
-    w.ShutDown();
+    w.shutDown();
     EXPECT_EQ(readProject("last.tvl")->records.toolTips[9], "Smoke");
 }
 
 TEST_F(ToolsMainWindowTest, FindDmxChannelListsTheScenesAndChasesThatUseTheChannel) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     for (int i = 0; i < 6; ++i) {
         add(1);
     }
@@ -346,9 +346,9 @@ TEST_F(ToolsMainWindowTest, FindDmxChannelListsTheScenesAndChasesThatUseTheChann
         SCOPED_TRACE(std::to_string(c.entry) + " " + (c.typed ? c.typed : "Cancel"));
         w.selectRows({6});
         messages.shown.clear();
-        const bool seen = WithModal<CFindDMXDlg>(
+        const bool seen = WithModal<FindDmxChannelDialog>(
             [&] { item(w.configurationMenu(), "Find DMX Channel", 32854).trigger(); },
-            [&](CFindDMXDlg& dialog) {
+            [&](FindDmxChannelDialog& dialog) {
                 EXPECT_EQ(dialog.windowTitle(), "Find Used DMX Channel");
                 EXPECT_EQ(dialog.channelList().count(), 512);
                 if (c.entry >= 0) {
@@ -381,11 +381,11 @@ TEST_F(ToolsMainWindowTest, AboutShowsTheVersionsAndTheHomepageOfTheSettings) {
     for (const Case& c :
          {Case{-1, "Project file version: 0.0 (0)"}, Case{2, "Project file version: 1.8 (2)"}}) {
         SCOPED_TRACE(c.projectText);
-        CTarvolinDlg& w =
+        MainWindow& w =
             c.symptoms < 0 ? startWindow() : startWindow(writeProject("two.tvl", c.symptoms, {}));
-        const bool seen = WithModal<CAboutDlg>(
+        const bool seen = WithModal<AboutDialog>(
             [&] { item(w.helpMenu(), "About", 32779).trigger(); },
-            [&](CAboutDlg& about) {
+            [&](AboutDialog& about) {
                 EXPECT_EQ(about.versionLabel().text(), "DMX Tarvolin version 1.8");
                 EXPECT_EQ(about.projectLabel().text(), c.projectText);
                 EXPECT_TRUE(about.homepageLink().isLink());
@@ -401,11 +401,11 @@ TEST_F(ToolsMainWindowTest, AboutShowsTheVersionsAndTheHomepageOfTheSettings) {
 }
 
 TEST_F(ToolsMainWindowTest, HelpOpensThePageBesideTheProgramAndOnlineHelpTheManual) {
-    CTarvolinDlg& w = startWindow();
+    MainWindow& w = startWindow();
     w.show();
     QApplication::processEvents();
     // F1 from another window of the program.
-    w.OnToolTipEditor();
+    w.onToolTipEditor();
     QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(w.toolTipsEditor(), &override);
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);

@@ -9,16 +9,16 @@
 #include <pulse/sample.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace tarvolin {
 
 namespace {
 
-struct Sound {
-    int rate = 0;
-    int channels = 0;
-    std::vector<std::int16_t> samples;  // interleaved
-};
+using Sound = LinuxSoundPlayer::Sound;
+
+// Asked between chunks of about 10 ms: true once the sound being played should end.
+using StopRequested = std::function<bool()>;
 
 bool readSound(const std::string& path, Sound& sound) {
     std::string error;
@@ -44,7 +44,7 @@ bool readSound(const std::string& path, Sound& sound) {
 }
 
 // Writes in chunks of about 10 ms so a stop request is noticed quickly.
-void playThroughServer(const Sound& sound, const std::atomic<bool>& stop, bool& served) {
+void playThroughServer(const Sound& sound, const StopRequested& stop, bool& served) {
     pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sound.rate),
                                 static_cast<std::uint8_t>(sound.channels)};
     int error = 0;
@@ -59,19 +59,19 @@ void playThroughServer(const Sound& sound, const std::atomic<bool>& stop, bool& 
     if (!out)
         return;
     const std::size_t chunk = static_cast<std::size_t>(sound.rate / 100) * sound.channels;
-    for (std::size_t at = 0; at < sound.samples.size() && !stop.load(); at += chunk) {
+    for (std::size_t at = 0; at < sound.samples.size() && !stop(); at += chunk) {
         const std::size_t n = std::min(chunk, sound.samples.size() - at);
         if (pa_simple_write(out, sound.samples.data() + at, n * sizeof(std::int16_t), &error) < 0)
             break;
     }
-    if (stop.load())
+    if (stop())
         pa_simple_flush(out, &error);
     else
         pa_simple_drain(out, &error);
     pa_simple_free(out);
 }
 
-void playThroughAlsa(const Sound& sound, const std::atomic<bool>& stop) {
+void playThroughAlsa(const Sound& sound, const StopRequested& stop) {
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return;
@@ -83,13 +83,13 @@ void playThroughAlsa(const Sound& sound, const std::atomic<bool>& stop) {
     }
     const snd_pcm_uframes_t chunk = static_cast<snd_pcm_uframes_t>(sound.rate / 100);
     const std::size_t frames = sound.samples.size() / sound.channels;
-    for (std::size_t at = 0; at < frames && !stop.load(); at += chunk) {
+    for (std::size_t at = 0; at < frames && !stop(); at += chunk) {
         const auto n = static_cast<snd_pcm_uframes_t>(std::min<std::size_t>(chunk, frames - at));
         snd_pcm_sframes_t w = snd_pcm_writei(pcm, sound.samples.data() + at * sound.channels, n);
         if (w < 0 && snd_pcm_recover(pcm, static_cast<int>(w), 1) < 0)
             break;
     }
-    if (stop.load())
+    if (stop())
         snd_pcm_drop(pcm);
     else
         snd_pcm_drain(pcm);
@@ -98,36 +98,77 @@ void playThroughAlsa(const Sound& sound, const std::atomic<bool>& stop) {
 
 }  // namespace
 
+LinuxSoundPlayer::LinuxSoundPlayer() : thread_([this] { run(); }) {}
+
 LinuxSoundPlayer::~LinuxSoundPlayer() {
-    std::lock_guard lock(mutex_);
-    stop_.store(true);
-    if (worker_.joinable())
-        worker_.join();
+    quit_.store(true, std::memory_order_release);
+    playRequest_.fetch_add(1, std::memory_order_acq_rel);
+    playRequest_.notify_one();
+    thread_.join();
 }
 
-bool LinuxSoundPlayer::play(const std::string& path) {
-    Sound sound;
-    if (!readSound(path, sound))
+bool LinuxSoundPlayer::prepare(const std::string& path) {
+    auto sound = std::make_shared<Sound>();
+    if (!readSound(path, *sound))
         return false;
-    std::lock_guard lock(mutex_);
-    stop_.store(true);
-    if (worker_.joinable())
-        worker_.join();
-    stop_.store(false);
-    playing_.store(true);
-    worker_ = std::thread([this, sound = std::move(sound)] {
-        bool served = false;
-        playThroughServer(sound, stop_, served);
-        if (!served)
-            playThroughAlsa(sound, stop_);
-        playing_.store(false, std::memory_order_release);
-    });
+    std::lock_guard lock(soundMutex_);
+    sound_ = std::move(sound);
     return true;
 }
 
-// Only asks the worker to stop: the cycle thread calls this and must not wait for the output.
+bool LinuxSoundPlayer::play(const std::string& path) {
+    if (!prepare(path))
+        return false;
+    playPrepared();
+    return true;
+}
+
+void LinuxSoundPlayer::playPrepared() {
+    playRequest_.fetch_add(1, std::memory_order_acq_rel);
+    playRequest_.notify_one();
+}
+
 void LinuxSoundPlayer::stopAll() {
-    stop_.store(true);
+    std::uint32_t current = playRequest_.load(std::memory_order_acquire);
+    // Only ever raised, in case two threads stop at once.
+    std::uint32_t stopped = stoppedUpTo_.load(std::memory_order_acquire);
+    while (static_cast<std::int32_t>(current - stopped) > 0 &&
+           !stoppedUpTo_.compare_exchange_weak(stopped, current, std::memory_order_acq_rel)) {
+    }
+}
+
+void LinuxSoundPlayer::run() {
+    std::uint32_t seen = 0;
+    for (;;) {
+        playRequest_.wait(seen, std::memory_order_acquire);
+        if (quit_.load(std::memory_order_acquire))
+            return;
+        const std::uint32_t request = playRequest_.load(std::memory_order_acquire);
+        seen = request;
+        if (static_cast<std::int32_t>(stoppedUpTo_.load(std::memory_order_acquire) - request) >= 0)
+            continue;  // stopped before it began
+        std::shared_ptr<const Sound> sound;
+        {
+            std::lock_guard lock(soundMutex_);
+            sound = sound_;
+        }
+        if (!sound)
+            continue;
+        // A newer request starts the sound again; a stop or the end of the player ends it.
+        const StopRequested stop = [&] {
+            return quit_.load(std::memory_order_acquire) ||
+                   playRequest_.load(std::memory_order_acquire) != request ||
+                   static_cast<std::int32_t>(stoppedUpTo_.load(std::memory_order_acquire) -
+                                             request) >= 0;
+        };
+        playing_.store(true, std::memory_order_release);
+        playsBegun_.fetch_add(1, std::memory_order_acq_rel);
+        bool served = false;
+        playThroughServer(*sound, stop, served);
+        if (!served && !stop())
+            playThroughAlsa(*sound, stop);
+        playing_.store(false, std::memory_order_release);
+    }
 }
 
 }  // namespace tarvolin

@@ -16,37 +16,6 @@ void RecordingStages::computeBandLevels(EngineState& state) {
     ++state.analysis.cycleCount;
 }
 
-void RecordingStages::runSlotLoop(EngineState& state) {
-    calls.push_back("runSlotLoop");
-    if (slotLoop)
-        slotLoop(state);
-}
-
-float RecordingStages::slotOutput(int slot) {
-    if (slot < 1 || slot > static_cast<int>(slotOutputs.size()))
-        return 0.0f;
-    return slotOutputs[slot - 1];
-}
-
-void RecordingStages::resetPlayer() {
-    calls.push_back("resetPlayer");
-    ++playerResets;
-    playerStep = 1;
-}
-
-// A stand-in player: writes column `playerStep` and moves on one column per call.
-std::int32_t RecordingStages::playChase(const ChaseData& chase, std::uint8_t level,
-                                        DmxUniverse& work) {
-    calls.push_back("playChase");
-    played.push_back({level, chase.at(0, 1)});
-    for (int c = 0; c < kDmxChannels; ++c) {
-        if (const std::uint8_t v = chase.at(c, playerStep); v > 0)
-            work[c] = v;
-    }
-    ++playerStep;
-    return playerStep;
-}
-
 void RecordingStages::applySpeedLimit(DmxUniverse& work, DmxUniverse&) {
     calls.push_back("applySpeedLimit");
     speedLimitInputs.push_back(work);

@@ -1,5 +1,5 @@
-// A CycleStages that records which stage ran, in order, and lets a test script what each stage
-// does to the cycle's state.
+// A CycleStages that records which device and analysis stage ran, in order, and lets a test
+// script what each does to the cycle's state.
 #pragma once
 
 #include <array>
@@ -23,20 +23,9 @@ public:
         int outputMode;
         DmxUniverse frame;
     };
-    struct PlayCall {
-        std::uint8_t level;
-        std::uint8_t firstValue;  // channel 1 of column 1 of the chase played
-    };
 
     void prepareAudio(EngineState& state) override;
     void computeBandLevels(EngineState& state) override;
-    void runSlotLoop(EngineState& state) override;
-    int slotCount() override { return static_cast<int>(slotOutputs.size()); }
-    float slotOutput(int slot) override;
-    void resetPlayer() override;
-    std::int32_t playChase(const ChaseData& chase, std::uint8_t level, DmxUniverse& work) override;
-    void clearTempoMarks() override { calls.push_back("clearTempoMarks"); }
-    void clearSharedBpmMark() override { calls.push_back("clearSharedBpmMark"); }
     void applySpeedLimit(DmxUniverse& work, DmxUniverse& prevOutput) override;
     int usbOutputEnabled() override { return usbEnabled; }
     void sendFrame(int outputMode, const DmxUniverse& frame) override;
@@ -53,9 +42,7 @@ public:
     int usbEnabled = 1;
     std::int32_t error = 0;
     float volume = 0;                              // written into the analysis
-    std::function<void(EngineState&)> slotLoop;    // the symptoms' share of the frame
     std::function<void(DmxUniverse&)> speedLimit;  // default: leaves the frame alone
-    std::vector<float> slotOutputs;                // outputs of slots 1..N
     double prepareAudioMs = 0;                     // time the analysis takes
     double sendMs = 0;                             // time the send takes
     ManualClock* clock = nullptr;                  // advanced by the two above
@@ -63,12 +50,9 @@ public:
     // Record.
     std::vector<std::string> calls;
     std::vector<SentFrame> sent;
-    std::vector<PlayCall> played;
     std::vector<DmxUniverse> speedLimitInputs;
     std::vector<DmxUniverse> lptFrames;
     std::vector<std::string> sounds;
-    std::int32_t playerStep = 1;
-    int playerResets = 0;
 };
 
 }  // namespace tarvolin::testing

@@ -73,19 +73,19 @@ DesktopOptions DesktopFixture::fixtureOptions(const std::string& commandLine) {
     return options;
 }
 
-CTarvolinDlg& DesktopFixture::startWindowOver(DesktopRuntime& runtime) {
+MainWindow& DesktopFixture::startWindowOver(DesktopRuntime& runtime) {
     DesktopOptions options = fixtureOptions();
     options.devices = &runtime;
     options.stages = &runtime.stages();
     options.shared = &runtime.shared();
     makeWindow(std::move(options));
     runtime.setBus(&window->bus());
-    window->Initialise();
+    window->initialise();
     return *window;
 }
 
-CTarvolinDlg& DesktopFixture::makeWindow(DesktopOptions options) {
-    window = std::make_unique<CTarvolinDlg>(std::move(options));
+MainWindow& DesktopFixture::makeWindow(DesktopOptions options) {
+    window = std::make_unique<MainWindow>(std::move(options));
     return *window;
 }
 
@@ -109,7 +109,7 @@ void DesktopFixture::add(int kind, int row) {
     } else {
         window->selectRows({row});
     }
-    window->OnAdd();
+    window->onAdd();
 }
 
 std::vector<std::string> DesktopFixture::captions() const {

@@ -14,7 +14,7 @@
 #include "platform/manual_clock.h"
 #include "platform/user_messages.h"
 #include "ui/desktop_services.h"
-#include "ui/tarvolin_dlg.h"
+#include "ui/main_window.h"
 
 namespace tarvolin {
 class DesktopRuntime;
@@ -80,19 +80,19 @@ protected:
     // devices, no periodic timer. Tests add their own hooks and pass the result on.
     DesktopOptions fixtureOptions(const std::string& commandLine = "");
     // A main window over the fixture's folder, not yet initialised.
-    CTarvolinDlg& makeWindow(const std::string& commandLine = "") {
+    MainWindow& makeWindow(const std::string& commandLine = "") {
         return makeWindow(fixtureOptions(commandLine));
     }
-    CTarvolinDlg& makeWindow(DesktopOptions options);
-    CTarvolinDlg& startWindow(const std::string& commandLine = "") {
+    MainWindow& makeWindow(DesktopOptions options);
+    MainWindow& startWindow(const std::string& commandLine = "") {
         return startWindow(fixtureOptions(commandLine));
     }
     // The main window over a desktop runtime's devices, stages and shared detector state, with
     // the runtime posting to the window's bus, initialised.
-    CTarvolinDlg& startWindowOver(DesktopRuntime& runtime);
-    CTarvolinDlg& startWindow(DesktopOptions options) {
-        CTarvolinDlg& w = makeWindow(std::move(options));
-        w.Initialise();
+    MainWindow& startWindowOver(DesktopRuntime& runtime);
+    MainWindow& startWindow(DesktopOptions options) {
+        MainWindow& w = makeWindow(std::move(options));
+        w.initialise();
         return w;
     }
     std::string file(const std::string& name) const { return folder + "/" + name; }
@@ -109,7 +109,7 @@ protected:
     ScriptedDialogs dialogs;
     RecordingRestarter restarter;
     ScriptedDevices devices;
-    std::unique_ptr<CTarvolinDlg> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tarvolin::testing

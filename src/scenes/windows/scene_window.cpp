@@ -1,0 +1,849 @@
+#include "scenes/windows/scene_window.h"
+
+#include <unistd.h>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dmx/c_number.h"
+#include "engine/message_bus.h"
+#include "platform/user_messages.h"
+#include "scenes/scene_files.h"
+#include "scenes/windows/scene_drift_dialog.h"
+
+namespace tarvolin {
+
+namespace {
+
+QString Format(const char* format, const std::string& name, double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, format, name.c_str(), value);
+    return QString::fromUtf8(text);
+}
+
+QString Format(const char* format, int number, double value) {
+    char text[100];
+    std::snprintf(text, sizeof text, format, number, value);
+    return QString::fromUtf8(text);
+}
+
+// The base name of a path: after the last separator, cut at its first ".".
+QString BaseName(const std::string& path) {
+    std::string name = path;
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        name = name.substr(0, dot);
+    return QString::fromStdString(name);
+}
+
+std::optional<std::string> OpenDialog(QWidget* owner, const QString& title, const QString& filter,
+                                      const QString& extension) {
+    QFileDialog dialog(owner, title, QDir::currentPath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(extension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtSceneWindowDialogs::openScene(QWidget* owner) {
+    return OpenDialog(owner, QStringLiteral("Open"),
+                      QStringLiteral("Tarvolin (*.sc);;All files (*.*)"), QStringLiteral("sc"));
+}
+
+std::optional<std::string> QtSceneWindowDialogs::openChase(QWidget* owner) {
+    return OpenDialog(owner, QStringLiteral("Open"),
+                      QStringLiteral("Tarvolin (*.ch);;All files (*.*)"), QStringLiteral("ch"));
+}
+
+bool QtSceneWindowDialogs::askDrift(QWidget* owner, bool chaseForm, int& first, int& drift,
+                                    int& flags) {
+    SceneDriftDialog dialog(owner);
+    dialog.prepare(chaseForm ? SceneDriftDialog::Form::Chase : SceneDriftDialog::Form::Scene, first,
+                   drift);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    first = dialog.firstChannel();
+    drift = dialog.drift();
+    flags = dialog.flags();
+    return ok;
+}
+
+// --- Construction --------------------------------------------------------------------------------
+
+SceneWindow::SceneWindow(MessageBus* bus, AxisChannelSets* axis, SceneWindowDialogs* dialogs,
+                         QWidget* parent)
+    : QDialog(parent), bus_(bus), axis_(axis) {
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<QtSceneWindowDialogs>();
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+    setWindowTitle(QStringLiteral("Scene Setting"));
+    setModal(false);
+    chase_.makeEmpty();
+    buildControls();
+    blink_.setSingleShot(true);
+    connect(&blink_, &QTimer::timeout, this, &SceneWindow::blinkTick);
+    setBlock(0);
+    refreshTotals();
+    activeButton_->setFocus();
+}
+
+SceneWindow::~SceneWindow() = default;
+
+void SceneWindow::buildControls() {
+    auto* faderGrid = new QGridLayout;
+    for (int i = 0; i < kFaders; ++i) {
+        auto* slider = new QSlider(Qt::Vertical);
+        // The slider's own value is the channel value, so that its groove fills from the bottom;
+        // the fader position (0 at the top, which is full) is 255 minus it.
+        slider->setRange(0, 255);
+        slider->setValue(0);
+        auto* edit = new QLineEdit(QStringLiteral("0"));
+        // Four characters so that hexadecimal values such as "0x10" can be typed.
+        edit->setMaxLength(4);
+        faders_[static_cast<std::size_t>(i)] = slider;
+        faderEdits_[static_cast<std::size_t>(i)] = edit;
+        faderGrid->addWidget(slider, 0, i, Qt::AlignHCenter);
+        faderGrid->addWidget(edit, 1, i);
+        connect(slider, &QSlider::valueChanged, this, [this, i] { onFaderMoved(i); });
+        connect(edit, &QLineEdit::textEdited, this, [this, i] { onFaderTextEdited(i); });
+    }
+    channelRow_ = new QLabel;
+    channelRow_->setFont(QFont(QStringLiteral("Monospace")));
+    blockSlider_ = new QSlider(Qt::Horizontal);
+    blockSlider_->setRange(0, kBlocks - 1);
+    connect(blockSlider_, &QSlider::valueChanged, this, [this](int b) {
+        if (!refreshing_)
+            setBlock(b);
+    });
+    auto* prev = new QPushButton(QStringLiteral("<<"));
+    auto* next = new QPushButton(QStringLiteral(">>"));
+    connect(prev, &QPushButton::clicked, this, &SceneWindow::onPrevBlock);
+    connect(next, &QPushButton::clicked, this, &SceneWindow::onNextBlock);
+    blockLabel_ = new QLabel;
+    auto* blockRow = new QHBoxLayout;
+    blockRow->addWidget(prev);
+    blockRow->addWidget(blockSlider_, 1);
+    blockRow->addWidget(next);
+    blockRow->addWidget(blockLabel_);
+
+    faderGroup_ = new QGroupBox(QStringLiteral("Direct DMX512 Faders"));
+    auto* faderBox = new QVBoxLayout(faderGroup_);
+    faderBox->addLayout(faderGrid);
+    faderBox->addWidget(channelRow_);
+    faderBox->addLayout(blockRow);
+
+    auto button = [this](const char* caption, void (SceneWindow::*slot)()) {
+        auto* b = new QPushButton(QString::fromUtf8(caption));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+
+    // Scene commands.
+    sceneName_ = new QLineEdit(QStringLiteral("Scene1"));
+    auto* sceneBox = new QGridLayout;
+    sceneBox->addWidget(sceneName_, 0, 0, 1, 2);
+    sceneBox->addWidget(button("Save Scene", &SceneWindow::onSaveScene), 1, 0);
+    sceneBox->addWidget(button("Load Scene", &SceneWindow::onLoadScene), 1, 1);
+    sceneBox->addWidget(button("Open File", &SceneWindow::onOpenSceneFile), 2, 0);
+    sceneBox->addWidget(button("Insert File", &SceneWindow::onInsertSceneFile), 2, 1);
+    sceneBox->addWidget(button("All ON", &SceneWindow::onAllOn), 3, 0);
+    sceneBox->addWidget(button("Clear", &SceneWindow::onClear), 3, 1);
+    sceneBox->addWidget(button("Color Picker", &SceneWindow::onColorPicker), 4, 0);
+    // Enabled once the window has a patch to drive.
+    patchButton_ = new QPushButton(QStringLiteral("Patch"));
+    patchButton_->setCheckable(true);
+    patchButton_->setAutoDefault(false);
+    patchButton_->setEnabled(false);
+    connect(patchButton_, &QPushButton::clicked, this, &SceneWindow::onPatch);
+    sceneBox->addWidget(patchButton_, 4, 1);
+    activeButton_ = button("Active", &SceneWindow::onActive);
+    sceneBox->addWidget(activeButton_, 5, 0, 1, 2);
+    solo_ = new QCheckBox(QStringLiteral("Solo"));
+    dmxIn_ = new QCheckBox(QStringLiteral("DMX IN"));
+    sceneBox->addWidget(solo_, 6, 0);
+    sceneBox->addWidget(dmxIn_, 6, 1);
+
+    // Chase commands.
+    list_ = new QListWidget;
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { onSceneOn(); });
+    fadeTime_ = new QLineEdit(QStringLiteral("0"));
+    auto* fadeRow = new QHBoxLayout;
+    fadeRow->addWidget(new QLabel(QStringLiteral("Fade Time:")));
+    fadeRow->addWidget(fadeTime_);
+    fadeRow->addWidget(new QLabel(QStringLiteral("[s]")));
+    auto* addScene = button("Add Scene", &SceneWindow::onAddScene);
+    auto* track = new QPushButton(QStringLiteral("Track"));
+    track->setAutoDefault(false);
+    connect(track, &QPushButton::clicked, this, [this] { onTrack(); });
+    playButton_ = button("Play Chase", &SceneWindow::onPlayChase);
+    scenesLabel_ = new QLabel;
+    totalLabel_ = new QLabel;
+    chaseName_ = new QLineEdit(QStringLiteral("Chase1"));
+    auto* chaseButtons = new QGridLayout;
+    chaseButtons->addWidget(addScene, 0, 0);
+    chaseButtons->addWidget(button("Update", &SceneWindow::onUpdate), 0, 1);
+    chaseButtons->addWidget(button("Set Times", &SceneWindow::onSetTimes), 1, 0);
+    chaseButtons->addWidget(button("Scene On", &SceneWindow::onSceneOn), 1, 1);
+    chaseButtons->addWidget(button("Remove One", &SceneWindow::onRemoveOne), 2, 0);
+    chaseButtons->addWidget(button("Remove All", &SceneWindow::onRemoveAll), 2, 1);
+    chaseButtons->addWidget(track, 3, 0);
+    chaseButtons->addWidget(playButton_, 3, 1);
+    chaseButtons->addWidget(scenesLabel_, 4, 0);
+    chaseButtons->addWidget(totalLabel_, 4, 1);
+    chaseButtons->addWidget(chaseName_, 5, 0, 1, 2);
+    chaseButtons->addWidget(button("Save Chase", &SceneWindow::onSaveChase), 6, 0);
+    chaseButtons->addWidget(button("Load Chase", &SceneWindow::onLoadChase), 6, 1);
+    chaseButtons->addWidget(button("Insert File", &SceneWindow::onInsertChaseFile), 7, 0);
+    chaseButtons->addWidget(button("Open File", &SceneWindow::onOpenChaseFile), 7, 1);
+    auto* chaseBox = new QVBoxLayout;
+    chaseBox->addWidget(list_, 1);
+    chaseBox->addLayout(fadeRow);
+    chaseBox->addLayout(chaseButtons);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(faderGroup_, 1);
+    top->addLayout(sceneBox);
+    top->addLayout(chaseBox);
+
+    // The fixture buttons' strip, shown only in fixture mode (the reduced window hides it).
+    fixtureStrip_ = new QWidget;
+    fixtureStrip_->setVisible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(fixtureStrip_);
+
+    // Keys the window handles wherever the focus is: arrows, Enter and Delete.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    installEventFilter(this);
+}
+
+// --- Showing and the hand-over -----------------------------------------------------------------
+
+void SceneWindow::showFromMain() {
+    sceneActive_ = false;
+    chasePlaying_ = false;
+    activeButton_->setText(QStringLiteral("Active"));
+    playButton_->setText(QStringLiteral("Play Chase"));
+    show();
+    raise();
+    activateWindow();
+}
+
+SceneWindowInputs SceneWindow::liveInputs() const {
+    SceneWindowInputs inputs;
+    inputs.exists = true;
+    inputs.visible = isVisible();
+    inputs.liveOutput = sceneActive_;
+    inputs.chasePlay = chasePlaying_;
+    inputs.solo = solo_->isChecked();
+    inputs.scene = &scene_;
+    inputs.chase = &chase_;
+    return inputs;
+}
+
+void SceneWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+    emit windowHidden();
+}
+
+void SceneWindow::reject() {
+    hide();
+    emit windowHidden();
+}
+
+bool SceneWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* focus = focusWidget();
+    const bool inNameOrTime = focus == sceneName_ || focus == chaseName_ || focus == fadeTime_;
+    switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (inNameOrTime)
+                return false;
+            setBlock(block_ + (key->key() == Qt::Key_Left ? -1 : 1));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (focus == sceneName_)
+                onSaveScene();
+            else if (focus == chaseName_)
+                onSaveChase();
+            else
+                onAddScene();
+            return true;
+        case Qt::Key_Delete:
+            if (focus == list_) {
+                onRemoveOne();
+                return true;
+            }
+            return false;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
+}
+
+// --- Faders and blocks -------------------------------------------------------------------------
+
+QString SceneWindow::channelRowText(int block) {
+    QString row;
+    for (int i = 0; i < kFaders; ++i) {
+        const int n = 16 * block + i + 1;
+        const char* format = n == 1    ? "      %d"
+                             : n <= 10 ? "       %d"
+                             : n <= 99 ? "     %d"
+                                       : "   %d";
+        char text[32];
+        std::snprintf(text, sizeof text, format, n);
+        row += QString::fromLatin1(text);
+    }
+    return row;
+}
+
+void SceneWindow::setBlock(int block) {
+    block_ = std::clamp(block, 0, kBlocks - 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "DMX512 addres block: %d to %d", 16 * block_ + 1,
+                  16 * block_ + 16);
+    blockLabel_->setText(QString::fromLatin1(text));
+    channelRow_->setText(channelRowText(block_));
+    {
+        const bool was = refreshing_;
+        refreshing_ = true;
+        blockSlider_->setValue(block_);
+        refreshing_ = was;
+    }
+    refreshFaders();
+    updateFaderToolTips();
+    updateFaderEnabling();
+}
+
+void SceneWindow::setChannelNames(const ToolTipTexts* names) {
+    channelNames_ = names;
+    setBlock(block_);
+}
+
+void SceneWindow::onPrevBlock() {
+    setBlock(block_ - 1);
+}
+
+void SceneWindow::onNextBlock() {
+    setBlock(block_ + 1);
+    faders_[0]->setFocus();
+}
+
+void SceneWindow::refreshFaders() {
+    const DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
+    const bool was = refreshing_;
+    refreshing_ = true;
+    for (int i = 0; i < kFaders; ++i) {
+        const int value = data[static_cast<std::size_t>(16 * block_ + i)];
+        faders_[static_cast<std::size_t>(i)]->setValue(value);
+        faderEdits_[static_cast<std::size_t>(i)]->setText(QString::number(value));
+    }
+    refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
+}
+
+int SceneWindow::faderPosition(int fader) const {
+    return 255 - faders_[static_cast<std::size_t>(fader)]->value();
+}
+
+void SceneWindow::setFaderPosition(int fader, int position) {
+    faders_[static_cast<std::size_t>(fader)]->setValue(255 - position);
+}
+
+void SceneWindow::onFaderMoved(int fader) {
+    if (refreshing_)
+        return;
+    DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
+    const auto value = static_cast<std::uint8_t>(255 - faderPosition(fader));
+    std::uint8_t& entry = data[static_cast<std::size_t>(16 * block_ + fader)];
+    if (entry == value)
+        return;
+    entry = value;
+    const bool was = refreshing_;
+    refreshing_ = true;
+    faderEdits_[static_cast<std::size_t>(fader)]->setText(QString::number(value));
+    refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
+}
+
+void SceneWindow::onFaderTextEdited(int fader) {
+    if (refreshing_)
+        return;
+    const std::int64_t value =
+        ParseCNumber(faderEdits_[static_cast<std::size_t>(fader)]->text().toStdString());
+    if (value < 0 || value > 255)
+        return;
+    DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
+    data[static_cast<std::size_t>(16 * block_ + fader)] = static_cast<std::uint8_t>(value);
+    const bool was = refreshing_;
+    refreshing_ = true;
+    faders_[static_cast<std::size_t>(fader)]->setValue(static_cast<int>(value));
+    refreshing_ = was;
+    if (fixtureMode_)
+        applyFixtureValues();
+}
+
+void SceneWindow::moveToFirstUsedBlock() {
+    const auto used = std::find_if(scene_.begin(), scene_.end(), [](std::uint8_t v) { return v; });
+    if (used != scene_.end())
+        setBlock(static_cast<int>(used - scene_.begin()) / 16);
+    else
+        refreshFaders();
+}
+
+// --- Scene commands ----------------------------------------------------------------------------
+
+void SceneWindow::onAllOn() {
+    scene_.fill(255);
+    refreshFaders();
+}
+
+void SceneWindow::onClear() {
+    scene_.fill(0);
+    fixtureValues_.fill(0);
+    refreshFaders();
+}
+
+std::string SceneWindow::workPath(const QString& name, const char* extension) const {
+    char directory[4096];
+    const std::string folder = getcwd(directory, sizeof directory) ? directory : ".";
+    return folder + "/" + name.toStdString() + extension;
+}
+
+void SceneWindow::notifySaved(int kind, const std::string& fileName) {
+    if (bus_)
+        bus_->send(Message{kMsgSavedFile, kind, 0, fileName, nullptr});
+}
+
+void SceneWindow::onSaveScene() {
+    const QString name = sceneName_->text();
+    if (!SaveScene(workPath(name, ".sc"), scene_)) {
+        sceneName_->setText(QStringLiteral("#error"));
+        return;
+    }
+    notifySaved(1, name.toStdString() + ".sc");
+}
+
+void SceneWindow::onLoadScene() {
+    leaveFixtureMode();
+    SceneData loaded{};
+    if (!LoadScene(workPath(sceneName_->text(), ".sc"), loaded)) {
+        userMessages().inform("Scene don't exist.", "Scene loading...");
+        return;
+    }
+    scene_ = loaded;
+    refreshFaders();
+}
+
+void SceneWindow::onOpenSceneFile() {
+    const std::optional<std::string> path = dialogs_->openScene(this);
+    if (!path)
+        return;
+    leaveFixtureMode();
+    SceneData loaded{};
+    if (!LoadScene(*path, loaded)) {
+        userMessages().inform("Scene don't exist.", "Scene loading...");
+        return;
+    }
+    scene_ = loaded;
+    sceneName_->setText(BaseName(*path));
+    moveToFirstUsedBlock();
+}
+
+void SceneWindow::writeShifted(const std::uint8_t* source, int sourceStride, std::uint8_t* target,
+                               int targetStride, int shift, bool invert) {
+    for (int i = 0; i < kDmxChannels; ++i) {
+        const std::uint8_t v = source[static_cast<std::ptrdiff_t>(i) * sourceStride];
+        const int to = i + shift;
+        if (v == 0 || to < 0 || to >= kDmxChannels)
+            continue;
+        target[static_cast<std::ptrdiff_t>(to) * targetStride] =
+            static_cast<std::uint8_t>(invert ? 255 - v : v);
+    }
+}
+
+void SceneWindow::onInsertSceneFile() {
+    const std::optional<std::string> path = dialogs_->openScene(this);
+    if (!path)
+        return;
+    SceneData loaded{};
+    if (!LoadScene(*path, loaded)) {
+        userMessages().inform("Scene don't exist.", "Scene loading...");
+        return;
+    }
+    const auto used = std::find_if(loaded.begin(), loaded.end(), [](std::uint8_t v) { return v; });
+    const int firstUsed = used == loaded.end() ? 0 : static_cast<int>(used - loaded.begin()) + 1;
+    int first = firstUsed;
+    int drift = driftOrigin_;
+    int flags = 0;
+    if (!dialogs_->askDrift(this, false, first, drift, flags))
+        return;
+    const int shift = drift + (first - firstUsed);
+    writeShifted(loaded.data(), 1, scene_.data(), 1, shift,
+                 (flags & SceneDriftDialog::kInvertScene) != 0);
+    driftOrigin_ = drift;
+    refreshFaders();
+}
+
+void SceneWindow::onColorPicker() {
+    if (!picker_) {
+        picker_ = new ColorPickerDialog([this](const ColorRequest& r) { onColorRequest(r); }, this);
+    }
+    picker_->show();
+    picker_->raise();
+    refreshFaders();
+}
+
+void SceneWindow::onTrack() {
+    if (!trackGenerator_) {
+        // Without the main window's sets the generator still draws; its writes then ask first.
+        AxisChannelSets& axis = axis_ ? *axis_ : ownAxis_;
+        trackGenerator_ = new TrackGenerator(scene_, chase_, axis, this);
+        connect(trackGenerator_, &TrackGenerator::trackWritten, this, [this] { onTrackWritten(); });
+        connect(trackGenerator_, &TrackGenerator::sceneChanged, this, [this] { refreshFaders(); });
+    }
+    trackGenerator_->show();
+    trackGenerator_->raise();
+}
+
+void SceneWindow::onColorRequest(const ColorRequest& request) {
+    for (int channel : request.channels) {
+        if (channel < 0 || channel > 511)
+            return;
+    }
+    DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
+    for (std::size_t i = 0; i < 3; ++i)
+        data[static_cast<std::size_t>(request.channels[i])] = request.values[i];
+    refreshFaders();
+}
+
+void SceneWindow::onDmxFrame(const DmxUniverse& frame, int receiveFirst, int receiveCount) {
+    if (dmxIn_->isChecked()) {
+        const int from = std::max(receiveFirst, 1);
+        const int to = std::min(receiveFirst + receiveCount - 1, kDmxChannels);
+        for (int channel = from; channel <= to; ++channel)
+            scene_[static_cast<std::size_t>(channel - 1)] =
+                frame[static_cast<std::size_t>(channel - 1)];
+    }
+    refreshFaders();
+}
+
+// --- Playback buttons --------------------------------------------------------------------------
+
+void SceneWindow::startBlinking() {
+    blink_.start(10);
+}
+
+void SceneWindow::onActive() {
+    sceneActive_ = !sceneActive_;
+    if (sceneActive_) {
+        playButton_->setText(QStringLiteral("Play Chase"));
+        startBlinking();
+    }
+}
+
+void SceneWindow::onPlayChase() {
+    chasePlaying_ = !chasePlaying_;
+    if (chasePlaying_) {
+        activeButton_->setText(QStringLiteral("Active"));
+        startBlinking();
+    } else {
+        playButton_->setText(QStringLiteral("Play Chase"));
+    }
+}
+
+void SceneWindow::blinkTick() {
+    const QString active = QStringLiteral("Active");
+    const QString play = QStringLiteral("Play Chase");
+    if (!sceneActive_ && !chasePlaying_) {
+        blink_.stop();
+        activeButton_->setText(active);
+        playButton_->setText(play);
+        return;
+    }
+    if (activeButton_->text().isEmpty() || playButton_->text().isEmpty()) {
+        activeButton_->setText(active);
+        playButton_->setText(play);
+        blink_.start(350);
+        return;
+    }
+    if (chasePlaying_)
+        playButton_->setText(QString());
+    if (sceneActive_ && !(solo_->isChecked() && chasePlaying_))
+        activeButton_->setText(QString());
+    blink_.start(300);
+}
+
+// --- Chase commands ----------------------------------------------------------------------------
+
+int SceneWindow::selectedEntry() const {
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? -1 : list_->row(selected.front());
+}
+
+float SceneWindow::readFadeTime() const {
+    return static_cast<float>(std::atof(fadeTime_->text().toStdString().c_str()));
+}
+
+void SceneWindow::refreshTotals() {
+    const int n = list_->count();
+    double total = 0;
+    for (int k = 1; k <= n && k < kChaseColumns; ++k)
+        total += chase_.times[static_cast<std::size_t>(k)];
+    char text[64];
+    std::snprintf(text, sizeof text, "Scenes: %d", n);
+    scenesLabel_->setText(QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, "Total time: %.3f", total);
+    totalLabel_->setText(QString::fromLatin1(text));
+}
+
+void SceneWindow::rebuildList(const char* prefix) {
+    list_->clear();
+    const int n = std::min(chase_.sceneCount(), kChaseMaxScenes);
+    const std::string format = std::string(prefix) + "%d, %4.3f";
+    for (int k = 1; k <= n; ++k)
+        list_->addItem(Format(format.c_str(), k, chase_.times[static_cast<std::size_t>(k)]));
+    refreshTotals();
+}
+
+void SceneWindow::onAddScene() {
+    if (list_->count() >= kChaseMaxScenes) {
+        userMessages().inform("Maximum scenes in chase are 20.", "Chase Limit");
+        return;
+    }
+    const int n = list_->count() + 1;
+    const float time = readFadeTime();
+    list_->addItem(Format("%s, %3.3f", sceneName_->text().toStdString(), time));
+    for (int c = 0; c < kDmxChannels; ++c)
+        chase_.at(c, n) = scene_[static_cast<std::size_t>(c)];
+    chase_.times[static_cast<std::size_t>(n)] = time;
+    chase_.times[static_cast<std::size_t>(n + 1)] = -1.0f;
+    chase_.times[0] = 0.0f;
+    refreshTotals();
+}
+
+void SceneWindow::onUpdate() {
+    const int k = selectedEntry();
+    if (k < 0)
+        return;
+    const float time = readFadeTime();
+    chase_.times[static_cast<std::size_t>(k + 1)] = time;
+    for (int c = 0; c < kDmxChannels; ++c)
+        chase_.at(c, k + 1) = scene_[static_cast<std::size_t>(c)];
+    list_->item(k)->setText(Format("%s, %3.3f", sceneName_->text().toStdString(), time));
+    refreshTotals();
+}
+
+void SceneWindow::onSetTimes() {
+    const MessageAnswer answer =
+        userMessages().show("Do you like change times for all scenes? (No = only selected)",
+                            "Set Times", MessageIcon::Question, MessageButtons::YesNoCancel);
+    if (answer != MessageAnswer::Yes && answer != MessageAnswer::No)
+        return;
+    const float time = readFadeTime();
+    auto setTime = [&](int k) {
+        chase_.times[static_cast<std::size_t>(k + 1)] = time;
+        const std::string text = list_->item(k)->text().toStdString();
+        list_->item(k)->setText(Format("%s, %3.3f", text.substr(0, text.find(',')), time));
+    };
+    if (answer == MessageAnswer::Yes) {
+        for (int k = 0; k < list_->count(); ++k)
+            setTime(k);
+    } else if (const int k = selectedEntry(); k >= 0) {
+        setTime(k);
+    }
+    refreshTotals();
+}
+
+void SceneWindow::onSceneOn() {
+    const int k = selectedEntry();
+    if (k < 0)
+        return;
+    leaveFixtureMode();
+    for (int c = 0; c < kDmxChannels; ++c)
+        scene_[static_cast<std::size_t>(c)] = chase_.at(c, k + 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.3f", chase_.times[static_cast<std::size_t>(k + 1)]);
+    fadeTime_->setText(QString::fromLatin1(text));
+    refreshFaders();
+}
+
+void SceneWindow::onRemoveOne() {
+    const int k = selectedEntry();
+    if (k < 0)
+        return;
+    delete list_->takeItem(k);
+    for (int column = k + 1; column < kChaseColumns - 1; ++column) {
+        for (int c = 0; c < kDmxChannels; ++c)
+            chase_.at(c, column) = chase_.at(c, column + 1);
+        chase_.times[static_cast<std::size_t>(column)] =
+            chase_.times[static_cast<std::size_t>(column + 1)];
+    }
+    refreshTotals();
+}
+
+void SceneWindow::onRemoveAll() {
+    list_->clear();
+    chase_.makeEmpty();
+    refreshTotals();
+}
+
+void SceneWindow::onSaveChase() {
+    const QString name = chaseName_->text();
+    if (!SaveChase(workPath(name, ".ch"), chase_, axis_)) {
+        chaseName_->setText(QStringLiteral("#error"));
+        return;
+    }
+    notifySaved(2, name.toStdString() + ".ch");
+}
+
+void SceneWindow::onLoadChase() {
+    if (!LoadChase(workPath(chaseName_->text(), ".ch"), chase_, axis_)) {
+        userMessages().inform("Chase don't exist.", "Chase loading...");
+    }
+    // A read that failed inside the file keeps what it read: the list shows that.
+    rebuildList("scene");
+}
+
+void SceneWindow::onOpenChaseFile() {
+    const std::optional<std::string> path = dialogs_->openChase(this);
+    if (!path)
+        return;
+    if (!LoadChase(*path, chase_)) {
+        userMessages().inform("Chase don't exist.", "Chase loading...");
+    } else {
+        chaseName_->setText(BaseName(*path));
+    }
+    rebuildList("scena");
+}
+
+void SceneWindow::onInsertChaseFile() {
+    const std::optional<std::string> path = dialogs_->openChase(this);
+    if (!path)
+        return;
+    auto loaded = std::make_unique<ChaseData>();
+    loaded->makeEmpty();
+    if (!LoadChase(*path, *loaded)) {
+        userMessages().inform("Chase don't exist.", "Chase loading...");
+        return;
+    }
+    int firstUsed = kDmxChannels;
+    for (int c = 0; c < kDmxChannels && firstUsed == kDmxChannels; ++c) {
+        for (int k = 0; k <= kChaseMaxScenes; ++k) {
+            if (loaded->at(c, k) != 0) {
+                firstUsed = c + 1;
+                break;
+            }
+        }
+    }
+    int first = firstUsed;
+    int drift = driftOrigin_;
+    int flags = 0;
+    if (!dialogs_->askDrift(this, true, first, drift, flags))
+        return;
+    driftOrigin_ = drift;
+    const int shift = drift + (first - firstUsed);
+    const bool invert = (flags & SceneDriftDialog::kInvertScene) != 0;
+    auto copyColumn = [&](int from, int to) {
+        writeShifted(&loaded->values[static_cast<std::size_t>(from)], kChaseColumns,
+                     &chase_.values[static_cast<std::size_t>(to)], kChaseColumns, shift, invert);
+    };
+    const int n = list_->count();
+    if (flags & SceneDriftDialog::kAppendChase) {
+        for (int m = 1; n + m <= kChaseMaxScenes; ++m) {
+            const float time = loaded->times[static_cast<std::size_t>(m)];
+            if (time < 0) {
+                chase_.times[static_cast<std::size_t>(n + m)] = time;
+                break;
+            }
+            copyColumn(m, n + m);
+            chase_.times[static_cast<std::size_t>(n + m)] = time;
+            list_->addItem(Format("scenaN%d, %4.3f", n + m, time));
+        }
+    } else {
+        for (int k = 1; k <= kChaseMaxScenes; ++k) {
+            if (k > n) {
+                const float time = loaded->times[static_cast<std::size_t>(k)];
+                chase_.times[static_cast<std::size_t>(k)] = time;
+                // The loaded chase ended here: its terminator is now the working chase's.
+                if (time < 0)
+                    break;
+                copyColumn(k, k);
+                list_->addItem(Format("scenaN%d, %4.3f", k, time));
+            } else {
+                copyColumn(k, k);
+                if (chase_.times[static_cast<std::size_t>(k)] < 0)
+                    break;
+            }
+        }
+    }
+    refreshTotals();
+}
+
+// --- Requests of other windows -----------------------------------------------------------------
+
+void SceneWindow::onEditRequest(int kind, const SceneData& scene, const ChaseData& chase,
+                                const std::string& fileName) {
+    leaveFixtureMode();
+    const QString name = BaseName(fileName);
+    if (kind == 1) {
+        sceneName_->setText(name);
+        scene_ = scene;
+        moveToFirstUsedBlock();
+    } else if (kind == 2) {
+        chaseName_->setText(name);
+        chase_ = chase;
+        rebuildList("scene");
+    }
+}
+
+void SceneWindow::onTrackWritten() {
+    rebuildList("track");
+}
+
+void SceneWindow::onRefreshRequest(int what) {
+    if (what == 1) {
+        // Re-read the faders into the data they show.
+        DmxUniverse& data = fixtureMode_ ? fixtureValues_ : scene_;
+        for (int i = 0; i < kFaders; ++i) {
+            data[static_cast<std::size_t>(16 * block_ + i)] =
+                static_cast<std::uint8_t>(255 - faderPosition(i));
+        }
+    }
+    refreshFaders();
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,53 @@
+// "Info Bar": the state of the USB-DMX512 interfaces, the audio levels, the over-excitation
+// indicator, BPM III's tempo and calibre and the cycle's timings, refreshed from what each cycle
+// published. It only displays; window thread only.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <string>
+
+#include "ui/placed_dialog.h"
+
+class QLabel;
+class QRadioButton;
+
+namespace tarvolin {
+
+class LevelBar;
+struct CycleReport;
+struct CycleTexts;
+
+class InfoBar final : public PlacedDialog {
+    Q_OBJECT
+public:
+    enum Bar { kVolumeBar, kHighBar, kMidBar, kBassBar, kBeatBar, kCalibreBar, kBars };
+
+    // `settingsPath`: the settings file keeping "WindowPos_InfoBar" ("" keeps none).
+    explicit InfoBar(std::string settingsPath, QWidget* parent = nullptr);
+
+    // The interface line from the number of interfaces opened (0: disconnected).
+    void setInterfaceLine(int interfaceEnabled);
+    // One cycle's bars, indicator and texts: the band levels, volume average and beat clamped to
+    // 255, the calibre, over-excitation at 2 or more clipped samples, the timing and BPM texts.
+    void showCycle(const CycleReport& report, const CycleTexts& texts);
+
+    const LevelBar& bar(Bar which) const { return *bars_[which]; }
+    bool overExcited() const;
+    QString interfaceLine() const;
+    QString bpmText() const;
+    QString analysisText() const;
+    QString outputText() const;
+    QString totalText() const;
+
+private:
+    std::array<LevelBar*, kBars> bars_{};
+    QLabel* interface_ = nullptr;
+    QLabel* bpm_ = nullptr;
+    QLabel* analysis_ = nullptr;
+    QLabel* output_ = nullptr;
+    QLabel* total_ = nullptr;
+    QRadioButton* overExcited_ = nullptr;
+};
+
+}  // namespace tarvolin

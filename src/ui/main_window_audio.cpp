@@ -1,0 +1,88 @@
+// The Audio Setting window as the main window creates, opens and feeds it.
+#include <QAction>
+#include <QMenu>
+
+#include "audio/windows/audio_settings_dialog.h"
+#include "persistence/config_file.h"
+#include "ui/main_window.h"
+#include "ui/qt_message_bus.h"
+#include "ui/window_layouts.h"
+
+namespace tarvolin {
+
+void MainWindow::buildAudioMenu() {
+    audioAction_ = windowsMenu_->addAction(QStringLiteral("Audio Setting"));
+    audioAction_->setCheckable(true);
+    audioAction_->setData(32775);
+    connect(audioAction_, &QAction::triggered, this, &MainWindow::onAudioSetting);
+}
+
+void MainWindow::createAudioWindow() {
+    WaveCapture* capture = options_.devices->soundCapture();
+    audioWindow_ = new AudioSettingsDialog(capture, bus_.get(), this);
+    // Placed now rather than on its first opening, so a window layout chosen before that holds.
+    audioWindow_->move(DefaultPlaces::audio);
+    connect(audioWindow_, &AudioSettingsDialog::windowClosed, this,
+            [this] { audioAction_->setChecked(false); });
+    audioWindow_->setMaxGainField(config_.maxGain);
+    // A program without any sound input has nothing to list or to open.
+    if (capture) {
+        if (!audioWindow_->fillSoundCards()) {
+            QueueMessage("Could not recognise sound devices.", "Sound");
+            startLog_ += "Could not recognise sound devices.\n";
+        }
+        if (!audioWindow_->fillRecordInputs(config_.soundDevice) && interfaceEnabled_ == 0) {
+            QueueMessage(
+                "  This sound device doesn\u2019t have standard windows\naudio input. For setting "
+                "use your sound card driver.",
+                "Sound Analyses");
+        }
+    }
+    audioWindow_->selectStartValues(config_.soundDevice, config_.inputLine, config_.inputVolume,
+                                    config_.autoVolume != 0, config_.autoEqualizer != 0);
+    const int configuredCard = config_.soundDevice;
+    const int configuredLine = config_.inputLine;
+    options_.devices->startSound(
+        config_,
+        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
+        startLog_);
+    // After the fall-back the window shows what records, which is what config.dat keeps.
+    if (capture && (config_.soundDevice != configuredCard || config_.inputLine != configuredLine)) {
+        audioWindow_->fillRecordInputs(config_.soundDevice);
+        audioWindow_->selectStartValues(config_.soundDevice, config_.inputLine, config_.inputVolume,
+                                        config_.autoVolume != 0, config_.autoEqualizer != 0);
+    }
+}
+
+void MainWindow::onAudioSetting() {
+    if (!audioWindow_) {
+        return;
+    }
+    audioWindow_->openWindow();
+    audioAction_->setChecked(true);
+}
+
+void MainWindow::takeAudioChoices() {
+    if (!audioWindow_) {
+        return;
+    }
+    // A list without a selection (its card gone) keeps the configured entry.
+    if (audioWindow_->soundCardSelection() >= 0) {
+        config_.soundDevice = audioWindow_->soundCardSelection();
+    }
+    if (audioWindow_->recordInputSelection() >= 0) {
+        config_.inputLine = audioWindow_->recordInputSelection();
+    }
+    config_.inputVolume = audioWindow_->volume();
+    config_.autoVolume = audioWindow_->autoVolume() ? 1 : 0;
+    config_.maxGain = audioWindow_->maxGainValue();
+    config_.autoEqualizer = audioWindow_->autoEqualizer() ? 1 : 0;
+}
+
+void MainWindow::showCycleOnAudioWindow(const CycleReport& report) {
+    if (audioWindow_ && audioWindow_->latencyRunning() && audioWindow_->isVisible()) {
+        audioWindow_->showLatency(FormatCycleTexts(state_, report, 0.0).latency);
+    }
+}
+
+}  // namespace tarvolin

@@ -1,0 +1,275 @@
+// The engine's messages: failures and recovery, requests, saved files, the cycle display.
+#include "ui/main_window.h"
+
+#include <cstdio>
+
+#include "audio/windows/audio_settings_dialog.h"
+#include "platform/user_messages.h"
+#include "scenes/scene_files.h"
+#include "scenes/windows/scene_window.h"
+#include "symptoms/windows/scene_edit_request.h"
+#include "ui/keyboard_keys.h"
+#include "ui/main_window_internal.h"
+#include "ui/message_box.h"
+#include "ui/qt_message_bus.h"
+#include "ui/symptom_list_model.h"
+
+namespace tarvolin {
+
+using namespace main_window;
+
+// --- Engine messages ---------------------------------------------------------------------------
+
+std::intptr_t MainWindow::handleMessage(const Message& message) {
+    switch (message.id) {
+        case kMsgFailure:
+            onFailure(message.wParam, message.lParam);
+            return 0;
+        case kMsgRequest:
+            onRequest(message.wParam, message.lParam);
+            return 0;
+        case kMsgCaptureError:
+            log_.AppendStatisticText("OnErrorMessage: ", message.text);
+            return 0;
+        case kMsgSavedFile:
+            onSavedFile(message.wParam, message.text);
+            return 0;
+        case kMsgOpenGraph:
+            return 0;
+        case kMsgCycleDone:
+            cycleDisplay();
+            return 0;
+        case kMsgDmxFrame:
+            onDmxFrame(message);
+            return 0;
+        case kMsgOpenProject:
+            return loadProject(message.text, false, false) ? 1 : 0;
+        case kMsgReloadNotice:
+            return HandleReloadMessage(message, table_, userMessages());
+        default:
+            return 0;
+    }
+}
+
+void MainWindow::cycleDisplay() {
+    SceneWindowInputs scene;
+    if (sceneWindow_) {
+        scene = sceneWindow_->liveInputs();
+    }
+    DisplayInputs inputs;
+    inputs.scene = sceneWindow_ ? &scene : nullptr;
+    // The Audio Setting window's gain, equaliser and latency test for the next cycles.
+    AudioWindowInputs audio;
+    if (audioWindow_) {
+        audio = audioWindow_->inputs();
+        inputs.audio = &audio;
+        inputs.gain = options_.devices->analysisSettings();
+        inputs.sound = options_.devices->soundPlayer();
+    }
+    const CycleReport report = CycleDisplayUpdate(state_, inputs);
+    showCycleOnAudioWindow(report);
+    model_->applyMasterSwitch();
+    model_->setLevels(report.slotDisplay);
+    showCycleOnMonitors(report);
+    // The keyboard lamps last, from the frame the cycle sent.
+    keys_->cycleDisplay(report.sentFrame);
+}
+
+void MainWindow::showErrorBox(const QString& text, const char* restartLogText,
+                              bool restartWatchdog) {
+    auto* box = new MessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    errorBox_ = box;
+    const bool autoRestart = config_.autoRestart != 0;
+    box->prepare(text,
+                 autoRestart ? MessageBox::kStyleAutoRestart : MessageBox::kStyleIconInformation);
+    const std::string logText = restartLogText;
+    connect(box, &QDialog::finished, this, [this, logText, restartWatchdog](int result) {
+        if (result == MessageBox::kOk && config_.autoRestart != 0) {
+            logStatistic(logText);
+            if (!options_.restarter->restart()) {
+                logStatistic("Restart request failed.");
+            }
+            return;
+        }
+        if (restartWatchdog) {
+            startWatchdog();
+        }
+    });
+    box->open();
+}
+
+void MainWindow::onFailure(std::intptr_t type, std::intptr_t detail) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "Message (1-usb, 3-thread, 2-close, 4-input, 5-cable reconnect): %d, "
+                  "Specifikace: %d",
+                  static_cast<int>(type), static_cast<int>(detail));
+    logStatistic(line);
+    switch (type) {
+        case 1:
+            if (!errorBox_) {
+                showErrorBox(QStringLiteral("USB communication error.\n Please reconect USB or "
+                                            "restart system.\n"),
+                             "Restart PC! - USB error", false);
+            }
+            break;
+        case 2:
+            if (errorBox_) {
+                errorBox_->cancelFromOutside();
+            }
+            break;
+        case 3:
+            if (!errorBox_) {
+                showErrorBox(QStringLiteral("Main Thread Run Error.\n Please try reconect USB or "
+                                            "restart system.\n"),
+                             "Restart PC! - thread error", true);
+            }
+            break;
+        case 4:
+            if (!inputBox_) {
+                auto* box = new MessageBox(this);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setWindowModality(Qt::WindowModal);
+                inputBox_ = box;
+                box->prepare(QStringLiteral("No signal input. Now is used alternative input "
+                                            "(mic).\nPlease check input cable!"),
+                             MessageBox::kStyleOkCancel);
+                connect(box, &QDialog::finished, this, [this, box](int result) {
+                    if (result == MessageBox::kCancel &&
+                        !box->property("closedBySignal").toBool()) {
+                        options_.devices->returnToMainInput();
+                    }
+                });
+                box->open();
+            }
+            break;
+        case 5:
+            if (inputBox_) {
+                inputBox_->setProperty("closedBySignal", true);
+                inputBox_->cancelFromOutside();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::watchdogTick() {
+    if (state_.aliveFlag.exchange(false)) {
+        // Timing extremes restart with each watchdog period.
+        state_.resetTimingExtremes();
+        return;
+    }
+    watchdog_.stop();
+    bus_->post(Message{kMsgFailure, 3, 0, {}, nullptr});
+}
+
+void MainWindow::onRequest(std::intptr_t w, std::intptr_t selector) {
+    switch (selector) {
+        case 6:
+            if (w == 0x6A) {
+                onFixedDmx();
+                return;
+            }
+            if (w == 0x6E || w == 0x6B || w == 0x6D) {
+                if (w == 0x6E && options_.djRequest) {
+                    options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
+                }
+                return;
+            }
+            if (options_.djRequest) {
+                options_.djRequest(static_cast<int>(w), 2);
+            }
+            return;
+        case 3:
+            if (w == 0x53) {
+                onSceneSetting();
+                return;
+            }
+            if (w == 0x41) {
+                onAudioSetting();
+                return;
+            }
+            if (options_.djRequest) {
+                options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
+            }
+            return;
+        case 4:
+            onSceneEditRequest(w);
+            return;
+        case 5:
+            // "Now": the cycle owns the analysis, so it takes the request before its next one.
+            state_.gainReferenceRequested.store(true);
+            return;
+        case 1:
+        case 2:
+            if (options_.djRequest) {
+                options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
+            }
+            return;
+        default: {
+            // Refresh the scene column of row w from its entry's target.
+            const int row = static_cast<int>(w);
+            if (row < 0 || row >= model_->symptomRows()) {
+                return;
+            }
+            std::string target;
+            {
+                auto guard = table_.lock();
+                target = guard->row(row).targetName;
+            }
+            model_->setTarget(row, q(target));
+            return;
+        }
+    }
+}
+
+void MainWindow::onSavedFile(std::intptr_t kind, const std::string& name) {
+    std::vector<int> entries;
+    {
+        auto guard = table_.lock();
+        for (int e = 1; e <= guard->count(); ++e) {
+            if (guard->entry(e).targetName == name) {
+                entries.push_back(e);
+            }
+        }
+    }
+    if (entries.empty()) {
+        return;
+    }
+    char question[600];
+    std::snprintf(question, sizeof question,
+                  "Scene/Chase '%s' is used in project. Update all symptoms?", name.c_str());
+    if (userMessages().show(question, "Auto update symptoms", MessageIcon::Question,
+                            MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return;
+    }
+    for (int e : entries) {
+        // Files are read without the table's lock; only the copy into the entry holds it.
+        if (kind == 1) {
+            SceneData scene{};
+            if (!LoadScene(name, scene)) {
+                userMessages().inform("Scene not found: " + name, "Scene reload");
+                continue;
+            }
+            auto guard = table_.lock();
+            if (e <= guard->count() && guard->entry(e).targetName == name) {
+                guard->entry(e).scene = scene;
+            }
+        } else if (kind == 2) {
+            auto chase = std::make_unique<ChaseData>();
+            if (!LoadChase(name, *chase)) {
+                userMessages().inform("Chase not found: " + name, "Chase reload");
+                continue;
+            }
+            auto guard = table_.lock();
+            if (e <= guard->count() && guard->entry(e).targetName == name) {
+                guard->entry(e).chase = *chase;
+            }
+        }
+    }
+}
+
+}  // namespace tarvolin

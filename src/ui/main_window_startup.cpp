@@ -1,0 +1,297 @@
+// The start-up and shut-down steps, in their order.
+#include "ui/main_window.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
+#include "audio/audio_analysis.h"
+#include "dmx/interface_menus.h"
+#include "dmx/lpt_output.h"
+#include "dmx/usb_dmx_interface.h"
+#include "engine/statistics_line.h"
+#include "persistence/settings_file.h"
+#include "platform/clock.h"
+#include "platform/user_messages.h"
+#include "symptoms/symptom_catalogue.h"
+#include "ui/dmx_menus.h"
+#include "ui/info_bar.h"
+#include "ui/keyboard_keys.h"
+#include "ui/main_window_internal.h"
+#include "ui/process_priority.h"
+#include "ui/qt_message_bus.h"
+#include "ui/symptom_list_model.h"
+#include "ui/window_layouts.h"
+#include "ui/window_placement.h"
+
+namespace tarvolin {
+
+using namespace main_window;
+
+// --- Start-up and shut-down --------------------------------------------------------------------
+
+void MainWindow::QueueMessage(const std::string& text, const std::string& title) {
+    queued_.emplace_back(text, title);
+}
+
+void MainWindow::showQueuedMessages() {
+    messageTimer_.stop();
+    // The list is taken first: a box's own event loop must not show the same message again.
+    const auto messages = std::move(queued_);
+    queued_.clear();
+    for (const auto& [text, title] : messages) {
+        userMessages().inform(text, title);
+    }
+}
+
+void MainWindow::statisticsTimerTick(int timer) {
+    if (timer == 2) {
+        statisticsTimer2_.stop();
+    }
+    writeStatisticsLine();
+}
+
+void MainWindow::writeStatisticsLine() {
+    const CycleReport report = state_.publication.read();
+    std::string line;
+    {
+        auto guard = table_.lock();
+        line = FormatStatisticsLine(report, *guard, &rowStates_);
+    }
+    // The file is written after the table's lock is given back: the cycle waits for that lock.
+    log_.AppendStatisticText(line, "");
+}
+
+void MainWindow::runTimingTest() {
+    const std::int64_t before = clock_->counter();
+    clock_->sleepMs(20);
+    const double elapsed = clock_->counterToMs(clock_->counter() - before);
+    int mode = kOutputMode256;
+    if (elapsed < 17.0 || elapsed > 23.0) {
+        mode = kOutputMode380;
+        if (interfaceEnabled_ != 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "This Windows has bad timing. Is used standard bigger latency. Time per "
+                          "20 is %3.2f ms",
+                          elapsed);
+            if (config_.warningsOn) {
+                QueueMessage(text, "Windows Timing");
+            }
+            logStatistic(std::string(text) + "\n");
+        }
+    }
+    if (config_.outputMode != 0) {
+        mode = config_.outputMode;
+    }
+    engine_->SetOutputMode(mode);
+    log_.AppendStatistic("Real Run Mode =", mode);
+}
+
+void MainWindow::buildDmxMenus() {
+    usb_ = options_.devices->usbInterface();
+    const InterfaceList* list = options_.devices->interfaceList();
+    static const InterfaceList kNoInterfaces{};
+    if (!usb_) {
+        noFtdi_ = std::make_unique<NoFtdiDriver>();
+        ownUsb_ = std::make_unique<UsbDmxInterface>(*noFtdi_, *clock_);
+        usb_ = ownUsb_.get();
+        list = nullptr;
+    }
+    lpt_ = options_.devices->lptOutput();
+    if (!lpt_) {
+        noPorts_ = std::make_unique<NoParallelPorts>();
+        ownLpt_ = std::make_unique<LptOutput>(*noPorts_);
+        lpt_ = ownLpt_.get();
+        lpt_->SelectLptPort(config_.parallelPort);
+    }
+    interfaceMenus_ = std::make_unique<InterfaceMenus>(
+        *usb_, [this](OutputMode mode, int) { engine_->SetOutputMode(mode); });
+    interfaceMenus_->Build(list ? *list : kNoInterfaces, state_.outputMode.load());
+    dmxMenus_->showMenus(*interfaceMenus_, *lpt_);
+}
+
+void MainWindow::onDmxMenuCommand(int command) {
+    if (command == kLptMenuNone || command == kLptMenu378 || command == kLptMenu278) {
+        // The chosen port is what "config.dat" keeps at the end.
+        config_.parallelPort = lpt_->lptPortSetting;
+        return;
+    }
+    if (command == InterfaceMenus::kMode256 || command == InterfaceMenus::kMode380 ||
+        command == InterfaceMenus::kMode512 || command == InterfaceMenus::kMode18) {
+        return;
+    }
+    interfaceEnabled_ = usb_->interfaceEnabled.load();
+}
+
+void MainWindow::initialise() {
+    // 2: the window placement of the last run.
+    if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
+                                kWindowPosMain)) {
+        move(DefaultPlaces::main);
+    }
+    // 4: the list's columns are set up with the controls; full-row selection.
+    // 5: no blackout; the Blackout button's tip.
+    state_.blackoutState = kBlackoutOff;
+    blackoutButton_->setToolTip(QStringLiteral("Set DMX output to OFF"));
+    // 6, 7: the start-up log and the configuration.
+    startLog_ = "START";
+    if (ReadConfig(options_.programDirectory, config_) == ConfigReadResult::Missing) {
+        startLog_ += "Config don't exist.\n";
+    }
+    // The keypad as hot keys and the LED signals, as configured (every lit lamp is put out).
+    keys_->startUp();
+    if (config_.outputMode > 4) {
+        config_.outputMode = 0;
+    }
+    log_.setInterval(config_.statisticsInterval);
+    if (config_.statisticsInterval != 0 && config_.statisticsInterval < 5) {
+        userMessages().inform("Statistic is fast!", "Statistic");
+    }
+    // One statistics line 2 s after start, then one every interval; a negative interval has no
+    // period to run by.
+    if (config_.statisticsInterval > 0) {
+        statisticsTimer2_.start(2000);
+        statisticsTimer1_.start(static_cast<int>(
+            std::min<std::int64_t>(config_.statisticsInterval * std::int64_t{1000}, INT_MAX)));
+    }
+    // 8, 9: parallel port and the USB-DMX512 interfaces.
+    options_.devices->selectParallelPort(config_.parallelPort);
+    interfaceEnabled_ = options_.devices->openInterfaces(config_);
+    // 10: the Audio Setting window, hidden, lists the sound devices and opens the sound input.
+    createAudioWindow();
+    if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
+        ApplyConfigToAnalysis(config_, *gain);
+    }
+    if (NoSignalWatch* watch = options_.devices->noSignalWatch()) {
+        ApplyConfigToWatch(config_, *watch);
+    }
+    // 11: the start-up log.
+    logStatistic("Program spusten. \n" + startLog_);
+    startLog_.clear();
+    // 13, 14: interfaces and timing.
+    log_.AppendStatistic("Interface connect: ", interfaceEnabled_);
+    runTimingTest();
+    // 12: the interface and port menus, after the timing test so they show its mode checked.
+    buildDmxMenus();
+    // 15: the Tool Tips Editor, hidden until its menu item shows it.
+    createToolTipsEditor();
+    // 15: the Info Bar with the interface line.
+    onInfoBar();
+    infoBar_->setInterfaceLine(interfaceEnabled_);
+    // 15: no interface connected.
+    if (interfaceEnabled_ == 0) {
+        if (config_.warningsOn) {
+            QueueMessage("Interface USB-DMX512 isn\u2019t connected.", "Interface");
+        } else {
+            QueueMessage(
+                "The lights controller is not connected. Connect a compatible USB-DMX512 "
+                "interface or the LPT switch box; the program's help page tells more.",
+                "Interface");
+        }
+    }
+    // 17: engine tables.
+    {
+        auto guard = table_.lock();
+        ClearTableAtStartUp(*guard);
+    }
+    state_.slotAverage.fill(0.0f);
+    // 18: the kinds in code order.
+    kinds_->clear();
+    for (const SymptomKindInfo& info : kSymptomCatalogue) {
+        kinds_->addItem(QString::fromUtf8(info.name));
+    }
+    // 19, 20: the start project.
+    const std::string startPath = commandLineProject_.empty()
+                                      ? options_.programDirectory + "/" + kLastProjectName
+                                      : commandLineProject_;
+    if (!loadProject(startPath, false, false)) {
+        insertEmptyRowOnly();
+        if (!commandLineProject_.empty()) {
+            const MessageAnswer answer =
+                userMessages().show("File '" + startPath + "' don't exist \n\nOpen last project?",
+                                    "Open Project", MessageIcon::Question, MessageButtons::YesNo);
+            if (answer == MessageAnswer::Yes) {
+                loadProject(options_.programDirectory + "/" + kLastProjectName, false, false);
+            }
+        }
+    }
+    if (commandLineProject_.empty()) {
+        projectPath_.clear();
+        setTitle("Tarvolin - Last project");
+    }
+    // 21.
+    log_.AppendStatisticText("Project file: ", projectPath_);
+    char values[160];
+    std::snprintf(values, sizeof values, "%d %d %d %d %d %d %d ", config_.soundDevice,
+                  config_.inputLine, config_.inputVolume, config_.autoVolume, config_.warningsOn,
+                  config_.statisticsInterval, config_.autoRun);
+    log_.AppendStatisticText("Parametry po inicializaci:", values);
+    // 22: the selection mark on the empty row.
+    list_->selectionModel()->setCurrentIndex(model_->index(model_->symptomRows(), 0),
+                                             QItemSelectionModel::NoUpdate);
+    // 23: the DMX512 Output window.
+    onOutputWindow();
+    // 24, 25.
+    RaiseProcessPriority();
+    if (config_.autoRun) {
+        onRun();
+    }
+    // 26: the USB output on, "Enable" checked.
+    interfaceMenus_->EnableOutputAtStartUp(interfaceEnabled_);
+    dmxMenus_->syncChecks();
+    // 27.
+    if (!queued_.empty()) {
+        messageTimer_.start();
+    }
+}
+
+void MainWindow::shutDown() {
+    if (shutDownDone_) {
+        return;
+    }
+    shutDownDone_ = true;
+    // 1: the last project, then the configuration only if that worked.
+    emit shutDownStep(QStringLiteral("last.tvl"));
+    storeToolTipEdit();
+    // The sound choices the configuration keeps are those of the Audio Setting window.
+    takeAudioChoices();
+    if (SaveProject(options_.programDirectory + "/" + kLastProjectName, table_, records_) &&
+        audioWindow_) {
+        emit shutDownStep(QStringLiteral("config.dat"));
+        WriteConfig(options_.programDirectory, config_);
+    }
+    char values[160];
+    std::snprintf(values, sizeof values, "S.Card=%d, Input=%d, InputVol=%d, AutoVol=%d, Mode=%d",
+                  config_.soundDevice, config_.inputLine, config_.inputVolume, config_.autoVolume,
+                  config_.outputMode);
+    log_.AppendStatisticText("Config at the end: ", values);
+    emit shutDownStep(QStringLiteral("placement"));
+    StoreWindowPlacementOf(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
+    logStatistic("--------------------------\n");
+    logStatistic("End of Running.\n");
+    // 2..4.
+    statisticsTimer1_.stop();
+    statisticsTimer2_.stop();
+    watchdog_.stop();
+    writeStatisticsLine();
+    {
+        auto guard = table_.lock();
+        guard->setCount(0);
+    }
+    // 5..7. No message is handled from here on: a thread blocked in a send (the cycle opening a
+    // project, the DMX input with a frame) is released, so waiting for it to end cannot hang.
+    bus_->shutDown();
+    emit shutDownStep(QStringLiteral("devices"));
+    options_.devices->switchDmxInputOff();
+    engine_->stop();
+    clock_->sleepMs(30);
+    options_.devices->parallelPortOff();
+}
+
+}  // namespace tarvolin

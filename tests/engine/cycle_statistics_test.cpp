@@ -1,0 +1,61 @@
+// The timings the cycle counts itself: every cycle, its interval and time, and the frames kept.
+#include "engine/cycle_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/processing_tick.h"
+#include "engine/support/recording_stages.h"
+#include "platform/manual_clock.h"
+
+namespace tarvolin {
+namespace {
+
+TEST(TimingHistogram, PercentilesToTheStepAndExactExtremes) {
+    TimingHistogram h;
+    EXPECT_EQ(h.percentileMs(0.5), 0.0);
+    for (int i = 0; i < 98; ++i)
+        h.record(20.0);
+    h.record(25.0);
+    h.record(300.0);  // beyond the last step: still the exact maximum
+    EXPECT_EQ(h.count(), 100u);
+    EXPECT_DOUBLE_EQ(h.minMs(), 20.0);
+    EXPECT_DOUBLE_EQ(h.maxMs(), 300.0);
+    EXPECT_NEAR(h.percentileMs(0.5), 20.0, TimingHistogram::kStepMs);
+    EXPECT_NEAR(h.percentileMs(0.99), 25.0, TimingHistogram::kStepMs);
+    EXPECT_DOUBLE_EQ(h.percentileMs(1.0), 300.0);
+}
+
+TEST(CycleStatistics, TheCycleCountsEveryCycleItsTimesAndTheFramesItKept) {
+    ManualClock clock;
+    testing::RecordingStages stages;
+    stages.clock = &clock;
+    stages.sendMs = 4.0;  // each send takes 4 ms
+    clock.setAdvanceOnSleep(true);
+    EngineState state;
+    CycleStatistics statistics;
+    CycleEnvironment env;
+    env.clock = &clock;
+    env.stages = &stages;
+    env.statistics = &statistics;
+    // On time, late by 15, on time again, then a burst right after that keeps its frame.
+    for (double startMs : {0.0, 20.0, 55.0, 60.0, 64.5, 80.0}) {
+        clock.setNanoseconds(static_cast<std::int64_t>(startMs * 1e6));
+        ProcessingTick(state, env);
+    }
+    state.paused.store(true);  // a paused cycle is not one
+    ProcessingTick(state, env);
+
+    EXPECT_EQ(statistics.cycles.load(), 6u);
+    EXPECT_EQ(statistics.unsent.load(), 1u);
+    EXPECT_EQ(stages.sent.size(), 5u);
+    EXPECT_EQ(statistics.interval.count(), 5u);  // the first cycle has no interval
+    EXPECT_DOUBLE_EQ(statistics.interval.minMs(), 4.5);
+    EXPECT_DOUBLE_EQ(statistics.interval.maxMs(), 35.0);
+    EXPECT_NEAR(statistics.interval.percentileMs(0.5), 15.5, TimingHistogram::kStepMs);
+    // A cycle that sent took its 4 ms; the burst slept the whole ms to its deadline.
+    EXPECT_DOUBLE_EQ(statistics.cycleTime.minMs(), 4.0);
+    EXPECT_DOUBLE_EQ(statistics.cycleTime.maxMs(), 15.0);
+}
+
+}  // namespace
+}  // namespace tarvolin
