@@ -39,9 +39,9 @@ bool readDmxOptions(CliArgs& cli, DmxCliOptions& out, std::string& error) {
     return true;
 }
 
-std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, EngineClock& clock,
-                                             DmxMessageSink* messages, bool allowHardware,
-                                             std::string& error) {
+std::unique_ptr<DmxCliSession> OpenDmxDriverForCli(const DmxCliOptions& options, EngineClock& clock,
+                                                   bool allowHardware, ConfigData& config,
+                                                   std::string& error) {
     error.clear();
     std::unique_ptr<DmxCliSession> s(new DmxCliSession());
     FtdiDriver* driver = nullptr;
@@ -76,6 +76,8 @@ std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, Engin
         s->traced_ = std::make_unique<TracingFtdiDriver>(*driver, *s->trace_);
         driver = s->traced_.get();
     }
+    s->driver_ = driver;
+    s->asked_ = options.virtualCount > 0 || allowHardware;
 
     std::vector<FtdiDeviceInfo> found;
     driver->enumerate(found);
@@ -83,26 +85,48 @@ std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, Engin
         error = "--out2 needs a second interface (for example --virtual-dmx 2)";
         return nullptr;
     }
-    s->usb_ = std::make_unique<UsbDmxInterface>(*driver, clock, messages);
+    // OUT 1 on the first interface, OUT 2 on the second when asked for.
+    config.out1Id = found.empty() ? 0 : InterfaceId(found[0].serial);
+    config.out2Id = options.out2 ? InterfaceId(found[1].serial) : 0;
+    return s;
+}
+
+std::string DmxCliSession::openWarning(int opened) const {
+    if (opened != 0 || !asked_)
+        return {};
+    std::string warning = "no USB-DMX512 interface could be opened; DMX output is off";
+    const std::string hint = driver_->lastFailureHint();
+    if (!hint.empty())
+        warning += ". " + hint;
+    return warning;
+}
+
+std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, EngineClock& clock,
+                                             DmxMessageSink* messages, bool allowHardware,
+                                             std::string& error) {
+    ConfigData config;
+    std::unique_ptr<DmxCliSession> s =
+        OpenDmxDriverForCli(options, clock, allowHardware, config, error);
+    if (!s)
+        return nullptr;
+    s->usb_ = std::make_unique<UsbDmxInterface>(*s->driver_, clock, messages);
     UsbDmxInterface& usb = *s->usb_;
-    if (!found.empty())
-        usb.out1Id = InterfaceId(found[0].serial);
-    if (options.out2) {
-        usb.out2Enabled = true;
-        usb.out2Id = InterfaceId(found[1].serial);
-    }
+    usb.out1Id = config.out1Id;
+    usb.out2Id = config.out2Id;
+    usb.out2Enabled = config.out2Id != 0;
     usb.interfaceEnabled.store(usb.OpenInterfaces(s->list_));
-    if (usb.interfaceEnabled.load() == 0 && (options.virtualCount > 0 || allowHardware)) {
-        error = "no USB-DMX512 interface could be opened; DMX output is off";
-        const std::string hint = driver->lastFailureHint();
-        if (!hint.empty())
-            error += ". " + hint;
-    }
+    error = s->openWarning(usb.interfaceEnabled.load());
     return s;
 }
 
 DmxCliSession::~DmxCliSession() {
     close();
+}
+
+bool DmxCliSession::traceComplete() {
+    if (trace_)
+        traceComplete_ = trace_->flush() && traceComplete_;
+    return traceComplete_;
 }
 
 bool DmxCliSession::close() {

@@ -13,6 +13,7 @@
 #include "dmx/ftdi_trace.h"
 #include "dmx/interface_list.h"
 #include "dmx/usb_dmx_interface.h"
+#include "persistence/config_file.h"
 #include "platform/clock.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 
@@ -40,6 +41,12 @@ bool readDmxOptions(CliArgs& cli, DmxCliOptions& out, std::string& error);
 class DmxCliSession {
 public:
     ~DmxCliSession();
+    // The driver the interfaces are opened over (virtual, hardware, traced).
+    FtdiDriver& driver() { return *driver_; }
+    // The warning for `opened` interfaces opened over the driver: "" unless interfaces were
+    // asked for and none could be opened.
+    std::string openWarning(int opened) const;
+    // The interfaces OpenDmxForCli opened (not for a session of OpenDmxDriverForCli).
     UsbDmxInterface& usb() { return *usb_; }
     const InterfaceList& interfaces() const { return list_; }
     // The virtual interfaces (null when running on hardware).
@@ -48,10 +55,15 @@ public:
     // False when the trace asked for could not be written completely (its first failure was
     // reported on standard error when it happened).
     bool close();
+    // Hands the trace's buffered lines to its file; false when the trace asked for has lost
+    // lines so far (reported when it happened). The session stays open.
+    bool traceComplete();
 
 private:
     friend std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions&, EngineClock&,
                                                         DmxMessageSink*, bool, std::string&);
+    friend std::unique_ptr<DmxCliSession> OpenDmxDriverForCli(const DmxCliOptions&, EngineClock&,
+                                                              bool, ConfigData&, std::string&);
     DmxCliSession() = default;
 
     std::unique_ptr<VirtualFtdiBus> virtual_;
@@ -59,6 +71,8 @@ private:
     std::FILE* traceFile_ = nullptr;
     std::unique_ptr<FtdiTrace> trace_;
     std::unique_ptr<TracingFtdiDriver> traced_;
+    FtdiDriver* driver_ = nullptr;
+    bool asked_ = false;  // interfaces were asked for (virtual ones or hardware)
     std::unique_ptr<UsbDmxInterface> usb_;
     InterfaceList list_;
     std::string tracePath_;
@@ -76,5 +90,12 @@ private:
 std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, EngineClock& clock,
                                              DmxMessageSink* messages, bool allowHardware,
                                              std::string& error);
+
+// The same choices for a show that opens the interfaces itself: the session holds only the
+// driver (and the trace), and `config` receives the OUT 1 and OUT 2 assignments the options ask
+// for. The show must be gone before the session closes.
+std::unique_ptr<DmxCliSession> OpenDmxDriverForCli(const DmxCliOptions& options, EngineClock& clock,
+                                                   bool allowHardware, ConfigData& config,
+                                                   std::string& error);
 
 }  // namespace tarvolin::cli

@@ -22,6 +22,7 @@
 #include "engine/processing_tick.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
+#include "engine/show.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "persistence/safe_file_writer.h"
@@ -111,23 +112,6 @@ private:
     std::vector<std::int16_t> held_;
     std::int64_t first_ = 0;  // the file's sample index of held_[0]
 };
-
-class IgnoreDmxMessages final : public DmxMessageSink {
-public:
-    void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
-    void send(std::uint32_t, std::intptr_t, std::intptr_t) override {}
-};
-
-// The settings the audio settings window would hand to the analysis at start-up.
-void applyConfig(const ConfigData& config, AudioAnalysis& analysis) {
-    analysis.settings().inputMultiply = config.inputVolume;
-    analysis.settings().maxGain = config.autoVolume != 0 ? config.maxGain : -1;
-    analysis.settings().autoEqualizer = config.autoEqualizer != 0;
-    analysis.gain().adaptThreshold = config.adaptThreshold;
-    analysis.watch().silenceLimit = config.silenceLimit;
-    // A file has no second recording input to fall back on: the no-signal watch stays off.
-    analysis.watch().reserveInput = -1;
-}
 
 class ProgressBar {
 public:
@@ -221,70 +205,61 @@ int commandRender(const Args& args) {
     if (!audio)
         return fail(kExitUsage, error);
 
-    auto table = std::make_unique<SymptomTable>();
-    auto records = std::make_unique<ProjectRecords>();
-    if (!LoadProject(*projectPath, ProjectReadOptions{}, *table, *records))
+    ManualClock clock;
+    std::unique_ptr<DmxCliSession> dmx;
+    ConfigData dmxChoice;
+    if (dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty()) {
+        dmx = OpenDmxDriverForCli(dmxOptions, clock, false, dmxChoice, error);
+        if (!dmx)
+            return fail(kExitUsage, error);
+    }
+    FileBlockSource source(*audio, period);
+    ShowDevices parts;
+    parts.audio = &source;
+    if (dmx)
+        parts.ftdi = &dmx->driver();
+    // A Time Reloader switches projects in simulated time; its question is answered Yes and
+    // written to standard error.
+    auto show = std::make_unique<Show>(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
+    show->setDirectReloadReport([](const std::string& path, bool opened) {
+        std::fprintf(stderr, "tarvolin-cli render: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+    });
+    config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    if (dmx) {
+        config.out1Id = dmxChoice.out1Id;
+        config.out2Id = dmxChoice.out2Id;
+    }
+    show->useConfig(config);
+    // A render leaves the machine's statistics log alone.
+    show->log().setInterval(0);
+    const int opened = show->openOutputs();
+    if (dmx) {
+        if (const std::string warning = dmx->openWarning(opened); !warning.empty())
+            std::fprintf(stderr, "tarvolin-cli render: %s\n", warning.c_str());
+    }
+    show->applyAnalysisConfig();
+    show->chooseOutputMode(20.0);  // the configured mode above decides
+    show->enableOutput(opened);
+    if (!show->loadProject(*projectPath, ProjectReadOptions{}))
         return fail(kExitUsage, "cannot read the project '" + *projectPath + "'");
-
     CsvFile frames, analysisCsv;
     if (const auto path = cli.value("--frames"); path && !frames.open(*path))
         return fail(kExitUsage, "cannot create '" + *path + "'");
     if (const auto path = cli.value("--analysis"); path && !analysisCsv.open(*path))
         return fail(kExitUsage, "cannot create '" + *path + "'");
-
-    ManualClock clock;
-    auto state = std::make_unique<EngineState>();
-    state->periodMs = period;
-    state->outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
-    auto analysis = std::make_unique<AudioAnalysis>();
-    applyConfig(config, *analysis);
-    FileBlockSource source(*audio, period);
-    auto shared = std::make_unique<SharedDetectorState>();
-
-    IgnoreDmxMessages dmxMessages;
-    std::unique_ptr<DmxCliSession> dmx;
-    if (dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty()) {
-        dmx = OpenDmxForCli(dmxOptions, clock, &dmxMessages, false, error);
-        if (!dmx)
-            return fail(kExitUsage, error);
-        if (!error.empty())
-            std::fprintf(stderr, "tarvolin-cli render: %s\n", error.c_str());
-    }
-
-    ProductionParts parts;
-    parts.analysis = analysis.get();
-    parts.audio = &source;
-    if (dmx)
-        parts.usb = &dmx->usb();
     // Only the receivers named on the command line: a render sends far faster than real time.
-    std::unique_ptr<NetworkOutputs> network;
     if (!networkOptions.empty())
-        network = OpenNetworkForCli(networkOptions, ProgramDirectory(), false);
-    parts.network = network.get();
-    ProductionStages stages(parts);
-    CycleEnvironment env;
-    env.clock = &clock;
-    env.stages = &stages;
-    env.symptoms.table = table.get();
-    env.symptoms.shared = shared.get();
-    // A Time Reloader switches projects in simulated time; its question is answered Yes and
-    // written to standard error.
-    DirectTimeReloaderHost reloader([&](const std::string& path) {
-        const bool opened = LoadProject(path, ProjectReadOptions{}, *table, *records);
-        if (opened)
-            reloader.setProjectLoadTime(clock.localTime());
-        std::fprintf(stderr, "tarvolin-cli render: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-        return opened;
-    });
-    reloader.setProjectLoadTime(clock.localTime());
-    env.symptoms.reloader = &reloader;
+        show->setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory(), false));
+    EngineState& state = show->state();
+    SymptomTable& table = show->table();
+    AudioAnalysis& analysis = show->analysis();
 
     // For the progress bar only: the render runs until the audio ends.
     const std::int64_t cycles = audio->expectedSamples() * 1000 / kSampleRate / period + 1;
     int slots = 0;
     {
-        auto guard = table->lock();
+        auto guard = table.lock();
         slots = guard->count();
     }
 
@@ -306,13 +281,13 @@ int commandRender(const Args& args) {
     for (std::int64_t k = 0; source.setCycle(k); ++k) {
         const std::int64_t tMs = k * period;
         clock.setNanoseconds(tMs * 1'000'000);
-        ProcessingTick(*state, env);
+        ProcessingTick(state, show->environment());
 
         if (frames.isOpen()) {
             frames.integer(k);
             frames.comma();
             frames.integer(tMs);
-            for (std::uint8_t v : state->sentFrame) {
+            for (std::uint8_t v : state.sentFrame) {
                 frames.comma();
                 frames.integer(v);
             }
@@ -320,17 +295,17 @@ int commandRender(const Args& args) {
         }
         if (analysisCsv.isOpen()) {
             {
-                auto guard = table->lock();
+                auto guard = table.lock();
                 for (int s = 1; s <= slots; ++s)
                     outputs[static_cast<std::size_t>(s - 1)] = guard->entry(s).output();
             }
-            const TempoTracker& bpm3 = shared->tempo.bpm3;
+            const TempoTracker& bpm3 = show->shared().tempo.bpm3;
             AnalysisCsvRow row;
             row.cycle = k;
             row.tMs = tMs;
-            row.analysis = &state->analysis;
-            row.gainedLevel = analysis->gain().gainedLevel;
-            row.autoGain = analysis->gain().autoGain;
+            row.analysis = &state.analysis;
+            row.gainedLevel = analysis.gain().gainedLevel;
+            row.autoGain = analysis.gain().autoGain;
             row.bpm3Tempo = bpm3.tempoBpm;
             row.bpm3Quality = bpm3.quality;
             row.slots = outputs.data();
@@ -340,6 +315,8 @@ int commandRender(const Args& args) {
         progress.update(k);
     }
     progress.finish();
+    // The interfaces close before their driver's trace is completed.
+    show.reset();
     const bool traced = !dmx || dmx->close();
     if (audio->failed())
         return fail(kExitFailure, audio->error());

@@ -24,7 +24,9 @@
 #include "engine/message_bus.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
+#include "engine/show.h"
 #include "engine/statistics_log.h"
+#include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/audio_file.h"
@@ -64,9 +66,18 @@ void onInterrupt(int) {
 // The main window's part for the cycle-done message: keeps every cycle's timings.
 class RunHandler final : public MessageHandler {
 public:
-    explicit RunHandler(EngineState& state) : state_(state) {}
+    explicit RunHandler(Show& show) : show_(show), state_(show.state()) {}
 
     std::intptr_t handleMessage(const Message& message) override {
+        if (message.id == kMsgCaptureError) {
+            show_.log().AppendStatisticText("OnErrorMessage: ", message.text);
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", message.text.c_str());
+            return 0;
+        }
+        if (message.id == kMsgFailure) {
+            reportFailure(message.wParam);
+            return 0;
+        }
         if (message.id != kMsgCycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
@@ -84,6 +95,17 @@ public:
     int periodMs = 20;
 
 private:
+    void reportFailure(std::intptr_t type) {
+        const char* text = type == 1   ? "USB communication error"
+                           : type == 2 ? "the USB interface is back"
+                           : type == 3 ? "the cycle stopped"
+                           : type == 4 ? "no signal at the input; the reserve input is used"
+                           : type == 5 ? "the main input has a signal again"
+                                       : nullptr;
+        if (text)
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", text);
+    }
+
     void writeAnalysis(const CycleReport& report) {
         std::array<float, kMaxSymptoms> slots{};
         for (int i = 0; i < slotCount; ++i)
@@ -101,6 +123,7 @@ private:
         WriteAnalysisRow(*csv, row);
     }
 
+    Show& show_;
     EngineState& state_;
     std::uint64_t lastCycle_ = 0;
 };
@@ -182,77 +205,67 @@ int commandRun(const Args& args) {
     }
 
     EngineClock& clock = realClock();
-    StatisticsLog log(ProgramDirectory(), clock);
-    EngineState state;
-    RunHandler handler(state);
-    QueuedMessageBus bus(handler);
-    // No interface: nothing is sent. Without a sound card the analysis sees an all-zero block.
-    AudioAnalysis analysis;
-    ProductionParts parts;
-    parts.analysis = &analysis;
+    // DMX first: the show opens the interfaces over the driver the options choose.
+    ConfigData dmxChoice;
+    std::unique_ptr<DmxCliSession> dmx =
+        OpenDmxDriverForCli(dmxOptions, clock, true, dmxChoice, error);
+    if (!dmx) {
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+        return kExitUsage;
+    }
     LinuxSoundDevices devices;
-    WaveCapture capture(devices);
-    CaptureBlockSource captured(capture);
+    ShowDevices parts;
+    parts.sound = &devices;
+    parts.ftdi = &dmx->driver();
+    // A Time Reloader opens its next project from the cycle thread; without windows its
+    // question is answered Yes and written to standard error.
+    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
+    show.setDirectReloadReport([](const std::string& path, bool opened) {
+        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+    });
+    RunHandler handler(show);
+    QueuedMessageBus bus(handler);
+    show.attachBus(&bus);
+
+    // The machine's settings as the desktop program keeps them, where the command line does not
+    // say otherwise.
+    ConfigData config;
+    ReadConfigIfPresent(ProgramDirectory(), config);
+    config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    config.out1Id = dmxChoice.out1Id;
+    config.out2Id = dmxChoice.out2Id;
+    show.useConfig(config);
+    const int opened = show.openOutputs();
+    // Without DMX options the run looks for hardware quietly: none is the usual case here.
+    const bool dmxAsked =
+        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
+    if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
+        std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
+    show.applyAnalysisConfig();
+    show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+
+    // Without a sound card the analysis sees an all-zero block.
+    WaveCapture& capture = *show.capture();
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
         card = devices.audioFileCard();
         capture.StartRecord(card, 0);
-        parts.audio = &captured;
     } else if (cli.has("--card")) {
-        if (capture.StartRecord(card, input) == 0) {
-            parts.audio = &captured;
-        } else {
+        if (capture.StartRecord(card, input) != 0) {
             std::fprintf(stderr,
                          "tarvolin-cli run: sound card %d could not be opened; analysing "
                          "silence\n",
                          card);
         }
     }
-    BusMessageSink dmxMessages(bus);
-    std::unique_ptr<DmxCliSession> dmx =
-        OpenDmxForCli(dmxOptions, clock, &dmxMessages, true, error);
-    if (!dmx) {
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    // Without DMX options the run looks for hardware quietly: none is the usual case here.
-    const bool dmxAsked =
-        dmxOptions.virtualCount > 0 || dmxOptions.out2 || !dmxOptions.tracePath.empty();
-    if (!error.empty() && dmxAsked)
-        std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
-    parts.usb = &dmx->usb();
-    std::unique_ptr<NetworkOutputs> network = OpenNetworkForCli(networkOptions, ProgramDirectory());
-    parts.network = network.get();
-    ProductionStages stages(parts);
-    SymptomTable table;
-    ProjectRecords records;
     if (auto project = cli.value("--project")) {
-        if (!LoadProject(*project, ProjectReadOptions{}, table, records)) {
+        if (!show.loadProject(*project, ProjectReadOptions{})) {
             std::fprintf(stderr, "tarvolin-cli run: cannot read the project %s\n",
                          project->c_str());
             return kExitUsage;
         }
     }
-    SharedDetectorState shared;
-    CycleEnvironment env;
-    env.clock = &clock;
-    env.stages = &stages;
-    env.bus = &bus;
-    env.log = &log;
-    env.symptoms.table = &table;
-    env.symptoms.shared = &shared;
-    // A Time Reloader opens its next project from the cycle thread (the slot loop has let go of
-    // the table); without windows its question is answered Yes and written to standard error.
-    DirectTimeReloaderHost reloader([&](const std::string& path) {
-        const bool opened = LoadProject(path, ProjectReadOptions{}, table, records);
-        if (opened)
-            reloader.setProjectLoadTime(clock.localTime());
-        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-        return opened;
-    });
-    reloader.setProjectLoadTime(clock.localTime());
-    env.symptoms.reloader = &reloader;
     CsvFile csv;
     if (auto path = cli.value("--analysis")) {
         if (!csv.open(*path)) {
@@ -260,15 +273,16 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
         handler.csv = &csv;
-        handler.slotCount = table.lock()->count();
+        handler.slotCount = show.table().lock()->count();
         handler.periodMs = period;
         WriteAnalysisHeader(csv, handler.slotCount);
     }
     // Counted by the cycle itself: every cycle, whatever this thread was doing meanwhile.
     auto statistics = std::make_unique<CycleStatistics>();
-    env.statistics = statistics.get();
-    Engine engine(state, env);
-    engine.SetOutputMode(period == 20 ? kOutputMode256 : kOutputMode380);
+    show.environment().statistics = statistics.get();
+    Engine& engine = show.engine();
+    show.chooseOutputMode(20.0);  // the configured mode above decides
+    show.enableOutput(opened);
 
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
@@ -287,9 +301,10 @@ int commandRun(const Args& args) {
     std::signal(SIGTERM, previousTerm);
     engine.stop();
     capture.Stop();
-    if (network)
+    if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
-    const bool traced = dmx->close();
+    show.stopDevices();
+    const bool traced = dmx->traceComplete();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
         return kExitFailure;

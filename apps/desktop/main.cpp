@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
                                     : QFileInfo(QString::fromStdString(project)).absolutePath();
     const std::string demoTrack =
         QDir(trackFolder).filePath(QStringLiteral("demo-track.wav")).toStdString();
+    // The show over the machine's devices; the main window is its view and controller.
     tarvolin::DesktopRuntime runtime(
-        tarvolin::realClock(),
+        tarvolin::realClock(), options.programDirectory,
         QFileInfo::exists(QString::fromStdString(demoTrack)) ? demoTrack : std::string());
-    options.stages = &runtime.stages();
+    options.show = &runtime.show();
     options.devices = &runtime;
-    options.shared = &runtime.shared();
 
     // The keypad's hot keys, the keyboard lamps and the volume keys go through the session's X
     // display when there is one; it outlives the window that uses it.
@@ -109,7 +109,6 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         tarvolin::MainWindow window(options);
-        runtime.setBus(&window.bus());
         messages.setOwner(&window);
         window.initialise();
         std::unique_ptr<QSocketNotifier> terminate;
@@ -131,7 +130,6 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);
-        runtime.setBus(nullptr);
         messages.setOwner(nullptr);
     }
     tarvolin::setUserMessages(nullptr);

@@ -11,8 +11,9 @@ namespace tarvolin {
 
 class Engine {
 public:
-    // `state` and everything `env` points to must outlive the engine.
-    Engine(EngineState& state, CycleEnvironment env) : state_(state), env_(env) {}
+    // `state`, `env` and everything `env` points to must outlive the engine. The cycle reads
+    // `env` as it is when it runs: change it only while no cycle runs.
+    Engine(EngineState& state, CycleEnvironment& env) : state_(state), env_(env) {}
     ~Engine() { stop(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -37,7 +38,7 @@ private:
     void tick(std::int64_t dueNs);
 
     EngineState& state_;
-    CycleEnvironment env_;
+    CycleEnvironment& env_;
     PeriodicTimer timer_;
 };
 

@@ -123,6 +123,16 @@ ConfigReadResult ReadConfig(const std::string& programDirectory, ConfigData& con
     return ConfigReadResult::Read;
 }
 
+ConfigReadResult ReadConfigIfPresent(const std::string& programDirectory, ConfigData& config) {
+    std::string bytes;
+    if (!ReadWholeFile(ConfigPath(programDirectory), bytes)) {
+        config = ConfigData{};
+        return ConfigReadResult::Missing;
+    }
+    config = ParseConfig(bytes);
+    return ConfigReadResult::Read;
+}
+
 bool WriteConfig(const std::string& programDirectory, const ConfigData& config) {
     if (!WriteFileSafely(ConfigPath(programDirectory), SerializeConfig(config))) {
         userMessages().inform("Config can't be save.", "Config");

@@ -81,6 +81,8 @@ inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{1} << 20;
 // Reads `programDirectory`/config.dat into `config`. A missing file shows "Config don't exist."
 // (title "Load") and leaves the defaults. Window thread.
 ConfigReadResult ReadConfig(const std::string& programDirectory, ConfigData& config);
+// The same without the message, for programs where a missing file is the usual case.
+ConfigReadResult ReadConfigIfPresent(const std::string& programDirectory, ConfigData& config);
 // Replaces `programDirectory`/config.dat through a temporary file, so a failed write leaves the
 // old file. On failure shows "Config can't be save." (title "Config") and returns false.
 bool WriteConfig(const std::string& programDirectory, const ConfigData& config);

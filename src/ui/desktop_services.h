@@ -22,6 +22,7 @@ class SoundPlayer;
 class SpeedTables;
 class UsbDmxInterface;
 class WaveCapture;
+class Show;
 
 // The project open and save dialogs ("Tarvolin (*.tvl)" and "All files (*.*)", extension
 // "tvl", starting in the working directory, overwriting asks first).
@@ -68,6 +69,9 @@ private:
 class DesktopDevices {
 public:
     virtual ~DesktopDevices() = default;
+    // The show these devices belong to, which the main window then drives; null: the window
+    // assembles its own over no devices.
+    virtual Show* desktopShow() { return nullptr; }
     using QueueMessageFn = std::function<void(const std::string& text, const std::string& title)>;
 
     virtual void selectParallelPort(int /*port*/) {}

@@ -28,22 +28,38 @@ namespace tarvolin {
 
 using namespace main_window;
 
+namespace {
+// The show a window drives: the one it is given, its devices' one, or none (the window then
+// assembles its own).
+Show* givenShow(const DesktopOptions& options) {
+    if (options.show) {
+        return options.show;
+    }
+    return options.devices ? options.devices->desktopShow() : nullptr;
+}
+}  // namespace
+
 MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     : QMainWindow(parent),
       options_(std::move(options)),
       clock_(options_.clock ? options_.clock : &realClock()),
-      log_(options_.programDirectory, *clock_) {
-    // The speed tables the cycle limits with: the devices' own when they bring the stages.
+      ownShow_(givenShow(options_) ? nullptr
+                                   : std::make_unique<Show>(*clock_, options_.programDirectory)),
+      show_(ownShow_ ? *ownShow_ : *givenShow(options_)),
+      table_(show_.table()),
+      rowStates_(show_.rowStates()),
+      records_(show_.records()),
+      state_(show_.state()),
+      djButtons_(show_.djButtons()),
+      config_(show_.config()),
+      log_(show_.log()) {
+    // The speed tables the cycle limits with: the devices' own when they bring them.
     speed_ = options_.devices ? options_.devices->speedTables() : nullptr;
     if (!speed_) {
-        ownSpeed_ = std::make_unique<SpeedTables>();
-        speed_ = ownSpeed_.get();
+        speed_ = &show_.speedTables();
     }
-    if (!options_.stages) {
-        ProductionParts parts;
-        parts.speed = speed_;
-        ownStages_ = std::make_unique<ProductionStages>(parts);
-        options_.stages = ownStages_.get();
+    if (options_.stages) {
+        show_.useStages(*options_.stages);
     }
     if (!options_.dialogs) {
         ownDialogs_ = std::make_unique<QtProjectFileDialogs>();
@@ -64,22 +80,9 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
         options_.keyboard = noKeyboard_.get();
     }
     keys_ = std::make_unique<KeyboardKeys>(*options_.keyboard, config_, *bus_);
-    CycleEnvironment env;
-    env.clock = clock_;
-    env.stages = options_.stages;
-    env.bus = bus_.get();
-    env.log = &log_;
-    env.djButtons = &djButtons_;
-    env.symptoms.table = &table_;
-    env.symptoms.rows = &rowStates_;
-    env.symptoms.shared = options_.shared;
-    env.symptoms.debugRows = &debugRows_;
-    options_.devices->setDebugRows(&debugRows_);
-    reloader_ = std::make_unique<MessageBusReloaderHost>(*bus_);
-    reloader_->setProjectLoadTime(clock_->localTime());
-    env.symptoms.reloader = reloader_.get();
-    cycleEnv_ = env;
-    engine_ = std::make_unique<Engine>(state_, env);
+    show_.setDebugRows(&debugRows_);
+    // From here on the cycle's and the devices' messages reach this window.
+    show_.attachBus(bus_.get());
 
     watchdog_.setInterval(kWatchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, &MainWindow::watchdogTick);
@@ -103,11 +106,10 @@ MainWindow::~MainWindow() {
     if (bus_) {
         bus_->shutDown();
     }
-    if (engine_) {
-        engine_->stop();
-    }
-    // The rows go with this window; the devices' analysis outlives it.
-    options_.devices->setDebugRows(nullptr);
+    show_.engine().stop();
+    show_.attachBus(nullptr);
+    // The rows go with this window; the show may outlive it.
+    show_.setDebugRows(nullptr);
     {
         auto guard = table_.lock();
         ClearSymptomTable(*guard);

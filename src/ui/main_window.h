@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/message_bus.h"
+#include "engine/show.h"
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
@@ -78,12 +79,14 @@ struct DesktopOptions {
     std::string programDirectory;    // home of config.dat, last.tvl, statistic.txt
     std::string commandLineProject;  // as given; double quotes are removed
     EngineClock* clock = nullptr;    // nullptr: the real clock
-    CycleStages* stages = nullptr;   // nullptr: the production stages
+    // The show the window drives; nullptr: the devices' show, else one of the window's own.
+    Show* show = nullptr;
+    CycleStages* stages = nullptr;  // nullptr: the show's stages (tests hand in scripted ones)
     ProjectFileDialogs* dialogs = nullptr;
     SystemRestarter* restarter = nullptr;
     DesktopDevices* devices = nullptr;
-    SharedDetectorState* shared = nullptr;  // detector state the symptom kinds share
-    // Requests for the DJ buttons, keys and windows of other parts (wParam, selector).
+    // Told of every request for the DJ buttons, keys and windows of other parts (wParam,
+    // selector), after the main window has carried out its own part of it.
     std::function<void(int, int)> djRequest;
     // A received DMX frame for the scene window, with the receive count.
     std::function<void(const DmxUniverse&, int)> dmxFrameToSceneWindow;
@@ -146,12 +149,14 @@ public:
     void QueueMessage(const std::string& text, const std::string& title);
 
     // Parts other windows and tests reach.
+    // The show this window is the view and controller of.
+    Show& liveShow() { return show_; }
     SymptomTable& table() { return table_; }
     SymptomRowStates& rowStates() { return rowStates_; }
     ProjectRecords& records() { return records_; }
     EngineState& engineState() { return state_; }
     // What the engine's cycle runs with; tests drive cycles through a copy of it.
-    const CycleEnvironment& cycleEnvironment() const { return cycleEnv_; }
+    const CycleEnvironment& cycleEnvironment() const { return show_.environment(); }
     // The project's DJ buttons as the cycle's DJ stage plays them.
     DjButtonBank& djButtons() { return djButtons_; }
     // Hands the project's DJ buttons to the cycle (after a project was read or started anew).
@@ -235,7 +240,6 @@ public:
 
 private:
     void buildDmxWindowMenus();
-    std::unique_ptr<SpeedTables> ownSpeed_;  // when the devices bring none
     SpeedTables* speed_ = nullptr;
     QAction* speedAction_ = nullptr;
     ReceivingChannelsDialog* receivingWindow_ =
@@ -269,6 +273,9 @@ private:
     void onFailure(std::intptr_t type, std::intptr_t detail);
     void showErrorBox(const QString& text, const char* restartLogText, bool restartWatchdog);
     void onRequest(std::intptr_t w, std::intptr_t selector);
+    // A DJ button's toggle (selector 2) or step request (keypad "."), then the hook.
+    void onDjRequest(int index, int selector);
+    void openDjProject(const std::string& path);
     void onSavedFile(std::intptr_t kind, const std::string& name);
     void onSceneEditRequest(std::intptr_t request);
     void onDmxFrame(const Message& message);
@@ -288,25 +295,22 @@ private:
 
     DesktopOptions options_;
     EngineClock* clock_;
-    std::unique_ptr<CycleStages> ownStages_;
     std::unique_ptr<ProjectFileDialogs> ownDialogs_;
     std::unique_ptr<SystemRestarter> ownRestarter_;
     std::unique_ptr<DesktopDevices> ownDevices_;
 
-    SymptomTable table_;
-    SymptomRowStates rowStates_;
-    ProjectRecords records_;
-    EngineState state_;
-    DjButtonBank djButtons_;
-    ConfigData config_;
-    StatisticsLog log_;
+    // The show this window is the view and controller of, and the parts of it the window's
+    // code works with.
+    std::unique_ptr<Show> ownShow_;
+    Show& show_;
+    SymptomTable& table_;
+    SymptomRowStates& rowStates_;
+    ProjectRecords& records_;
+    EngineState& state_;
+    DjButtonBank& djButtons_;
+    ConfigData& config_;
+    StatisticsLog& log_;
     std::unique_ptr<QtMessageBus> bus_;
-    std::unique_ptr<MessageBusReloaderHost> reloader_;
-    // Without a driver or a port from the devices the menus work over ones that find nothing.
-    std::unique_ptr<FtdiDriver> noFtdi_;
-    std::unique_ptr<UsbDmxInterface> ownUsb_;
-    std::unique_ptr<ParallelPortOpener> noPorts_;
-    std::unique_ptr<LptOutput> ownLpt_;
     std::unique_ptr<InterfaceMenus> interfaceMenus_;
     UsbDmxInterface* usb_ = nullptr;
     LptOutput* lpt_ = nullptr;
@@ -319,8 +323,6 @@ private:
     // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.
     std::unique_ptr<KeyboardServices> noKeyboard_;
     std::unique_ptr<KeyboardKeys> keys_;
-    CycleEnvironment cycleEnv_;
-    std::unique_ptr<Engine> engine_;
     bool engineStarted_ = false;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};

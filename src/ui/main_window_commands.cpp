@@ -284,7 +284,7 @@ void MainWindow::onRun() {
     if (!engineStarted_) {
         engineStarted_ = true;
         state_.paused = false;
-        if (options_.startTimer && !engine_->StartEngine()) {
+        if (options_.startTimer && !show_.engine().StartEngine()) {
             logStatistic("Engine timer could not be started.");
         }
         runButton_->setText(QStringLiteral("Stop"));

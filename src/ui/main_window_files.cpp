@@ -32,7 +32,7 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     read.insert = insert;
     read.fromOpenDialog = fromOpenDialog;
     ProjectReadInfo info;
-    if (!LoadProject(path, read, table_, records_, &info)) {
+    if (!show_.loadProject(path, read, &info)) {
         if (refused) {
             *refused = !info.refusal.empty();
         }
@@ -47,12 +47,9 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
         }
     }
     rebuildList(info, insert);
-    publishDjButtons();
     if (outputWindow_) {
         outputWindow_->refreshOutputTips();
     }
-    // Time Reloaders measure from the moment the project was read.
-    reloader_->setProjectLoadTime(clock_->localTime());
     if (!info.statisticText.empty()) {
         logStatistic(info.statisticText);
     }
@@ -60,14 +57,13 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
 }
 
 void MainWindow::publishDjButtons() {
-    djButtons_.with(
-        [this](std::array<DjButton, kDjButtons>& buttons, int&) { buttons = records_.djButtons; });
+    show_.publishDjButtons();
 }
 
 bool MainWindow::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
-    return SaveProject(path, table_, records_);
+    return show_.saveProject(path);
 }
 
 void MainWindow::onNewProject() {

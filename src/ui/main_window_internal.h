@@ -11,6 +11,7 @@
 
 #include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "platform/null_devices.h"
 #include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin::main_window {
@@ -41,21 +42,8 @@ inline std::string rowCaption(int number, int kind) {
     return buffer;
 }
 
-// A driver without interfaces and a port opener without ports: the menus of a program that runs
-// without USB-DMX512 or parallel-port hardware support.
-class NoFtdiDriver final : public FtdiDriver {
-public:
-    FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
-        out.clear();
-        return kFtdiOk;
-    }
-    FtdiStatus open(int, std::unique_ptr<FtdiDevice>&) override { return kFtdiDeviceNotFound; }
-};
-
-class NoParallelPorts final : public ParallelPortOpener {
-public:
-    std::unique_ptr<ParallelPort> open(std::int32_t) override { return nullptr; }
-};
+using tarvolin::NoFtdiDriver;
+using tarvolin::NoParallelPorts;
 
 inline std::string withoutQuotes(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '"'), text.end());

@@ -174,14 +174,12 @@ void MainWindow::onRequest(std::intptr_t w, std::intptr_t selector) {
                 return;
             }
             if (w == 0x6E || w == 0x6B || w == 0x6D) {
-                if (w == 0x6E && options_.djRequest) {
-                    options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
+                if (w == 0x6E) {
+                    onDjRequest(static_cast<int>(w), static_cast<int>(selector));
                 }
                 return;
             }
-            if (options_.djRequest) {
-                options_.djRequest(static_cast<int>(w), 2);
-            }
+            onDjRequest(static_cast<int>(w), 2);
             return;
         case 3:
             if (w == 0x53) {
@@ -205,9 +203,7 @@ void MainWindow::onRequest(std::intptr_t w, std::intptr_t selector) {
             return;
         case 1:
         case 2:
-            if (options_.djRequest) {
-                options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
-            }
+            onDjRequest(static_cast<int>(w), static_cast<int>(selector));
             return;
         default: {
             // Refresh the scene column of row w from its entry's target.

@@ -71,26 +71,18 @@ void MainWindow::runTimingTest() {
     const std::int64_t before = clock_->counter();
     clock_->sleepMs(20);
     const double elapsed = clock_->counterToMs(clock_->counter() - before);
-    int mode = kOutputMode256;
-    if (elapsed < 17.0 || elapsed > 23.0) {
-        mode = kOutputMode380;
-        if (interfaceEnabled_ != 0) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "This Windows has bad timing. Is used standard bigger latency. Time per "
-                          "20 is %3.2f ms",
-                          elapsed);
-            if (config_.warningsOn) {
-                QueueMessage(text, "Windows Timing");
-            }
-            logStatistic(std::string(text) + "\n");
+    if ((elapsed < 17.0 || elapsed > 23.0) && interfaceEnabled_ != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "This Windows has bad timing. Is used standard bigger latency. Time per "
+                      "20 is %3.2f ms",
+                      elapsed);
+        if (config_.warningsOn) {
+            QueueMessage(text, "Windows Timing");
         }
+        logStatistic(std::string(text) + "\n");
     }
-    if (config_.outputMode != 0) {
-        mode = config_.outputMode;
-    }
-    engine_->SetOutputMode(mode);
-    log_.AppendStatistic("Real Run Mode =", mode);
+    log_.AppendStatistic("Real Run Mode =", show_.chooseOutputMode(elapsed));
 }
 
 void MainWindow::buildDmxMenus() {
@@ -98,20 +90,17 @@ void MainWindow::buildDmxMenus() {
     const InterfaceList* list = options_.devices->interfaceList();
     static const InterfaceList kNoInterfaces{};
     if (!usb_) {
-        noFtdi_ = std::make_unique<NoFtdiDriver>();
-        ownUsb_ = std::make_unique<UsbDmxInterface>(*noFtdi_, *clock_);
-        usb_ = ownUsb_.get();
+        // Devices without USB support: the show's interface, which finds none.
+        usb_ = show_.usb();
         list = nullptr;
     }
     lpt_ = options_.devices->lptOutput();
     if (!lpt_) {
-        noPorts_ = std::make_unique<NoParallelPorts>();
-        ownLpt_ = std::make_unique<LptOutput>(*noPorts_);
-        lpt_ = ownLpt_.get();
+        lpt_ = show_.lpt();
         lpt_->SelectLptPort(config_.parallelPort);
     }
     interfaceMenus_ = std::make_unique<InterfaceMenus>(
-        *usb_, [this](OutputMode mode, int) { engine_->SetOutputMode(mode); });
+        *usb_, [this](OutputMode mode, int) { show_.engine().SetOutputMode(mode); });
     interfaceMenus_->Build(list ? *list : kNoInterfaces, state_.outputMode.load());
     dmxMenus_->showMenus(*interfaceMenus_, *lpt_);
 }
@@ -141,15 +130,11 @@ void MainWindow::initialise() {
     blackoutButton_->setToolTip(QStringLiteral("Set DMX output to OFF"));
     // 6, 7: the start-up log and the configuration.
     startLog_ = "START";
-    if (ReadConfig(options_.programDirectory, config_) == ConfigReadResult::Missing) {
+    if (show_.readConfig() == ConfigReadResult::Missing) {
         startLog_ += "Config don't exist.\n";
     }
     // The keypad as hot keys and the LED signals, as configured (every lit lamp is put out).
     keys_->startUp();
-    if (config_.outputMode > 4) {
-        config_.outputMode = 0;
-    }
-    log_.setInterval(config_.statisticsInterval);
     if (config_.statisticsInterval != 0 && config_.statisticsInterval < 5) {
         userMessages().inform("Statistic is fast!", "Statistic");
     }
@@ -165,6 +150,7 @@ void MainWindow::initialise() {
     interfaceEnabled_ = options_.devices->openInterfaces(config_);
     // 10: the Audio Setting window, hidden, lists the sound devices and opens the sound input.
     createAudioWindow();
+    show_.applyAnalysisConfig();
     if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
         ApplyConfigToAnalysis(config_, *gain);
     }
@@ -261,15 +247,16 @@ void MainWindow::shutDown() {
     storeToolTipEdit();
     // The sound choices the configuration keeps are those of the Audio Setting window.
     takeAudioChoices();
-    if (SaveProject(options_.programDirectory + "/" + kLastProjectName, table_, records_) &&
-        audioWindow_) {
+    if (show_.saveProject(options_.programDirectory + "/" + kLastProjectName) && audioWindow_) {
         emit shutDownStep(QStringLiteral("config.dat"));
+        // Everything else the configuration keeps is taken from the show as it runs now.
+        show_.collectConfig();
         WriteConfig(options_.programDirectory, config_);
     }
     char values[160];
     std::snprintf(values, sizeof values, "S.Card=%d, Input=%d, InputVol=%d, AutoVol=%d, Mode=%d",
                   config_.soundDevice, config_.inputLine, config_.inputVolume, config_.autoVolume,
-                  config_.outputMode);
+                  show_.configuredMode());
     log_.AppendStatisticText("Config at the end: ", values);
     emit shutDownStep(QStringLiteral("placement"));
     StoreWindowPlacementOf(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
@@ -289,7 +276,7 @@ void MainWindow::shutDown() {
     bus_->shutDown();
     emit shutDownStep(QStringLiteral("devices"));
     options_.devices->switchDmxInputOff();
-    engine_->stop();
+    show_.engine().stop();
     clock_->sleepMs(30);
     options_.devices->parallelPortOff();
 }

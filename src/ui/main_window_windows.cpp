@@ -82,7 +82,9 @@ void MainWindow::onDmxFrame(const Message& message) {
         options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
     }
     if (sceneWindow_) {
-        sceneWindow_->onDmxFrame(received, records_.receiveFirst, static_cast<int>(message.lParam));
+        // The frame holds the receive window in use at its own channels.
+        sceneWindow_->onDmxFrame(received, usb_ ? usb_->input.receiveFirst.load() : 1,
+                                 static_cast<int>(message.lParam));
     }
     // The cycle's slot loop reads the frame while it holds the table's lock.
     auto guard = table_.lock();

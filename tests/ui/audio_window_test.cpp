@@ -69,7 +69,7 @@ protected:
         devices.sound = sound.get();
         devices.ftdi = ftdi.get();
         devices.player = &player;
-        runtime = std::make_unique<DesktopRuntime>(clock, "", devices);
+        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         return startWindowOver(*runtime);
     }
     AudioSettingsDialog& audio() { return *window->audioWindow(); }

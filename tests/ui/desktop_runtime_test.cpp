@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/wave_capture.h"
 #include "dmx/dmx_messages.h"
 #include "dmx/interface_menus.h"
 #include "persistence/config_file.h"
@@ -78,7 +79,7 @@ protected:
             offeredSamples = static_cast<int>(samples.size());
             return sound->addCard({"Demo track", std::nullopt, 0, ""});
         };
-        runtime = std::make_unique<DesktopRuntime>(clock, std::move(demoTrack), devices);
+        runtime = std::make_unique<DesktopRuntime>(clock, folder, std::move(demoTrack), devices);
     }
     // The main window over the runtime, initialised.
     MainWindow& startOverRuntime() { return startWindowOver(*runtime); }
@@ -223,7 +224,7 @@ TEST_F(DesktopRuntimeTest, TheSoundInputFallsBackToTheDefaultCardAndSaysSo) {
         EXPECT_EQ(startSound(config), c.queued);
         EXPECT_EQ(startLog, c.log);
         EXPECT_EQ(sound->openCard(), c.recordingCard);
-        EXPECT_EQ(runtime->capture().recording(), c.recordingCard >= 0);
+        EXPECT_EQ(runtime->show().capture()->recording(), c.recordingCard >= 0);
         const bool fellBack = c.recordingCard != 1;
         EXPECT_EQ(config.soundDevice, fellBack ? 0 : 1) << "what config.dat keeps at the end";
         EXPECT_EQ(config.inputLine, fellBack ? 0 : 1);
@@ -246,7 +247,7 @@ TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
     EXPECT_TRUE(runtime->playingDemoTrack());
     EXPECT_EQ(offeredSamples, 22050);
     EXPECT_EQ(sound->openCard(), 0) << "the offered track is the only card";
-    EXPECT_TRUE(runtime->capture().recording());
+    EXPECT_TRUE(runtime->show().capture()->recording());
 
     // A track that cannot be read leaves the program without input and says why.
     makeRuntime(0, {}, file("missing.wav"));
@@ -266,14 +267,15 @@ TEST_F(DesktopRuntimeTest, AFrameSendWaitingForTheWindowGivesUpWhenTheInputStops
     const std::array<std::uint8_t, 512> frame{7};
     std::atomic<bool> returned{false};
     std::thread input([&] {
-        runtime->send(kMsgDmxInFrame, reinterpret_cast<std::intptr_t>(frame.data()), 512);
+        runtime->show().dmxMessages().send(kMsgDmxInFrame,
+                                           reinterpret_cast<std::intptr_t>(frame.data()), 512);
         returned = true;
     });
     while (static_cast<QtMessageBus&>(window->bus()).pending() == 0)
         std::this_thread::yield();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!returned && std::chrono::steady_clock::now() < deadline) {
-        runtime->cancelPendingSend();
+        runtime->show().dmxMessages().cancelPendingSend();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(returned) << "the send still waits for the window thread";
@@ -308,7 +310,7 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
     EXPECT_EQ(sound->selections().back(), std::make_pair(0, 0));
 
     // The watch switched to the reserve input on its own and says so.
-    ASSERT_TRUE(runtime->capture().selectRecordInput(1));
+    ASSERT_TRUE(runtime->show().capture()->selectRecordInput(1));
     window->bus().post(Message{kMsgFailure, 4, 1, {}, nullptr});
     QApplication::processEvents();
     MessageBox* box = window->inputBox();

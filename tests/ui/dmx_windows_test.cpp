@@ -48,7 +48,7 @@ protected:
         RuntimeDevices devices;
         devices.sound = sound.get();
         devices.ftdi = ftdi.get();
-        runtime = std::make_unique<DesktopRuntime>(clock, "", devices);
+        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         startWindowOver(*runtime);
         ASSERT_EQ(window->interfaceEnabled(), 1);
     }

@@ -447,7 +447,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDev
     ScriptedSoundDevices sound({});
     RuntimeDevices parts;
     parts.sound = &sound;
-    DesktopRuntime runtime(clock, "", parts);
+    DesktopRuntime runtime(clock, folder, "", parts);
     {
         DesktopOptions options = fixtureOptions();
         options.devices = &runtime;

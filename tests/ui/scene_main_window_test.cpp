@@ -8,8 +8,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <filesystem>
 
+#include "dmx/interface_menus.h"
+#include "dmx/windows/receiving_channels_dialog.h"
 #include "engine/processing_tick.h"
 #include "scenes/scene_files.h"
 #include "scenes/windows/scene_window.h"
@@ -158,7 +161,11 @@ TEST_F(SceneMainWindowTest, ReceivedDmxFramesReachTheCheckedWindow) {
     window->sceneSettingAction()->trigger();
     SceneWindow& scene = *window->sceneWindow();
     scene.dmxInBox().setChecked(true);
-    window->records().receiveFirst = 5;
+    // The receive window as the "Set channels receiving" window sets it.
+    window->onChannelWindowCommand(InterfaceMenus::kInChannels);
+    window->receivingWindow()->countEdit().setText(QStringLiteral("2"));
+    window->receivingWindow()->firstEdit().setText(QStringLiteral("5"));
+    window->receivingWindow()->okButton().click();
     DmxUniverse frame{};
     frame.fill(17);
     window->bus().send(Message{kMsgDmxFrame, 0, 2, {}, frame.data()});

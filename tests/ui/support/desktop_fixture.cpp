@@ -76,10 +76,7 @@ DesktopOptions DesktopFixture::fixtureOptions(const std::string& commandLine) {
 MainWindow& DesktopFixture::startWindowOver(DesktopRuntime& runtime) {
     DesktopOptions options = fixtureOptions();
     options.devices = &runtime;
-    options.stages = &runtime.stages();
-    options.shared = &runtime.shared();
     makeWindow(std::move(options));
-    runtime.setBus(&window->bus());
     window->initialise();
     return *window;
 }

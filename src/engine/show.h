@@ -1,0 +1,226 @@
+// A running show: everything the desktop program and tarvolin-cli need to play one — the symptom
+// table and the project records, the engine state and its cycle, "config.dat", the statistics
+// log, the sound capture with its analysis and no-signal watch, the USB-DMX512, parallel-port and
+// network outputs, DMX input, the Time Reloader's host and the DJ buttons — assembled once, so
+// both programs wire them the same way. Devices come in through the platform interfaces, time
+// through the engine clock. The programs' windows or command lines drive it; nothing here opens
+// a dialog.
+//
+// Threads: the methods are the window thread's (the thread that built the show) unless they say
+// otherwise; the cycle and the device threads reach the program only through the attached bus.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "audio/analysis_events.h"
+#include "audio/audio_analysis.h"
+#include "dmx/interface_list.h"
+#include "dmx/speed_limit.h"
+#include "engine/bus_relay.h"
+#include "engine/dj_button_bank.h"
+#include "engine/engine.h"
+#include "engine/engine_state.h"
+#include "engine/production_stages.h"
+#include "engine/statistics_log.h"
+#include "persistence/config_file.h"
+#include "persistence/project_file.h"
+#include "symptoms/shared_detector_state.h"
+#include "symptoms/slot_loop.h"
+#include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_bus_host.h"
+#include "symptoms/time_reloader_rule.h"
+
+namespace tarvolin {
+
+class FtdiDriver;
+class LptOutput;
+class NetworkOutputs;
+class ParallelPortOpener;
+class SoundDevices;
+class SoundPlayer;
+class UsbDmxInterface;
+class WaveCapture;
+
+// The machine's devices a show works over; it does not own them and they must outlive it. Every
+// one may be missing.
+struct ShowDevices {
+    SoundDevices* sound = nullptr;        // null: no capture
+    FtdiDriver* ftdi = nullptr;           // null: no USB-DMX512 output
+    ParallelPortOpener* ports = nullptr;  // null: no parallel port
+    SoundPlayer* player = nullptr;        // null: the latency test plays no tone
+    // Where the cycle takes its sound from instead of the capture (a file in simulated time);
+    // null: the capture, or silence without one.
+    AudioBlockSource* audio = nullptr;
+};
+
+// How a Time Reloader's project switch reaches the program.
+enum class ReloadRoute {
+    // Through the attached bus: the window thread asks the question and opens the project.
+    Messages,
+    // On the cycle thread at once, the question answered Yes (programs without windows).
+    Direct,
+};
+
+class Show final : private AnalysisEvents {
+public:
+    Show(EngineClock& clock, std::string programDirectory, ShowDevices devices = {},
+         ReloadRoute reload = ReloadRoute::Messages);
+    ~Show() override;
+    Show(const Show&) = delete;
+    Show& operator=(const Show&) = delete;
+
+    // The bus the cycle's and devices' messages go to from now on (null: dropped). Before the
+    // cycle starts or after it stopped.
+    void attachBus(MessageBus* bus) { relay_.attach(bus); }
+    // Called after every project the Direct route opened, with the path and whether it opened.
+    void setDirectReloadReport(std::function<void(const std::string&, bool)> report) {
+        directReport_ = std::move(report);
+    }
+
+    // --- Start-up, in this order (each step only what the show itself owns) -------------------
+    // Reads "config.dat" (a missing file leaves the defaults) and applies what the start of the
+    // program takes from it: the statistics interval. Returns the read's result.
+    ConfigReadResult readConfig();
+    // Applies a configuration given by the caller instead of the file (render's --config).
+    void useConfig(const ConfigData& config);
+    // The parallel port and the USB-DMX512 interfaces of the configuration; returns the number
+    // of interfaces opened (0 when OUT 1 could not be opened). The output stays switched off.
+    int openOutputs();
+    // The analysis' input volume, automatic gain, equaliser, level threshold and no-signal
+    // watch as configured.
+    void applyAnalysisConfig();
+    // Opens the configured sound input, falling back to the default card (the configured card
+    // and line become 0); problems go to `queue` and `startLog`. Returns true when recording.
+    using QueueMessageFn = std::function<void(const std::string& text, const std::string& title)>;
+    bool startSound(const QueueMessageFn& queue, std::string& startLog);
+    // The output mode of a measured 20 ms sleep: 2 (20 ms) between 17 and 23 ms, else 1 (30 ms);
+    // a configured mode replaces it. Sets the cycle's mode and period and returns the mode.
+    int chooseOutputMode(double measuredMs);
+    // The engine tables as at start-up: slot averages and the symptom table's start values.
+    void resetTables();
+    // The USB output on with the interfaces openOutputs found (the last start-up step).
+    void enableOutput(int interfaces);
+
+    // --- Shut-down ---------------------------------------------------------------------------
+    // The configuration as the show leaves it: every field the show owns taken from the state
+    // in use (output mode, interfaces and their windows, DMX input, parallel port, statistics,
+    // analysis and watch). The sound choices of the audio settings are the caller's.
+    ConfigData& collectConfig();
+    // N = 0, DMX input off, the cycle stopped (a running one ends first), the parallel port
+    // released; the USB interfaces are closed by the destructor.
+    void stopDevices();
+
+    // --- Projects ----------------------------------------------------------------------------
+    // Reads a project into the table and records (see LoadProject) and records its load time
+    // for the Time Reloaders.
+    bool loadProject(const std::string& path, const ProjectReadOptions& options,
+                     ProjectReadInfo* info = nullptr);
+    bool saveProject(const std::string& path);
+    // The DJ buttons of the records to the cycle's bank (after a project was read or cleared).
+    void publishDjButtons();
+    // The project's DMX IN window as the input uses it now, into the records the project file
+    // stores.
+    void storeReceiveWindow();
+
+    // --- DJ buttons --------------------------------------------------------------------------
+    // A toggle request for button `index` (0..23): it becomes the current button and switches
+    // on or off; every other button goes off. A button without a file stays off. Returns the
+    // project file to open when a project button was switched on (it is then left off), else "".
+    std::string toggleDjButton(int index);
+    // The step request: the first switched-on button plays its next chase step in the next cycle.
+    void stepDjButton();
+
+    // --- Parts -------------------------------------------------------------------------------
+    EngineClock& clock() { return clock_; }
+    const std::string& programDirectory() const { return programDirectory_; }
+    SymptomTable& table() { return table_; }
+    SymptomRowStates& rowStates() { return rowStates_; }
+    ProjectRecords& records() { return records_; }
+    EngineState& state() { return state_; }
+    DjButtonBank& djButtons() { return djButtons_; }
+    ConfigData& config() { return config_; }
+    // The output mode "config.dat" asked for at start-up (0: the timing test decided).
+    int configuredMode() const { return configuredMode_; }
+    StatisticsLog& log() { return log_; }
+    SharedDetectorState& shared() { return shared_; }
+    AudioAnalysis& analysis() { return analysis_; }
+    // Null without a sound device.
+    WaveCapture* capture() { return capture_.get(); }
+    SoundPlayer* soundPlayer() { return devices_.player; }
+    // Null without an FTDI driver; the list holds what openOutputs found.
+    UsbDmxInterface* usb() { return usb_.get(); }
+    const InterfaceList& interfaces() const { return interfaces_; }
+    // Null without a parallel-port opener.
+    LptOutput* lpt() { return lpt_.get(); }
+    SpeedTables& speedTables() { return speed_; }
+    // Art-Net and sACN; the show owns what it is given. Before the cycle starts.
+    void setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs);
+    NetworkOutputs* networkOutputs() { return network_.get(); }
+    CycleStages& stages() { return *stages_; }
+    // Runs the cycle with other stages than the show's own (tests that script the analysis or
+    // the output). Before the cycle starts.
+    void useStages(CycleStages& stages);
+    // What the cycle runs with; a program that drives the cycle itself (render, tests on a
+    // manual clock) calls ProcessingTick(state(), environment()).
+    CycleEnvironment& environment() { return env_; }
+    Engine& engine() { return *engine_; }
+    MessageBus& bus() { return relay_; }
+    // How the DMX driver reaches the attached bus (its reports and received frames).
+    DmxMessageSink& dmxMessages() { return relay_; }
+    // The Debug Info rows the analysis and the slot loop publish into (null: none). While no
+    // cycle runs.
+    void setDebugRows(DebugInfoRows* rows);
+
+    // Window thread, about once a second: a sound device that broke is reported and opened
+    // again (see WaveCapture::superviseDevice).
+    void superviseDevices();
+
+    // The "Reserve Audio Input" command and the no-signal box's Cancel.
+    void chooseReserveInput(bool on) { analysis_.chooseReserveInput(on); }
+    void returnToMainInput();
+
+private:
+    // AnalysisEvents: cycle thread; queues only.
+    void postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) override;
+    void appendStatisticText(const char* first, const char* second) override;
+    void rebuildStages();
+    bool openDirectly(const std::string& path);
+
+    EngineClock& clock_;
+    std::string programDirectory_;
+    ShowDevices devices_;
+    BusRelay relay_;
+
+    SymptomTable table_;
+    SymptomRowStates rowStates_;
+    ProjectRecords records_;
+    EngineState state_;
+    DjButtonBank djButtons_;
+    ConfigData config_;
+    int configuredMode_ = 0;
+    StatisticsLog log_;
+    SharedDetectorState shared_;
+
+    std::unique_ptr<WaveCapture> capture_;
+    AudioAnalysis analysis_;
+    std::unique_ptr<AudioBlockSource> captureBlocks_;
+    std::unique_ptr<UsbDmxInterface> usb_;
+    InterfaceList interfaces_;
+    std::unique_ptr<LptOutput> lpt_;
+    SpeedTables speed_;  // the speed window edits them, the cycle limits with them
+    std::unique_ptr<NetworkOutputs> network_;
+    std::unique_ptr<ProductionStages> stages_;
+    CycleStages* stagesOverride_ = nullptr;
+
+    std::unique_ptr<MessageBusReloaderHost> busReloader_;
+    std::unique_ptr<DirectTimeReloaderHost> directReloader_;
+    std::function<void(const std::string&, bool)> directReport_;
+
+    CycleEnvironment env_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace tarvolin
