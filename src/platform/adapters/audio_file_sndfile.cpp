@@ -19,9 +19,13 @@ std::string failure(const std::string& path, const std::string& reason) {
     return "Cannot read audio file \"" + path + "\": " + reason;
 }
 
+// Rounded to the nearest step (halves away from zero) and clipped to 16 bits. Written without a
+// library call: it runs for every sample of the file.
 std::int16_t toSample(float x) {
-    const float scaled = std::nearbyint(x * 32768.0f);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    float y = x * 32768.0f;
+    y = y > -32768.0f ? y : -32768.0f;  // NaN gives -32768 through here, never a conversion of NaN
+    y = y < 32767.0f ? y : 32767.0f;
+    return static_cast<std::int16_t>(static_cast<int>(y + (y >= 0.0f ? 0.5f : -0.5f)));
 }
 
 class SndfileStream final : public AudioFileStream {
