@@ -58,7 +58,8 @@ public:
 
     void cycle() {
         makeMusic();
-        RunSlotLoop(table_, environment_);
+        table_.takeEdits();
+        RunSlotLoop(table_.cycleData(), environment_);
         shared_->tempo.clearCycleMarks();
         shared_->tempo.clearBpmExpMark();
         prevSpectrum_ = spectrum_;

@@ -83,12 +83,11 @@ void BM_SlotLoop54(benchmark::State& state) {
     int cycle = 0;
     for (auto _ : state) {
         ++counter;
-        RunSlotLoop(*table, environment);
-        {
-            auto t = table->lock();
-            UpdateSlotDisplay(*t, display);
-            UpdateSlotAverages(*t, averages, ++cycle);
-        }
+        table->takeEdits();
+        SymptomTableData& t = table->cycleData();
+        RunSlotLoop(t, environment);
+        UpdateSlotDisplay(t, display);
+        UpdateSlotAverages(t, averages, ++cycle);
         benchmark::DoNotOptimize(work->data());
         work->fill(0);
     }

@@ -3,11 +3,22 @@
 include(GoogleTest)
 
 # The Qt headers most windows and window tests include: parsing them is most of the time a window
-# source takes to compile, so each build parses them once. (No such header for the Qt-free tests:
-# GCC 12 then reports false array-bounds warnings inside the standard library, for a small gain.)
+# source takes to compile, so each build parses them once. (The Qt-free tests gain little from
+# precompiled headers.)
 set(TARVOLIN_QT_PCH <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout>
     <QGroupBox> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QMouseEvent> <QPainter>
     <QPushButton> <QSlider> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
+
+# tarvolin_qt_pch_warnings(<target>): for targets built with the precompiled headers. GCC 12 loses
+# track of which code in a precompiled header is the standard library's and then reports its own
+# false array-bounds and string-overread warnings about std::string inside it; the address
+# sanitizer builds still catch real out-of-bounds accesses.
+function(tarvolin_qt_pch_warnings target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread
+            -Wno-stringop-overflow)
+    endif()
+endfunction()
 
 # tarvolin_reuse_ui_test_pch(<target>): lets a window test program use the precompiled headers of
 # the window tests. They belong to a small object library of their own, so one test program that
@@ -22,8 +33,10 @@ function(tarvolin_reuse_ui_test_pch target)
         add_library(${holder} OBJECT ${source})
         tarvolin_test_usage(${holder} ui)
         target_precompile_headers(${holder} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${TARVOLIN_QT_PCH})
+        tarvolin_qt_pch_warnings(${holder})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${holder})
+    tarvolin_qt_pch_warnings(${target})
 endfunction()
 
 # What a test program of a kind compiles and links with; the precompiled headers' holder gets the
@@ -31,7 +44,9 @@ endfunction()
 function(tarvolin_test_usage target kind)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(kind STREQUAL "ui")
-        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core GTest::gtest GTest::gmock GTest::gtest_main)
+        # Qt Test delivers keys and clicks as the window system does, shortcuts included.
+        find_package(Qt6 REQUIRED COMPONENTS Test)
+        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core Qt6::Test GTest::gtest GTest::gmock GTest::gtest_main)
         # The source tree as a definition: a second ENVIRONMENT entry would not survive the list
         # splitting of the discovered tests' properties.
         target_compile_definitions(${target} PRIVATE TARVOLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -294,11 +294,10 @@ int commandRender(const Args& args) {
             frames.endRow();
         }
         if (analysisCsv.isOpen()) {
-            {
-                auto guard = table.lock();
-                for (int s = 1; s <= slots; ++s)
-                    outputs[static_cast<std::size_t>(s - 1)] = guard->entry(s).output();
-            }
+            // The renderer runs the cycle on this thread, so the cycle's own table is at hand.
+            const SymptomTableData& running = table.cycleData();
+            for (int s = 1; s <= slots; ++s)
+                outputs[static_cast<std::size_t>(s - 1)] = running.entry(s).output();
             const TempoTracker& bpm3 = show->shared().tempo.bpm3;
             AnalysisCsvRow row;
             row.cycle = k;

@@ -31,8 +31,10 @@
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
+#include "platform/user_messages.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/time_reloader_bus_host.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin::cli {
@@ -77,6 +79,16 @@ public:
         if (message.id == kMsgFailure) {
             reportFailure(message.wParam);
             return 0;
+        }
+        if (message.id == kMsgReloadNotice) {
+            // The next project is read here, on the main thread, and handed to the cycle.
+            return HandleReloadMessage(
+                message, show_.table(), userMessages(), [this](const std::string& path) {
+                    const bool opened = show_.loadProject(path, ProjectReadOptions{});
+                    std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                                 opened ? "switched to" : "could not open", path.c_str());
+                    return opened;
+                });
         }
         if (message.id != kMsgCycleDone)
             return 0;
@@ -217,13 +229,9 @@ int commandRun(const Args& args) {
     ShowDevices parts;
     parts.sound = &devices;
     parts.ftdi = &dmx->driver();
-    // A Time Reloader opens its next project from the cycle thread; without windows its
-    // question is answered Yes and written to standard error.
-    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
-    show.setDirectReloadReport([](const std::string& path, bool opened) {
-        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                     opened ? "switched to" : "could not open", path.c_str());
-    });
+    // A Time Reloader's question and project switch come to the main thread as messages;
+    // without windows the question is answered Yes and written to standard error.
+    Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
     RunHandler handler(show);
     QueuedMessageBus bus(handler);
     show.attachBus(&bus);

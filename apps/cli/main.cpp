@@ -6,6 +6,7 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "version/program_version.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: tarvolin-cli <command> [options]\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
     std::fprintf(out, "\n'tarvolin-cli <command> --help' describes a command.\n");
+    std::fprintf(out, "'tarvolin-cli --version' prints the version.\n");
 }
 
 }  // namespace
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         printUsage(stdout);
+        return tarvolin::cli::kExitOk;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("tarvolin-cli %s\n", tarvolin::programVersion());
         return tarvolin::cli::kExitOk;
     }
     tarvolin::cli::Args args(argv + 2, argv + argc);

@@ -1,7 +1,7 @@
-// tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl]: the desktop program. It opens the
-// project given on the command line, or the last project of the previous run; on the very first
-// run (no last project yet) --first-project names the project to start with, so a new user sees
-// a show at once.
+// tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl] (or --help, --version): the desktop
+// program. It opens the project given on the command line, or the last project of the previous
+// run; on the very first run (no last project yet) --first-project names the project to start
+// with, so a new user sees a show at once.
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
@@ -19,10 +19,12 @@
 #include "engine/program_directory.h"
 #include "platform/adapters/x11_keyboard.h"
 #include "platform/clock.h"
+#include "platform/program_assets.h"
 #include "ui/desktop_runtime.h"
 #include "ui/desktop_url_opener.h"
 #include "ui/main_window.h"
 #include "ui/qt_user_messages.h"
+#include "version/program_version.h"
 
 namespace {
 // A termination signal (logging out, `kill`) closes the window as its close box would, so the
@@ -33,9 +35,45 @@ void onTerminate(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
+
+const char kHelp[] =
+    "Usage: tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl]\n"
+    "The desktop program of Tarvolin, the sound-to-light DMX512 controller: it listens to the\n"
+    "music at a sound card input and drives the lights of PROJECT.tvl, or of the project the\n"
+    "previous run ended with.\n"
+    "\n"
+    "Options:\n"
+    "  --home DIR            keep config.dat, last.tvl and statistic.txt in DIR (default:\n"
+    "                        $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
+    "  --first-project FILE  the project to open on the very first run, while there is no\n"
+    "                        last.tvl yet (default: the installed demo show)\n"
+    "  --help                print this help and exit\n"
+    "  --version             print the version and exit\n"
+    "\n"
+    "Qt's own options (such as -platform offscreen) are accepted as well.\n";
+
+// --help and --version are answered before the window system is reached, so they work on a
+// machine without a display.
+std::optional<int> answerInformationOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--home" || argument == "--first-project") {
+            ++i;
+        } else if (argument == "--help" || argument == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (argument == "--version") {
+            std::printf("tarvolin %s\n", tarvolin::programVersion());
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answerInformationOptions(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
     // Qt takes the user's locale for the C library too; the statistics log and the timing texts
     // are written with printf formats and must keep their decimal point whatever the locale.
@@ -52,9 +90,6 @@ int main(int argc, char** argv) {
             home = arguments[++i].toStdString();
         } else if (argument == QLatin1String("--first-project") && i + 1 < arguments.size()) {
             firstProject = arguments[++i].toStdString();
-        } else if (argument == QLatin1String("--help")) {
-            std::puts("usage: tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl]");
-            return 0;
         } else if (project.empty()) {
             project = argument.toStdString();
         }
@@ -66,6 +101,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Without --first-project an installed program starts with the demo show it ships.
+    if (firstProject.empty())
+        firstProject = tarvolin::findProgramAsset("demo/demo.tvl");
     if (project.empty() && !firstProject.empty() &&
         !QFileInfo::exists(QString::fromStdString(tarvolin::ProgramFile("last.tvl")))) {
         project = firstProject;

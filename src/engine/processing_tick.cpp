@@ -121,6 +121,9 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
     SymptomWiring& wiring = env.symptoms;
     if (!wiring.table)
         return;
+    // The window side's edits and a project read off the cycle thread arrive here, as a ready
+    // table.
+    wiring.table->takeEdits();
     EvaluationContext context;
     context.analysis = &state.analysis;
     context.spectrum = &state.spectrum;
@@ -139,7 +142,7 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
     loop.evaluators = wiring.evaluators;
     loop.rows = wiring.rows;
     loop.cycleCounter = &state.cycleCounter;
-    RunSlotLoop(*wiring.table, loop);
+    RunSlotLoop(wiring.table->cycleData(), loop);
 }
 
 // The tempo trackers' once-per-cycle marks end with the slot loop; the speed limit then sees
@@ -155,8 +158,7 @@ void limitSpeed(EngineState& state, CycleEnvironment& env) {
 void resetPlayer(CycleEnvironment& env) {
     if (!env.symptoms.table)
         return;
-    SymptomTable::Guard table = env.symptoms.table->lock();
-    ResetPlayState(table->player().playState);
+    ResetPlayState(env.symptoms.table->cycleData().player().playState);
 }
 
 // Plays `chase` through entry 55 with the chase flags and factor 1.0; returns the step reached.
@@ -164,8 +166,7 @@ std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const 
                                std::uint8_t level) {
     if (!env.symptoms.table)
         return 1;
-    SymptomTable::Guard table = env.symptoms.table->lock();
-    SymptomSlot& player = table->player();
+    SymptomSlot& player = env.symptoms.table->cycleData().player();
     player.params[kModeFlags] = static_cast<float>(kChaseMode | kInvertedOutput);
     ApplySlotOutput(player, chase, level, 1.0f, state.workUniverse,
                     state.periodMs.load(std::memory_order_relaxed));
@@ -173,8 +174,7 @@ std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const 
 }
 
 // The DJ button switched last, when it is on and the scene window does not play its scene solo.
-// What the stage needs is copied out under the bank's lock so that the lock is never held
-// together with the symptom table's.
+// What the stage needs is copied out under the bank's lock, which is held only for the copy.
 void applyDjButton(EngineState& state, CycleEnvironment& env) {
     if (!env.djButtons)
         return;
@@ -307,8 +307,7 @@ void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
         state.slotDisplay.fill(0);
         return;
     }
-    SymptomTable::Guard table = env.symptoms.table->lock();
-    UpdateSlotDisplay(*table, state.slotDisplay);
+    UpdateSlotDisplay(env.symptoms.table->cycleData(), state.slotDisplay);
 }
 
 // The results the windows show, published once, then the cycle-done message.
@@ -341,8 +340,8 @@ void publish(EngineState& state, CycleEnvironment& env) {
 void updateSlotAverages(EngineState& state, CycleEnvironment& env) {
     if (!env.symptoms.table)
         return;
-    SymptomTable::Guard table = env.symptoms.table->lock();
-    UpdateSlotAverages(*table, state.slotAverage, state.analysis.cycleCount);
+    UpdateSlotAverages(env.symptoms.table->cycleData(), state.slotAverage,
+                       state.analysis.cycleCount);
 }
 
 // The history the next cycle compares against, the output time, and the frame cleared for the

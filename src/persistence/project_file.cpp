@@ -538,6 +538,7 @@ bool LoadProject(const std::string& path, const ProjectReadOptions& options, Sym
             // Only the appended entries are new; the others stay as the cycle left them.
             for (int e = base + 1; e <= staging->table.count(); ++e) {
                 locked->entry(e) = staging->table.entry(e);
+                locked->entry(e).identity = 0;
             }
             locked->setCount(staging->table.count());
             locked->symptomCounter = staging->table.symptomCounter;

@@ -23,9 +23,10 @@ ReloaderSettings ReloaderSettingsOf(const SymptomSlot& slot, const LocalTime& no
 void ApplyReloaderSettings(SymptomSlot& slot, const ReloaderSettings& settings) {
     slot.params[kSetting1] =
         static_cast<float>(settings.hours * 3600 + settings.minutes * 60 + settings.seconds);
-    slot.params[kW4] = 0.0f;
-    slot.params[kW5] = 1.0f;
-    slot.params[kW6] = settings.incremental ? 1.0f : 0.0f;
+    // The working values are the cycle's: written this way they reach it.
+    slot.setFromWindow(kW4, 0.0f);
+    slot.setFromWindow(kW5, 1.0f);
+    slot.setFromWindow(kW6, settings.incremental ? 1.0f : 0.0f);
     slot.targetName = settings.projectPath;
 }
 

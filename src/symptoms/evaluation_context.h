@@ -13,15 +13,15 @@ namespace tarvolin {
 
 class DebugInfoRows;
 class EngineClock;
-struct SharedDetectorState;  // tempo trackers, band histories, volume rings (defined by their owners)
+struct SharedDetectorState;  // tempo trackers, band histories, volume rings (defined by their
+                             // owners)
 class TimeReloaderHost;      // opens the next project for a Time Reloader (time_reloader_rule.h)
-class TableRelease;          // gives up the table lock around blocking calls (table_release.h)
 
 struct EvaluationContext {
     const AnalysisState* analysis = nullptr;
-    const std::array<float, 256>* spectrum = nullptr;          // this cycle
-    const std::array<float, 256>* prevSpectrum = nullptr;      // bins 1..254 of the previous cycle
-    const std::array<float, 256>* spectrumSnapshot = nullptr;  // whole previous spectrum
+    const std::array<float, 256>* spectrum = nullptr;           // this cycle
+    const std::array<float, 256>* prevSpectrum = nullptr;       // bins 1..254 of the previous cycle
+    const std::array<float, 256>* spectrumSnapshot = nullptr;   // whole previous spectrum
     const std::array<std::int16_t, 512>* audioBlock = nullptr;  // the current sound block
     const DmxUniverse* dmxInput = nullptr;                      // the received DMX IN frame
     DmxUniverse* workUniverse = nullptr;                        // Scene Multipler writes it
@@ -29,12 +29,9 @@ struct EvaluationContext {
     SharedDetectorState* shared = nullptr;
     DebugInfoRows* debugRows = nullptr;  // the Debug Info window's values; may be null
     int periodMs = 20;
-    int slotNumber = 0;  // entry 1..54 of the slot being evaluated
+    int slotNumber = 0;       // entry 1..54 of the slot being evaluated
     float gateFactor = 1.0f;  // gate factor F of this slot (Scene Multipler, Time Reloader)
     TimeReloaderHost* reloader = nullptr;  // none: a Time Reloader only reports the time reached
-    // Set by the slot loop: wrap every call that waits for the window thread in a
-    // ScopedTableRelease (table_release.h).
-    TableRelease* tableRelease = nullptr;
 };
 
 struct SymptomSlot;

@@ -6,52 +6,10 @@
 
 #include "symptoms/slot_output.h"
 #include "symptoms/symptom_catalogue.h"
-#include "symptoms/table_release.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin {
 namespace {
-
-// Gives the guard's lock up for the duration of a blocking call and takes it back. Nested
-// releases (an evaluator that already released the table calls the reloader host) release once.
-class GuardRelease final : public TableRelease {
-public:
-    explicit GuardRelease(SymptomTable::Guard& guard) : guard_(guard) {}
-    void release() override {
-        if (depth_++ == 0)
-            guard_.unlock();
-    }
-    void reacquire() override {
-        if (--depth_ == 0)
-            guard_.relock();
-    }
-
-private:
-    SymptomTable::Guard& guard_;
-    int depth_ = 0;
-};
-
-// Stands between a Time Reloader and the program's host: the project switch waits for the window
-// thread, whose handler replaces the whole table, so it must run with the table lock released.
-// The other requests do not wait and pass straight through.
-class ReleasingReloaderHost final : public TimeReloaderHost {
-public:
-    ReleasingReloaderHost(TimeReloaderHost* inner, EvaluationContext& context)
-        : inner_(inner), context_(context) {}
-    LocalTime projectLoadTime() override { return inner_->projectLoadTime(); }
-    ReloadAnswer askReload(int slotNumber) override { return inner_->askReload(slotNumber); }
-    void reportMissingProject(int slotNumber) override { inner_->reportMissingProject(slotNumber); }
-    bool openProject(const std::string& path) override {
-        // The caller's path may live in the table, which the window thread is about to replace.
-        const std::string copy = path;
-        ScopedTableRelease released(context_);
-        return inner_->openProject(copy);
-    }
-
-private:
-    TimeReloaderHost* inner_;
-    EvaluationContext& context_;
-};
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -84,7 +42,7 @@ int GateCountFromName(const std::string& name) {
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-SlotLoopResult RunSlotLoop(SymptomTable& table, SlotLoopEnvironment& environment) {
+SlotLoopResult RunSlotLoop(SymptomTableData& table, SlotLoopEnvironment& environment) {
     SlotLoopResult result;
     EvaluationContext& context = *environment.context;
     const EvaluatorTable& evaluators =
@@ -98,29 +56,19 @@ SlotLoopResult RunSlotLoop(SymptomTable& table, SlotLoopEnvironment& environment
     DmxUniverse& work = context.workUniverse != nullptr ? *context.workUniverse : scratch;
     const int periodMs = context.periodMs;
 
-    SymptomTable::Guard guard = table.lock();
-    GuardRelease release(guard);
-    TableRelease* const previousRelease = context.tableRelease;
-    TimeReloaderHost* const previousReloader = context.reloader;
-    context.tableRelease = &release;
-    ReleasingReloaderHost reloader(previousReloader, context);
-    if (previousReloader != nullptr)
-        context.reloader = &reloader;
-
     float factor = 1.0f;
     int countdown = 0;
-    // N is read afresh every slot: a failed project switch lets the window thread change the
-    // table while the loop waits.
-    for (int i = 1; i <= guard->count() && i <= kMaxSymptoms; ++i) {
+    const int count = table.count() < kMaxSymptoms ? table.count() : kMaxSymptoms;
+    for (int i = 1; i <= count; ++i) {
         result.slotsVisited = i;
-        SymptomSlot& slot = guard->entry(i);
+        SymptomSlot& slot = table.entry(i);
         const RowState rowState = rowControls ? rows->get(i - 1) : RowState::None;
         if (rowState == RowState::Muted) {
             slot.output() = 0.0f;
             continue;
         }
         if (i >= 2) {
-            const SymptomSlot& gate = guard->entry(i - 1);
+            const SymptomSlot& gate = table.entry(i - 1);
             if (startsWith(gate.targetName, "##")) {
                 const float inForce = factor;
                 factor = (255.0f - gate.output()) / 255.0f;
@@ -145,7 +93,6 @@ SlotLoopResult RunSlotLoop(SymptomTable& table, SlotLoopEnvironment& environment
         } else if (slot.kind == kTimeReloader) {
             slot.output() = 0.0f;
             const float level = factor >= 0.5f ? evaluate(evaluators, slot, context) : 0.0f;
-            // After a successful switch `slot` is the same entry of the new project.
             ApplySlotOutput(slot, level, factor, work, periodMs);
             if (level == kReloadOpenedLevel) {
                 result.endedByReload = true;
@@ -164,9 +111,6 @@ SlotLoopResult RunSlotLoop(SymptomTable& table, SlotLoopEnvironment& environment
             ApplySlotOutput(slot, 255.0f, 1.0f, work, periodMs);
         }
     }
-
-    context.tableRelease = previousRelease;
-    context.reloader = previousReloader;
     return result;
 }
 

@@ -57,21 +57,20 @@ struct SlotLoopEnvironment {
 
 struct SlotLoopResult {
     int slotsVisited = 0;        // slots 1..k the loop reached (muted ones included)
-    bool endedByReload = false;  // a Time Reloader opened the next project and ended the loop
+    bool endedByReload = false;  // a Time Reloader asked for the next project and ended the loop
 };
 
-// Runs slots 1..N into context.workUniverse, holding the table's lock except while an evaluator
-// waits for the window thread through a ScopedTableRelease. Cycle thread.
-SlotLoopResult RunSlotLoop(SymptomTable& table, SlotLoopEnvironment& environment);
+// Runs slots 1..N of the cycle's table into context.workUniverse. Cycle thread.
+SlotLoopResult RunSlotLoop(SymptomTableData& table, SlotLoopEnvironment& environment);
 
 // The list's level bars: entry k = output of slot k + 1, truncated, for all 54 slots.
-// Cycle thread, with the table locked.
+// Cycle thread.
 void UpdateSlotDisplay(const SymptomTableData& table,
                        std::array<std::uint8_t, kMaxSymptoms>& display);
 
 // Running mean of each slot's output since start-up or the last "Reset", over the analysis cycle
 // count `cycleCount` (1 in the first cycle, which sets each average to the slot's output).
-// Index i holds slot i (1..N). Cycle thread, with the table locked.
+// Index i holds slot i (1..N). Cycle thread.
 void UpdateSlotAverages(const SymptomTableData& table, std::array<float, kSymptomEntries>& averages,
                         std::int32_t cycleCount);
 

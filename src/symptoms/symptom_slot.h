@@ -47,6 +47,12 @@ enum SlotParam : int {
     kSerial = 9,
 };
 
+// Whether the cycle owns a param (its running output and working values) rather than the window
+// (the settings a person makes).
+constexpr bool IsCycleParam(int param) {
+    return param == kOutput || (param >= kW4 && param <= kW8);
+}
+
 // Runtime state of the scene/chase player; never saved.
 struct PlayState {
     std::int32_t playStep = 1;
@@ -62,10 +68,22 @@ struct SymptomSlot {
     SceneData scene{};
     ChaseData chase{};
     // File name with extension, a channel number as text, "DMX IN", or a Time Reloader's text.
-    // Texts in memory are UTF-8. The cycle only reads it; the window thread replaces it under the
-    // table lock.
+    // Texts in memory are UTF-8. The cycle only reads it.
     std::string targetName;
     PlayState playState;
+
+    // Which symptom of the list this entry is, across edits that move it; 0 until the table
+    // hands it to the cycle. Never saved: it lets the cycle keep a moved symptom's running state.
+    std::uint32_t identity = 0;
+    // How often the window side wrote each of the params the cycle keeps (output and the working
+    // values W4..W8); a changed count tells the cycle to take the window's value.
+    std::array<std::uint16_t, 10> windowWrites{};
+
+    // Window side: sets one of the cycle's params, e.g. a Time Reloader's answer.
+    void setFromWindow(SlotParam param, float value) {
+        params[param] = value;
+        ++windowWrites[param];
+    }
 
     float& output() { return params[kOutput]; }
     float output() const { return params[kOutput]; }

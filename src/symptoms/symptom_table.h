@@ -1,16 +1,19 @@
 // The fixed table of a project's symptoms and the operations the main window's commands, the
 // project file and the symptom setting window are built from.
 //
-// Threads: the window thread changes the table while the cycle thread reads and writes the
-// outputs, working values and play states. Both sides hold the table's short lock while they touch
-// it: every operation below expects the caller to hold it (they take the data that only a
-// `SymptomTable::Guard` hands out), and the cycle's slot loop holds it while it runs. Never keep
-// the lock across a dialog, a file dialog or a blocking message send: the cycle would wait for a
-// person. Reading a project file under the lock is fine (it is short and never asks anything).
+// Threads: the window side (the window thread, or whichever thread reads a project) edits its own
+// copy under the table's lock; every release of the lock hands a copy of the edited table to the
+// cycle through a small set of preallocated tables. The cycle takes the newest one at the start
+// of a cycle and works on its own copy without any lock, so a window thread that holds the lock
+// (or is stalled while holding it) never delays a cycle. The cycle keeps each symptom's running
+// state (output, working values, play state) across edits that move it; the window's copy of that
+// state is stale and only what setFromWindow writes reaches the cycle.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "symptoms/symptom_slot.h"
@@ -39,35 +42,61 @@ struct SymptomTableData {
 
 class SymptomTable {
 public:
-    // Holds the table's lock for its lifetime and gives access to the contents.
+    // Holds the table's lock for its lifetime and gives access to the window side's copy. The
+    // release hands the edited copy to the cycle.
     class Guard {
     public:
+        ~Guard();
+        Guard(Guard&& other) noexcept;
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        Guard& operator=(Guard&&) = delete;
+
         SymptomTableData& operator*() const { return *data_; }
         SymptomTableData* operator->() const { return data_; }
-        // For the slot loop's blocking calls: give the lock up and take it back. The contents may
-        // have been replaced in between.
-        void unlock() { lock_.unlock(); }
-        void relock() { lock_.lock(); }
-        bool ownsLock() const { return lock_.owns_lock(); }
 
     private:
         friend class SymptomTable;
-        Guard(std::mutex& m, SymptomTableData& d) : lock_(m), data_(&d) {}
-        std::unique_lock<std::mutex> lock_;
+        explicit Guard(SymptomTable& table);
+        SymptomTable* table_;
         SymptomTableData* data_;
     };
 
-    SymptomTable() = default;
+    SymptomTable();
+    ~SymptomTable();
     SymptomTable(const SymptomTable&) = delete;
     SymptomTable& operator=(const SymptomTable&) = delete;
 
-    // Any thread. Blocks only for as long as the other side's short operation.
-    [[nodiscard]] Guard lock() { return Guard(mutex_, data_); }
+    // Any thread but the cycle's. Blocks only while another window-side operation runs.
+    [[nodiscard]] Guard lock() { return Guard(*this); }
+
+    // Cycle thread, once at the start of a cycle: takes the newest edited table, if any, keeping
+    // the running state of every symptom that is still there. Never waits and never allocates.
+    void takeEdits();
+    // Cycle thread: the table the cycle works on.
+    SymptomTableData& cycleData() { return *buffers_[cycle_]; }
 
 private:
+    static constexpr std::uint8_t kFresh = 0x80;
+
+    void publish();  // with mutex_ held
+    void assignIdentities();
+
     std::mutex mutex_;
-    SymptomTableData data_;
+    SymptomTableData edit_;
+    std::uint32_t nextIdentity_ = 1;
+    // Four tables: the one being filled by the window side, the one waiting for the cycle, the
+    // cycle's own and the cycle's spare, which it gives back for the waiting one.
+    std::array<std::unique_ptr<SymptomTableData>, 4> buffers_;
+    std::uint8_t back_ = 0;                 // window side, under mutex_
+    std::atomic<std::uint8_t> waiting_{1};  // index, with kFresh until the cycle takes it
+    std::uint8_t cycle_ = 2, spare_ = 3;    // cycle thread
 };
+
+// Cycle thread: `taken` becomes the table the cycle works on; every symptom of `taken` that
+// `current` holds too (the same identity and kind) keeps its running state from `current`, except
+// the params the window wrote since. The player entry 55 stays as the cycle left it.
+void CarryRunningState(const SymptomTableData& current, SymptomTableData& taken);
 
 // --- Operations (window thread, with the table locked) -----------------------------------------
 

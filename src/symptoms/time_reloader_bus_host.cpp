@@ -5,6 +5,32 @@
 
 namespace tarvolin {
 
+namespace {
+
+bool post(MessageBus& bus, std::intptr_t what, std::intptr_t request) {
+    Message message;
+    message.id = kMsgReloadNotice;
+    message.wParam = what;
+    message.lParam = request;
+    return bus.post(std::move(message));
+}
+
+// The entry of the window side's table that is the symptom `identity`; null when it has gone.
+SymptomSlot* findEntry(SymptomTableData& table, std::intptr_t identity) {
+    for (int n = 1; n <= table.count() && n <= kMaxSymptoms; ++n) {
+        if (table.entry(n).identity == static_cast<std::uint32_t>(identity))
+            return &table.entry(n);
+    }
+    return nullptr;
+}
+
+void showMissingFile(UserMessages& messages) {
+    messages.show(kReloadMissingFile, kReloadMissingFileTitle, MessageIcon::Information,
+                  MessageButtons::Ok);
+}
+
+}  // namespace
+
 void MessageBusReloaderHost::setProjectLoadTime(const LocalTime& time) {
     std::lock_guard lock(mutex_);
     loadTime_ = time;
@@ -15,47 +41,63 @@ LocalTime MessageBusReloaderHost::projectLoadTime() {
     return loadTime_;
 }
 
-ReloadAnswer MessageBusReloaderHost::askReload(int slotNumber) {
-    Message message;
-    message.id = kMsgReloadNotice;
-    message.wParam = slotNumber;
-    message.lParam = kReloadNoticeQuestion;
-    return bus_.post(std::move(message)) ? ReloadAnswer::Pending : ReloadAnswer::No;
+ReloadAnswer MessageBusReloaderHost::askReload(const SymptomSlot& slot, int) {
+    return post(bus_, slot.identity, kReloadNoticeQuestion) ? ReloadAnswer::Pending
+                                                            : ReloadAnswer::No;
 }
 
 void MessageBusReloaderHost::reportMissingProject(int slotNumber) {
-    Message message;
-    message.id = kMsgReloadNotice;
-    message.wParam = slotNumber;
-    message.lParam = kReloadNoticeMissingFile;
-    bus_.post(std::move(message));
+    post(bus_, slotNumber, kReloadNoticeMissingFile);
 }
 
-bool MessageBusReloaderHost::openProject(const std::string& path) {
-    Message message;
-    message.id = kMsgOpenProject;
-    message.text = path;
-    return bus_.send(std::move(message)) != 0;
+ProjectRequest MessageBusReloaderHost::requestProject(const SymptomSlot& slot, int, bool asked) {
+    const bool posted =
+        post(bus_, slot.identity, asked ? kReloadNoticeOpenAsked : kReloadNoticeOpen);
+    return posted ? ProjectRequest::Handed : ProjectRequest::Failed;
 }
 
 std::intptr_t HandleReloadMessage(const Message& message, SymptomTable& table,
-                                  UserMessages& messages) {
+                                  UserMessages& messages,
+                                  const std::function<bool(const std::string&)>& open) {
     if (message.id != kMsgReloadNotice)
         return 0;
-    if (message.lParam == kReloadNoticeMissingFile) {
-        messages.show(kReloadMissingFile, kReloadMissingFileTitle, MessageIcon::Information,
-                      MessageButtons::Ok);
-        return 1;
+    switch (message.lParam) {
+        case kReloadNoticeMissingFile:
+            showMissingFile(messages);
+            return 1;
+        case kReloadNoticeQuestion: {
+            const MessageAnswer answer =
+                messages.show(kReloadQuestion, kReloadQuestionTitle, MessageIcon::Question,
+                              MessageButtons::YesNo);
+            auto guard = table.lock();
+            if (SymptomSlot* slot = findEntry(*guard, message.wParam))
+                applyReloadAnswer(*slot, answer);
+            return 1;
+        }
+        case kReloadNoticeOpen:
+        case kReloadNoticeOpenAsked: {
+            std::string path;
+            {
+                auto guard = table.lock();
+                const SymptomSlot* slot = findEntry(*guard, message.wParam);
+                if (!slot)
+                    return 1;  // the operator removed the reloader meanwhile
+                path = slot->targetName;
+            }
+            if (open && open(path))
+                return 1;
+            {
+                auto guard = table.lock();
+                if (SymptomSlot* slot = findEntry(*guard, message.wParam))
+                    refuseReload(*slot);
+            }
+            if (message.lParam == kReloadNoticeOpenAsked)
+                showMissingFile(messages);
+            return 1;
+        }
+        default:
+            return 0;
     }
-    if (message.lParam != kReloadNoticeQuestion)
-        return 0;
-    const MessageAnswer answer = messages.show(kReloadQuestion, kReloadQuestionTitle,
-                                               MessageIcon::Question, MessageButtons::YesNo);
-    const int entry = static_cast<int>(message.wParam);
-    auto guard = table.lock();
-    if (entry >= 1 && entry <= guard->count())
-        applyReloadAnswer(guard->entry(entry), answer);
-    return 1;
 }
 
 }  // namespace tarvolin

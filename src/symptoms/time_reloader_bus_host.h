@@ -1,10 +1,11 @@
-// The Time Reloader's host for programs whose main window runs on its own thread: the project
-// switch is sent as message 0x510 (the cycle waits while the window thread replaces the table),
-// while the question and the missing-file notice are posted, so the cycle never waits for a
-// person. The window thread answers the posted message with HandleReloadMessage.
+// The Time Reloader's host for programs whose window side runs on its own thread: the question,
+// the missing-file notice and the project switch are all posted, so the cycle never waits. The
+// window side reads the next project into the table (which hands it to the cycle as a ready
+// table) when it handles the posted request, through HandleReloadMessage.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -16,25 +17,28 @@ namespace tarvolin {
 class SymptomTable;
 class UserMessages;
 
-// Posted by a reloader: wParam = the entry number (1..54), lParam = one of the two requests.
+// Posted by a reloader: wParam = the entry's identity (the question, the switch) or number (the
+// notice), lParam = one of the requests.
 inline constexpr std::uint32_t kMsgReloadNotice = 0x511;
 inline constexpr std::intptr_t kReloadNoticeQuestion = 1;
 inline constexpr std::intptr_t kReloadNoticeMissingFile = 2;
+inline constexpr std::intptr_t kReloadNoticeOpen = 3;       // the switch, not confirmed
+inline constexpr std::intptr_t kReloadNoticeOpenAsked = 4;  // the switch the operator confirmed
 
 class MessageBusReloaderHost final : public TimeReloaderHost {
 public:
     explicit MessageBusReloaderHost(MessageBus& bus) : bus_(bus) {}
-    // Window thread, at the end of every project read.
+    // Window side, at the end of every project read.
     void setProjectLoadTime(const LocalTime& time);
 
     // Cycle thread.
     LocalTime projectLoadTime() override;
     // Posts the question and returns Pending; the answer arrives through HandleReloadMessage.
     // When the message cannot be queued the answer is No, so nothing opens unasked.
-    ReloadAnswer askReload(int slotNumber) override;
+    ReloadAnswer askReload(const SymptomSlot& slot, int slotNumber) override;
     void reportMissingProject(int slotNumber) override;
-    // Sends 0x510 with the path; the handler returns 1 when the project was opened.
-    bool openProject(const std::string& path) override;
+    // Posts the switch; Failed when it cannot be queued.
+    ProjectRequest requestProject(const SymptomSlot& slot, int slotNumber, bool asked) override;
 
 private:
     MessageBus& bus_;
@@ -42,11 +46,14 @@ private:
     LocalTime loadTime_;
 };
 
-// Window thread: the handler of kMsgReloadNotice. Asks the question (title "Confirm", Yes/No)
-// or shows the missing-file notice (title "Reloader") through `messages`, without holding the
-// table lock, then hands the answer to the entry if it is still a Time Reloader. Returns 1 when
-// the message was a reload notice.
+// Window side: the handler of kMsgReloadNotice. Asks the question (title "Confirm", Yes/No) or
+// shows the missing-file notice (title "Reloader") through `messages`, without holding the table
+// lock, then hands the answer to the entry if it is still a Time Reloader. A switch opens the
+// entry's project through `open` (the program's project read, which replaces the table); when
+// that fails the entry is refused, and a confirmed reload shows the missing-file notice. Returns 1
+// when the message was a reload notice.
 std::intptr_t HandleReloadMessage(const Message& message, SymptomTable& table,
-                                  UserMessages& messages);
+                                  UserMessages& messages,
+                                  const std::function<bool(const std::string&)>& open);
 
 }  // namespace tarvolin

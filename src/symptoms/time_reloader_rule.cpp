@@ -1,5 +1,6 @@
 #include "symptoms/time_reloader_rule.h"
 
+#include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_slot.h"
 
 namespace tarvolin {
@@ -10,6 +11,8 @@ constexpr float kDay = 86400.0f;
 // W5 after a Yes that came from the window thread: the next evaluation opens the project without
 // asking again, and tells the operator if that fails, as if it had asked itself.
 constexpr float kReloadAnsweredYes = 2.0f;
+// W4 while the next project is being opened off the cycle thread.
+constexpr float kReloadRequested = 2.0f;
 
 float secondsOfDay(const LocalTime& t) {
     return static_cast<float>(t.hour * 3600 + t.minute * 60 + t.second);
@@ -55,14 +58,17 @@ float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context) {
             if (asking && host != nullptr) {
                 // Until a posted question is answered the reloader stays refused, so the cycle
                 // goes on without waiting and no project opens behind the operator's back.
-                refused = host->askReload(context.slotNumber) == ReloadAnswer::Yes ? 0.0f : 1.0f;
+                refused =
+                    host->askReload(slot, context.slotNumber) == ReloadAnswer::Yes ? 0.0f : 1.0f;
             }
             if (refused == 0.0f && host != nullptr) {
-                // The table is replaced during the call, so the path must not be read from the
-                // slot while it happens.
-                const std::string path = slot.targetName;
-                if (host->openProject(path)) {
-                    slot.output() = kReloadOpenedLevel;  // the entry of the new project
+                if (host->requestProject(slot, context.slotNumber, asked) ==
+                    ProjectRequest::Handed) {
+                    // One request per reload: the new project replaces the table, a failure
+                    // refuses the entry from the window side.
+                    refused = kReloadRequested;
+                    ask = 0.0f;
+                    slot.output() = kReloadOpenedLevel;
                     return kReloadOpenedLevel;
                 }
                 if (asked)
@@ -76,14 +82,19 @@ float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context) {
 }
 
 void applyReloadAnswer(SymptomSlot& slot, MessageAnswer answer) {
-    if (slot.kind != 33)
+    if (slot.kind != kTimeReloader)
         return;
     if (answer == MessageAnswer::Yes) {
-        slot.params[kW4] = 0.0f;
-        slot.params[kW5] = kReloadAnsweredYes;
+        slot.setFromWindow(kW4, 0.0f);
+        slot.setFromWindow(kW5, kReloadAnsweredYes);
     } else {
-        slot.params[kW4] = 1.0f;
+        slot.setFromWindow(kW4, 1.0f);
     }
+}
+
+void refuseReload(SymptomSlot& slot) {
+    if (slot.kind == kTimeReloader)
+        slot.setFromWindow(kW4, 1.0f);
 }
 
 void DirectTimeReloaderHost::setProjectLoadTime(const LocalTime& time) {
@@ -96,7 +107,7 @@ LocalTime DirectTimeReloaderHost::projectLoadTime() {
     return loadTime_;
 }
 
-ReloadAnswer DirectTimeReloaderHost::askReload(int) {
+ReloadAnswer DirectTimeReloaderHost::askReload(const SymptomSlot&, int) {
     const MessageAnswer answer = userMessages().show(kReloadQuestion, kReloadQuestionTitle,
                                                      MessageIcon::Question, MessageButtons::YesNo);
     return answer == MessageAnswer::Yes ? ReloadAnswer::Yes : ReloadAnswer::No;
@@ -106,8 +117,8 @@ void DirectTimeReloaderHost::reportMissingProject(int) {
     userMessages().inform(kReloadMissingFile, kReloadMissingFileTitle);
 }
 
-bool DirectTimeReloaderHost::openProject(const std::string& path) {
-    return open_ ? open_(path) : false;
+ProjectRequest DirectTimeReloaderHost::requestProject(const SymptomSlot& slot, int, bool) {
+    return open_ && open_(slot.targetName) ? ProjectRequest::Handed : ProjectRequest::Failed;
 }
 
 }  // namespace tarvolin

@@ -38,41 +38,52 @@ float reloaderTargetSeconds(float setting1, bool incremental, const LocalTime& p
 
 enum class ReloadAnswer { Yes, No, Pending };
 
+// How a request for the next project went.
+enum class ProjectRequest {
+    Handed,  // taken over: the new project reaches the cycle with a later cycle, or the
+             // operator is told it could not be opened
+    Failed,  // it could not be opened (or not be handed over); nothing is pending
+};
+
 // What a reloader needs from the program around the cycle. All methods are called on the cycle
-// thread from inside the slot loop.
+// thread from inside the slot loop and never wait for another thread.
 class TimeReloaderHost {
 public:
     virtual ~TimeReloaderHost() = default;
     // The local time at which the current project was last opened.
     virtual LocalTime projectLoadTime() = 0;
-    // Puts the reload question (kReloadQuestion, Yes/No) to the operator for entry `slotNumber`.
-    // Must not wait for a person: a host that can answer at once (headless) returns Yes or No;
-    // a desktop host posts the question to the window thread, returns Pending, and later hands
-    // the answer to applyReloadAnswer on the window thread under the table lock.
-    virtual ReloadAnswer askReload(int slotNumber) = 0;
-    // Tells the operator that the project file could not be opened (kReloadMissingFile). Must
-    // not wait for a person.
+    // Puts the reload question (kReloadQuestion, Yes/No) to the operator for `slot` (entry
+    // `slotNumber`). A host that can answer at once (headless) returns Yes or No; a desktop host
+    // posts the question to the window thread, returns Pending, and the window side later hands
+    // the answer to applyReloadAnswer.
+    virtual ReloadAnswer askReload(const SymptomSlot& slot, int slotNumber) = 0;
+    // Tells the operator that the project file could not be opened (kReloadMissingFile).
     virtual void reportMissingProject(int slotNumber) = 0;
-    // Opens the project at `path` on the window thread (message 0x510) and waits until it is
-    // loaded or has failed. The slot loop holds the table lock when this is called: the host
-    // releases it for the wait, so the window thread can replace the table, and takes it back
-    // before returning. True when the new project is in the table.
-    virtual bool openProject(const std::string& path) = 0;
+    // Asks for the project named by `slot`'s targetName to be opened, read off the cycle thread
+    // and handed to the cycle as a ready table. `asked`: the operator confirmed this reload, so a
+    // failure is reported to them. A host that hands the request over returns Handed and deals
+    // with a failure itself (the entry is then refused through setFromWindow).
+    virtual ProjectRequest requestProject(const SymptomSlot& slot, int slotNumber, bool asked) = 0;
 };
 
-// One evaluation of the reload rule for `slot` (entry context.slotNumber). Returns 128 after the
-// next project was opened (the slot now belongs to it), otherwise 255 once the reload time is
-// reached and 0 before. Nothing runs while the gate factor is below 0.5.
+// One evaluation of the reload rule for `slot` (entry context.slotNumber). Returns 128 in the
+// cycle that handed the next project over (the slot loop ends: the project is going away),
+// otherwise 255 once the reload time is reached and 0 before. Nothing runs while the gate factor
+// is below 0.5.
 float evaluateTimeReloader(SymptomSlot& slot, EvaluationContext& context);
 
-// The operator's answer to a pending question, on the window thread under the table lock: Yes
+// The operator's answer to a pending question, on the window side under the table lock: Yes
 // lets the next evaluation open the project (and report a failure), No keeps the reloader quiet.
 // An entry that is no longer a reloader is left alone.
 void applyReloadAnswer(SymptomSlot& slot, MessageAnswer answer);
+// The window side could not open the project a reloader asked for: the reloader stays quiet until
+// the next start or "Reset".
+void refuseReload(SymptomSlot& slot);
 
-// A host for programs without windows: questions go to userMessages() at once (the headless
-// receiver logs them to standard error and answers Yes), and projects open through `open`,
-// called on the cycle thread.
+// A host for the renderer, which runs the cycle on its own thread in simulated time: questions go
+// to userMessages() at once (the headless receiver logs them to standard error and answers Yes),
+// and projects open through `open` at once, so a rendered show switches at the same cycle every
+// time. Live programs use a host that reads the project off the cycle thread.
 class DirectTimeReloaderHost final : public TimeReloaderHost {
 public:
     explicit DirectTimeReloaderHost(std::function<bool(const std::string&)> open)
@@ -81,9 +92,9 @@ public:
     void setProjectLoadTime(const LocalTime& time);
 
     LocalTime projectLoadTime() override;
-    ReloadAnswer askReload(int slotNumber) override;
+    ReloadAnswer askReload(const SymptomSlot& slot, int slotNumber) override;
     void reportMissingProject(int slotNumber) override;
-    bool openProject(const std::string& path) override;
+    ProjectRequest requestProject(const SymptomSlot& slot, int slotNumber, bool asked) override;
 
 private:
     std::function<bool(const std::string&)> open_;

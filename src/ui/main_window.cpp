@@ -5,21 +5,29 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "dmx/speed_limit.h"
 #include "engine/production_stages.h"
 #include "platform/clock.h"
 #include "platform/keyboard_services.h"
+#include "platform/user_messages.h"
 #include "ui/dmx_menus.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
+#include "ui/notice_area.h"
 #include "ui/qt_message_bus.h"
 #include "ui/symptom_list_delegate.h"
 #include "ui/symptom_list_model.h"
@@ -80,6 +88,7 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
         options_.keyboard = noKeyboard_.get();
     }
     keys_ = std::make_unique<KeyboardKeys>(*options_.keyboard, config_, *bus_);
+    connect(keys_.get(), &KeyboardKeys::tempoTapped, this, &MainWindow::tapTempo);
     show_.setDebugRows(&debugRows_);
     // From here on the cycle's and the devices' messages reach this window.
     show_.attachBus(bus_.get());
@@ -141,60 +150,104 @@ void MainWindow::buildControls() {
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setShowGrid(false);
+    list_->setWordWrap(false);
     list_->verticalHeader()->hide();
-    list_->verticalHeader()->setDefaultSectionSize(18);
+    // Rows and columns follow the font: the kind names are never elided, the level bars take
+    // what the window gives the last column.
+    const QFontMetrics metrics = list_->fontMetrics();
+    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     list_->horizontalHeader()->setHighlightSections(false);
-    list_->setGeometry(du(6, 7, 275, 267));
-    list_->horizontalHeader()->setMinimumSectionSize(16);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setColumnWidth(0, 16);
-    list_->setColumnWidth(1, 140);
-    list_->setColumnWidth(2, 150);
+    list_->horizontalHeader()->setMinimumSectionSize(metrics.height());
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    int longestKind = 0;
+    for (const SymptomKindInfo& info : kSymptomCatalogue) {
+        longestKind = std::max(
+            longestKind,
+            metrics.horizontalAdvance(QStringLiteral("00. ") + QString::fromUtf8(info.name)));
+    }
+    const int cellPadding = 2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    list_->setColumnWidth(0, metrics.height() + 4);
+    list_->setColumnWidth(1, longestKind + cellPadding);
+    list_->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMM.ch")));
     list_->horizontalHeader()->setStretchLastSection(true);
+    list_->setMinimumHeight(10 * list_->verticalHeader()->defaultSectionSize());
     connect(list_, &QTableView::doubleClicked, this, [this] { onSetup(); });
     // The list repaints a changed bar's whole cell: measured against repainting only the strip
     // between the old and the new value, the many small regions cost more than they save.
 
+    notices_ = new NoticeArea(central);
+
     auto* symptoms = new QGroupBox(QStringLiteral("Modification of Music Attributes"), central);
-    symptoms->setGeometry(du(6, 280, 214, 69));
     auto* program = new QGroupBox(QStringLiteral("Program "), central);
-    program->setGeometry(du(225, 280, 56, 69));
+    auto* symptomGrid = new QGridLayout(symptoms);
+    auto* programColumn = new QVBoxLayout(program);
 
-    kinds_ = new QComboBox(central);
+    kinds_ = new QComboBox(symptoms);
     kinds_->setObjectName(QStringLiteral("kindList"));
-    kinds_->setGeometry(du(13, 295, 150, 12));
     kinds_->setMaxVisibleItems(24);
+    kinds_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-    auto button = [&](const char* caption, const char* name, QRect where,
+    auto button = [&](QWidget* parent, const char* caption, const char* name,
                       void (MainWindow::*slot)()) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), central);
+        auto* b = new QPushButton(QString::fromUtf8(caption), parent);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(where);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    auto* add = button("+ Add", "add", du(167, 294, 47, 15), &MainWindow::onAdd);
+    symptomGrid->addWidget(kinds_, 0, 0, 1, 3);
+    auto* add = button(symptoms, "+ Add", "add", &MainWindow::onAdd);
     add->setDefault(true);
-    button("- Remove", "remove", du(13, 311, 47, 15), &MainWindow::onRemove);
-    button("Reset", "reset", du(64, 311, 47, 15), &MainWindow::onReset);
-    button("Copy", "copy", du(115, 311, 47, 15), &MainWindow::onCopy);
-    button("Move Up", "moveUp", du(167, 311, 47, 15), &MainWindow::onMoveUp);
-    button("Remove All", "removeAll", du(13, 328, 47, 15), &MainWindow::onRemoveAll);
-    button("Scene Reset", "sceneReset", du(64, 328, 47, 15), &MainWindow::onSceneReset);
-    button("Setup", "setup", du(115, 328, 47, 15), &MainWindow::onSetup);
-    button("Move Down", "moveDown", du(167, 328, 47, 15), &MainWindow::onMoveDown);
-    runButton_ = button("RUN", "run", du(232, 294, 41, 15), &MainWindow::onRun);
-    fixedButton_ = button("Fixed DMX", "fixedDmx", du(232, 311, 41, 15), &MainWindow::onFixedDmx);
-    blackoutButton_ = button("Blackout", "blackout", du(232, 328, 41, 15), &MainWindow::onBlackout);
+    symptomGrid->addWidget(add, 0, 3);
+    symptomGrid->addWidget(button(symptoms, "- Remove", "remove", &MainWindow::onRemove), 1, 0);
+    symptomGrid->addWidget(button(symptoms, "Reset", "reset", &MainWindow::onReset), 1, 1);
+    symptomGrid->addWidget(button(symptoms, "Copy", "copy", &MainWindow::onCopy), 1, 2);
+    symptomGrid->addWidget(button(symptoms, "Move Up", "moveUp", &MainWindow::onMoveUp), 1, 3);
+    symptomGrid->addWidget(button(symptoms, "Remove All", "removeAll", &MainWindow::onRemoveAll), 2,
+                           0);
+    symptomGrid->addWidget(button(symptoms, "Scene Reset", "sceneReset", &MainWindow::onSceneReset),
+                           2, 1);
+    symptomGrid->addWidget(button(symptoms, "Setup", "setup", &MainWindow::onSetup), 2, 2);
+    symptomGrid->addWidget(button(symptoms, "Move Down", "moveDown", &MainWindow::onMoveDown), 2,
+                           3);
+    runButton_ = button(program, "RUN", "run", &MainWindow::onRun);
+    fixedButton_ = button(program, "Fixed DMX", "fixedDmx", &MainWindow::onFixedDmx);
+    blackoutButton_ = button(program, "Blackout", "blackout", &MainWindow::onBlackout);
+    // The program buttons keep one width whatever their changing captions say.
+    int programWidth = 0;
+    for (const char* caption :
+         {"RUN", "Stop", "Run", "Fixed DMX", "Run DMX", "Blackout", "DMX ON"}) {
+        programWidth = std::max(
+            programWidth, runButton_->fontMetrics().horizontalAdvance(QString::fromUtf8(caption)));
+    }
+    for (QPushButton* b : {runButton_, fixedButton_, blackoutButton_}) {
+        b->setMinimumWidth(programWidth + 4 * b->fontMetrics().averageCharWidth());
+        programColumn->addWidget(b);
+    }
+    programColumn->addStretch(1);
 
     status1_ = new QLabel(central);
-    status1_->setGeometry(du(9, 349, 217, 7));
     status2_ = new QLabel(central);
-    status2_->setGeometry(du(236, 349, 51, 7));
 
-    central->setMinimumSize(du(0, 0, 287, 360).size());
-    resize(du(0, 0, 287, 360).size() + QSize(0, 24));
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(symptoms, 1);
+    commands->addWidget(program, 0);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(status1_, 1);
+    statusRow->addWidget(status2_, 0);
+    auto* column = new QVBoxLayout(central);
+    column->addWidget(list_, 1);
+    column->addWidget(notices_, 0);
+    column->addLayout(commands, 0);
+    column->addLayout(statusRow, 0);
+
+    // The first size shows the whole first columns and a useful part of the level bars.
+    const int listWidth = list_->columnWidth(0) + list_->columnWidth(1) + list_->columnWidth(2) +
+                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")) +
+                          list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth();
+    const QSize wanted = central->sizeHint().expandedTo(
+        QSize(listWidth + column->contentsMargins().left() + column->contentsMargins().right(), 0));
+    resize(wanted.width(), wanted.height() + 16 * list_->verticalHeader()->defaultSectionSize());
 }
 
 void MainWindow::buildMenus() {
@@ -237,15 +290,13 @@ void MainWindow::buildMenus() {
     addAction(sceneAction_);
     buildAudioMenu();
     buildMonitoringMenus();
+    buildTempoMenu();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();
 
-    // Escape closes the window like its close box; Enter adds the chosen kind ("+ Add" is the
-    // window's default button).
-    auto* escape = new QAction(this);
-    escape->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(escape, &QAction::triggered, this, &QWidget::close);
-    addAction(escape);
+    // Escape is left to what is open (a drop-down, a dialog): as a shortcut of this window it
+    // also fired while the kind list was open and ended the show. Enter adds the chosen kind
+    // ("+ Add" is the window's default button).
     // Function keys reach the main window from every window of the program: F3 opens the audio
     // settings, F5..F12 toggle DJ buttons 1..8 (F10 included, which the platform treats as a
     // system key).
@@ -289,6 +340,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         w = 0x6A;
     } else if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma) {
         w = 0x6E;
+    } else if (key->key() == Qt::Key_Slash) {
+        if (!key->isAutoRepeat())
+            tapTempo();
+        return true;
     } else if (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus) {
         // Keypad plus raises the system volume, minus lowers it; held, they keep stepping.
         keys_->stepVolume(key->key() == Qt::Key_Plus);
@@ -306,6 +361,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A running show is only ended on purpose; stopped or paused, the window closes at once.
+    if (!shutDownDone_ && engineStarted_ && !state_.paused.load() &&
+        userMessages().show("The show is running. Stop the show and quit?", "Tarvolin",
+                            MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes) {
+        event->ignore();
+        return;
+    }
     shutDown();
     QMainWindow::closeEvent(event);
 }

@@ -55,8 +55,10 @@ class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
 class EngineClock;
+class ManualBpmWindow;
 class QtMessageBus;
 class SymptomListModel;
+class NoticeArea;
 struct SharedDetectorState;
 struct WebAddresses;
 
@@ -175,6 +177,8 @@ public:
         return queued_;
     }
     bool watchdogRunning() const { return watchdog_.isActive(); }
+    // The start-up notices (missing hardware, first start) the window shows without a box.
+    NoticeArea& noticeArea() { return *notices_; }
     bool engineStarted() const { return engineStarted_; }
     MessageBox* errorBox() const { return errorBox_; }
     MessageBox* inputBox() const { return inputBox_; }
@@ -201,6 +205,13 @@ public:
     void onInfoBar();
     void onOutputWindow();
     void onBasicCalculations();
+    // "Manual BPM": the window is created once and shown again after.
+    void onManualBpm();
+    ManualBpmWindow* manualBpmWindow() const { return manualBpmWindow_; }
+    // True while BPM III follows the tempo of the Manual BPM window.
+    bool manualTempoInUse() const;
+    // A tap of "Beat / Start", from the tap key whether or not the window shows.
+    void tapTempo();
     void onWindowsLayout(WindowLayout layout);
     InfoBar* infoBar() const { return infoBar_; }
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
@@ -347,6 +358,8 @@ private:
     // rows the cycle publishes into while that window is open.
     DebugInfoRows debugRows_;
     InfoBar* infoBar_ = nullptr;
+    ManualBpmWindow* manualBpmWindow_ = nullptr;
+    QAction* manualBpmAction_ = nullptr;
     DmxOutputWindow* outputWindow_ = nullptr;
     DebugInfoWindow* debugWindow_ = nullptr;
     QAction* infoBarAction_ = nullptr;
@@ -358,6 +371,9 @@ private:
     // The Audio Setting window: its menu item, its creation with the sound input of start-up,
     // its choices taken into the configuration at shut-down, the latency figures on it.
     void buildAudioMenu();
+    void buildTempoMenu();
+    // "Setup" on a Time Reloader row: its Reload Project Setting dialog. False for other kinds.
+    bool openReloaderSetting(int row);
     void createAudioWindow();
     void takeAudioChoices();
     void showCycleOnAudioWindow(const CycleReport& report);
@@ -372,6 +388,7 @@ private:
     QPushButton* blackoutButton_ = nullptr;
     QLabel* status1_ = nullptr;
     QLabel* status2_ = nullptr;
+    NoticeArea* notices_ = nullptr;
 };
 
 }  // namespace tarvolin

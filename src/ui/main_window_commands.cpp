@@ -199,6 +199,9 @@ void MainWindow::onSetup() {
         userMessages().inform("You must select symtpom from Active Music Symptoms.", "Setup");
         return;
     }
+    if (openReloaderSetting(r)) {
+        return;
+    }
     if (!closeSettingFirst(-1)) {
         return;
     }

@@ -42,10 +42,10 @@ std::intptr_t MainWindow::handleMessage(const Message& message) {
         case kMsgDmxFrame:
             onDmxFrame(message);
             return 0;
-        case kMsgOpenProject:
-            return loadProject(message.text, false, false) ? 1 : 0;
         case kMsgReloadNotice:
-            return HandleReloadMessage(message, table_, userMessages());
+            return HandleReloadMessage(
+                message, table_, userMessages(),
+                [this](const std::string& path) { return loadProject(path, false, false); });
         default:
             return 0;
     }

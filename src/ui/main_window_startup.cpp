@@ -23,8 +23,10 @@
 #include "ui/info_bar.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
+#include "ui/notice_area.h"
 #include "ui/process_priority.h"
 #include "ui/qt_message_bus.h"
+#include "ui/startup_notices.h"
 #include "ui/symptom_list_model.h"
 #include "ui/window_layouts.h"
 #include "ui/window_placement.h"
@@ -41,11 +43,13 @@ void MainWindow::QueueMessage(const std::string& text, const std::string& title)
 
 void MainWindow::showQueuedMessages() {
     messageTimer_.stop();
-    // The list is taken first: a box's own event loop must not show the same message again.
+    // The start-up's notices go to the window's notice area and the statistics log, not into
+    // boxes: without a sound card or an interface the window is usable at once.
     const auto messages = std::move(queued_);
     queued_.clear();
     for (const auto& [text, title] : messages) {
-        userMessages().inform(text, title);
+        notices_->addNotice(q(title), q(text));
+        log_.AppendStatisticText("Notice: " + title + ": ", text);
     }
 }
 
@@ -119,6 +123,10 @@ void MainWindow::onDmxMenuCommand(int command) {
 }
 
 void MainWindow::initialise() {
+    // Information boxes of the start-up (a first start without config.dat, a missing sound card
+    // or interface) become notices; questions still ask.
+    StartupNoticeCollector notices(
+        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); });
     // 2: the window placement of the last run.
     if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
                                 kWindowPosMain)) {

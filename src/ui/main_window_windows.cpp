@@ -175,7 +175,10 @@ void MainWindow::showCycleOnMonitors(const CycleReport& report) {
     if (infoBar_) {
         // The tempo counts only while BPM III has a calibre.
         const double bpm = report.bpm3Quality > 0.0f ? report.bpm3Tempo : 0.0;
-        infoBar_->showCycle(report, FormatCycleTexts(state_, report, bpm));
+        CycleTexts texts = FormatCycleTexts(state_, report, bpm);
+        if (manualTempoInUse())
+            texts.bpm += " (manual)";
+        infoBar_->showCycle(report, texts);
     }
     if (outputWindow_) {
         outputWindow_->refreshOutputBars(report.sentFrame);

@@ -154,10 +154,8 @@ TEST_F(CycleSymptomsTest, TimeReloaderEndsTheLoopButManualStagesStillRun) {
 }
 
 TEST_F(CycleSymptomsTest, DjChasePlaysThroughThePlayerEntryAndRestartsIt) {
-    {
-        auto t = table.lock();
-        t->player().playState.playStep = 5;
-    }
+    // The player is the cycle's own; this test is the cycle's thread.
+    table.cycleData().player().playState.playStep = 5;
     dj.with([](auto& buttons, int& current) {
         DjButton& b = buttons[2];
         b.active = 1;
@@ -173,9 +171,9 @@ TEST_F(CycleSymptomsTest, DjChasePlaysThroughThePlayerEntryAndRestartsIt) {
     tick();
     int playerStep = 0;
     {
-        auto t = table.lock();
-        EXPECT_EQ(t->player().modeFlags(), kChaseMode | kInvertedOutput);
-        playerStep = t->player().playState.playStep;
+        const SymptomSlot& player = table.cycleData().player();
+        EXPECT_EQ(player.modeFlags(), kChaseMode | kInvertedOutput);
+        playerStep = player.playState.playStep;
     }
     EXPECT_EQ(playerStep, 1);  // restarted, not going on from step 5
     EXPECT_EQ(sent()[0], 90);

@@ -243,8 +243,10 @@ struct HoldBlackoutCase {
     std::vector<Step> steps;
 };
 
-class HoldBlackoutTest : public CycleTest,
-                         public ::testing::WithParamInterface<HoldBlackoutCase> {};
+// The parameter interface comes first: the fixture is large, and the sanitizer cannot follow a
+// base that sits far from the start of the object.
+class HoldBlackoutTest : public ::testing::WithParamInterface<HoldBlackoutCase>,
+                         public CycleTest {};
 
 TEST_P(HoldBlackoutTest, SendsTheExpectedFrames) {
     symptoms.frame = [this](DmxUniverse& work) {
@@ -322,7 +324,9 @@ void PrintTo(const EarlyRuleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EarlyRuleTest : public CycleTest, public ::testing::WithParamInterface<EarlyRuleCase> {};
+// The parameter interface comes first: the fixture is large, and the sanitizer cannot follow a
+// base that sits far from the start of the object.
+class EarlyRuleTest : public ::testing::WithParamInterface<EarlyRuleCase>, public CycleTest {};
 
 TEST_P(EarlyRuleTest, OnlyACycleWellAheadOfItsDeadlineKeepsItsFrame) {
     const EarlyRuleCase& c = GetParam();
@@ -394,7 +398,9 @@ struct UsbOffCase {
     int expectedSleepMs;
 };
 
-class UsbOffTest : public CycleTest, public ::testing::WithParamInterface<UsbOffCase> {};
+// The parameter interface comes first: the fixture is large, and the sanitizer cannot follow a
+// base that sits far from the start of the object.
+class UsbOffTest : public ::testing::WithParamInterface<UsbOffCase>, public CycleTest {};
 
 TEST_P(UsbOffTest, SleepsPeriodMinusTen) {
     state.outputMode.store(static_cast<OutputMode>(GetParam().mode));

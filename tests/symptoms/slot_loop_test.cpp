@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/manual_clock.h"
 #include "symptoms/symptom_catalogue.h"
-#include "symptoms/table_release.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin {
@@ -36,9 +33,15 @@ float marksOutput(SymptomSlot& slot, EvaluationContext&) {
     return 77.0f;
 }
 
+// The slot loop works on the cycle's own table, which these tests hold directly.
+struct CycleTable {
+    SymptomTableData data;
+    SymptomTableData* lock() { return &data; }
+};
+
 class SlotLoopTest : public ::testing::Test {
 protected:
-    SlotLoopTest() : table(std::make_unique<SymptomTable>()) {
+    SlotLoopTest() : table(std::make_unique<CycleTable>()) {
         scriptedCalls = 0;
         evaluators[kScripted] = scripted;
         evaluators[kSubmaster] = marksOutput;  // must never run: the loop reads the slider
@@ -72,7 +75,7 @@ protected:
     }
     SlotLoopResult run() {
         work.fill(0);
-        return RunSlotLoop(*table, environment);
+        return RunSlotLoop(table->data, environment);
     }
     std::vector<int> channels(int n) const { return {work.begin(), work.begin() + n}; }
     std::vector<int> outputs() {
@@ -83,7 +86,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<SymptomTable> table;
+    std::unique_ptr<CycleTable> table;
     EvaluatorTable evaluators{};
     DmxUniverse work{};
     EvaluationContext context;
@@ -223,42 +226,33 @@ TEST_F(SlotLoopTest, TimeReloaderRunsOnlyWithAnOpenGateAndEndsTheLoopAt128) {
     EXPECT_EQ(outputs(), (std::vector<int>{255, 128, 5}));  // slot 3 was not reached
 }
 
-// Opens the "next project" the way the window thread does: on its own thread, under the table
-// lock, replacing the whole table.
-class WindowThreadReloadHost final : public TimeReloaderHost {
+// Takes every request for the next project over at once, as the program's host does when it
+// posts the request to the window side.
+class RecordingReloadHost final : public TimeReloaderHost {
 public:
-    explicit WindowThreadReloadHost(SymptomTable& table) : table_(table) {}
     LocalTime projectLoadTime() override { return {}; }
-    ReloadAnswer askReload(int) override { return ReloadAnswer::Yes; }
+    ReloadAnswer askReload(const SymptomSlot&, int) override { return ReloadAnswer::Yes; }
     void reportMissingProject(int) override { ++missing; }
-    bool openProject(const std::string& path) override {
-        opened = path;
-        auto load = std::async(std::launch::async, [this] {
-            auto t = table_.lock();
-            ClearTableForProjectRead(*t);
-            for (int row = 0; row < 3; ++row) {
-                AddSymptom(*t, row, kAuto);
-                t->row(row).scene[static_cast<std::size_t>(10 + row)] = 255;
-            }
-        });
-        // Had the loop kept the table locked, the load could not finish.
-        loadedWhileWaiting = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-        return loadedWhileWaiting;
+    ProjectRequest requestProject(const SymptomSlot& slot, int slotNumber, bool asked) override {
+        requests.push_back({slot.targetName, slotNumber, asked});
+        return ProjectRequest::Handed;
     }
 
-    std::string opened;
-    bool loadedWhileWaiting = false;
+    struct Request {
+        std::string path;
+        int slotNumber;
+        bool asked;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests;
     int missing = 0;
-
-private:
-    SymptomTable& table_;
 };
 
-TEST_F(SlotLoopTest, ProjectSwitchRunsWithTheTableReleasedAndEndsTheLoop) {
+TEST_F(SlotLoopTest, DueReloaderHandsTheSwitchOverOnceAndEndsTheLoop) {
     ManualClock clock(LocalTime{2026, 12, 18, 5, 12, 0, 0, 0});
     AnalysisState analysis;
     analysis.cycleCount = 50;
-    WindowThreadReloadHost host(*table);
+    RecordingReloadHost host;
     context.clock = &clock;
     context.analysis = &analysis;
     context.reloader = &host;
@@ -269,44 +263,22 @@ TEST_F(SlotLoopTest, ProjectSwitchRunsWithTheTableReleasedAndEndsTheLoop) {
         auto t = table->lock();
         t->entry(1).params[kSetting1] = 30;
         t->entry(2).params[kSetting1] = 12 * 3600;  // noon: already past
+        t->entry(3).params[kSetting1] = 40;
     }
     const SlotLoopResult result = run();
-    EXPECT_EQ(host.opened, "/shows/late.tvl");
-    EXPECT_TRUE(host.loadedWhileWaiting);
+    EXPECT_EQ(host.requests,
+              (std::vector<RecordingReloadHost::Request>{{"/shows/late.tvl", 2, false}}));
     EXPECT_TRUE(result.endedByReload);
-    EXPECT_EQ(context.reloader, &host);  // the loop's own wrapper is gone again
-    // The level 128 went to entry 2 of the new project; nothing after it ran.
+    // The project is going away: nothing after the reloader ran.
     EXPECT_EQ(work[0], 30);
-    EXPECT_EQ(work[11], 128);
-    EXPECT_EQ(work[12], 0);
-    auto t = table->lock();
-    EXPECT_EQ(t->count(), 3);
-    EXPECT_EQ(t->entry(2).output(), 128.0f);
-}
+    EXPECT_EQ(work[1], 128);
+    EXPECT_EQ(work[2], 0);
 
-// An evaluator that releases the table itself and then asks the host for the switch.
-float releasingReloader(SymptomSlot& slot, EvaluationContext& context) {
-    bool opened = false;
-    {
-        ScopedTableRelease released(context);
-        opened = context.reloader->openProject(slot.targetName);
-    }
-    slot.output() = opened ? 128.0f : 255.0f;
-    return slot.output();
-}
-
-TEST_F(SlotLoopTest, NestedReleasesGiveTheLockUpOnceAndTakeItBack) {
-    WindowThreadReloadHost host(*table);
-    context.reloader = &host;
-    evaluators[kTimeReloader] = releasingReloader;
-    build({{"a.sc"}, {"next.tvl", 0, kTimeReloader}, {"c.sc"}});
-    const SlotLoopResult result = run();
-    EXPECT_TRUE(host.loadedWhileWaiting);
-    EXPECT_TRUE(result.endedByReload);
-    EXPECT_EQ(work[11], 128);
-    // The loop left the table unlocked.
-    std::thread other([this] { EXPECT_EQ(table->lock()->count(), 3); });
-    other.join();
+    // Until the new project arrives the reloader asks no more.
+    run();
+    EXPECT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(work[2], 40);
+    EXPECT_EQ(host.missing, 0);
 }
 
 TEST(SlotResults, DisplayTruncatesAndAveragesRunSinceTheLastReset) {

@@ -16,9 +16,9 @@ float fullLevel(SymptomSlot& slot, EvaluationContext&) {
     return 255.0f;
 }
 
-// The window thread edits the list (add, copy, move, rename, remove, clear) while the cycle runs
-// the slot loop and publishes its results on another thread. Under ThreadSanitizer this must
-// report nothing; everywhere it must neither crash nor leave the table inconsistent.
+// The window thread edits the list (add, copy, move, rename, remove, clear) while the cycle takes
+// the edits and runs the slot loop on its own copy on another thread. Under ThreadSanitizer this
+// must report nothing; everywhere it must neither crash nor leave the table inconsistent.
 TEST(SlotLoopThreads, WindowEditsWhileTheCycleRuns) {
     auto table = std::make_unique<SymptomTable>();
     EvaluatorTable evaluators{};
@@ -39,11 +39,13 @@ TEST(SlotLoopThreads, WindowEditsWhileTheCycleRuns) {
         while (!stop.load()) {
             ++counter;
             work->fill(0);
-            RunSlotLoop(*table, environment);
-            auto t = table->lock();
-            UpdateSlotDisplay(*t, display);
-            UpdateSlotAverages(*t, averages, cycles.load() + 1);
-            ApplySlotOutput(t->player(), 255, 1.0f, *work, 20);
+            table->takeEdits();
+            SymptomTableData& t = table->cycleData();
+            RunSlotLoop(t, environment);
+            UpdateSlotDisplay(t, display);
+            UpdateSlotAverages(t, averages, cycles.load() + 1);
+            ApplySlotOutput(t.player(), 255, 1.0f, *work, 20);
+            ASSERT_LE(t.count(), kMaxSymptoms);
             ++cycles;
         }
     });

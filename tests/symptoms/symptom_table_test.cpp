@@ -291,17 +291,110 @@ TEST_F(SymptomTableTest, ClearingsLeaveEveryEntryFree) {
     EXPECT_EQ(t.count(), 0);
 }
 
-TEST(SymptomTableLock, GuardHoldsTheLockUntilItEnds) {
-    auto table = std::make_unique<SymptomTable>();
-    {
-        SymptomTable::Guard guard = table->lock();
-        EXPECT_TRUE(guard.ownsLock());
-        guard.unlock();
-        EXPECT_FALSE(guard.ownsLock());
-        guard.relock();
-        EXPECT_TRUE(AddSymptom(*guard, 0, kAuto));
+// The cycle's side of the hand-over: what it keeps of its running state when it takes an edited
+// table. This test is the cycle's thread.
+class TableHandOverTest : public ::testing::Test {
+protected:
+    TableHandOverTest() : table(std::make_unique<SymptomTable>()) {}
+
+    // A cycle that ran: every symptom's output and working value W4 is 10 x its entry number,
+    // W5 is cleared and its player has moved on.
+    void runCycle() {
+        table->takeEdits();
+        SymptomTableData& running = table->cycleData();
+        for (int n = 1; n <= running.count(); ++n) {
+            running.entry(n).output() = static_cast<float>(10 * n);
+            running.entry(n).params[kW4] = static_cast<float>(10 * n);
+            running.entry(n).params[kW5] = 0.0f;
+            running.entry(n).playState.playStep = n;
+        }
+        running.player().playState.playStep = 7;
     }
-    EXPECT_EQ(table->lock()->count(), 1);
+    const SymptomSlot& cycleEntry(int n) {
+        table->takeEdits();
+        return table->cycleData().entry(n);
+    }
+
+    std::unique_ptr<SymptomTable> table;
+};
+
+TEST_F(TableHandOverTest, EditsReachTheCycleAtItsNextStartAndMovedSymptomsKeepTheirState) {
+    {
+        auto t = table->lock();
+        AddSymptom(*t, 0, kAuto);
+        AddSymptom(*t, 1, kStrobo);
+        AddSymptom(*t, 2, kBassLevelOutput);
+    }
+    EXPECT_EQ(table->cycleData().count(), 0) << "nothing changes before the cycle takes it";
+    runCycle();  // Auto 10, Strobo 20, Bass 30
+    {
+        auto t = table->lock();
+        ASSERT_TRUE(MoveSymptomUp(*t, 2));  // Bass moves above Strobo
+        t->row(0).params[kSetting1] = 150;  // a setting: the window's
+        t->row(0).params[kW4] = 999;        // the cycle's, written by hand: ignored
+    }
+    EXPECT_EQ(cycleEntry(1).setting1(), 150.0f);
+    EXPECT_EQ(cycleEntry(1).params[kW4], 10.0f);
+    EXPECT_EQ(cycleEntry(2).kind, kBassLevelOutput);
+    EXPECT_EQ(cycleEntry(2).output(), 30.0f);
+    EXPECT_EQ(cycleEntry(2).playState.playStep, 3);
+    EXPECT_EQ(cycleEntry(3).kind, kStrobo);
+    EXPECT_EQ(cycleEntry(3).params[kW4], 20.0f);
+    EXPECT_EQ(table->cycleData().player().playState.playStep, 7);
+}
+
+TEST_F(TableHandOverTest, WhatTheWindowWritesForTheCycleAndFreshSymptomsTakeTheWindowsValues) {
+    {
+        auto t = table->lock();
+        AddSymptom(*t, 0, kAuto);
+        AddSymptom(*t, 1, kStrobo);
+        AddSymptom(*t, 2, kTimeReloader);
+    }
+    runCycle();  // W4 10, 20, 30; every ask flag W5 cleared
+    {
+        auto t = table->lock();
+        t->row(2).setFromWindow(kW5, 1.0f);        // a confirmed reloader
+        ResetSymptomDefaults(t->row(1), kStrobo);  // "Reset": starts afresh
+        t->row(0).kind = kStrobo;                  // another kind: afresh too
+        ASSERT_TRUE(CopySymptomRow(*t, 2).done);   // a copy is a symptom of its own
+    }
+    EXPECT_EQ(cycleEntry(1).params[kW4], 0.0f);
+    EXPECT_EQ(cycleEntry(2).params[kW4], 0.0f);
+    EXPECT_EQ(cycleEntry(3).params[kW4], 30.0f);
+    EXPECT_EQ(cycleEntry(3).params[kW5], 1.0f);
+    EXPECT_EQ(cycleEntry(4).kind, kTimeReloader);
+    EXPECT_EQ(cycleEntry(4).params[kW4], 0.0f);
+
+    runCycle();  // the cycle cleared the flag again
+    {
+        auto t = table->lock();
+        t->row(2).setFromWindow(kW5, 1.0f);  // the same value as the window's copy still counts
+    }
+    EXPECT_EQ(cycleEntry(3).params[kW5], 1.0f);
+    EXPECT_EQ(cycleEntry(3).params[kW4], 30.0f);
+}
+
+TEST_F(TableHandOverTest, ManyEditsBetweenTwoCyclesArriveAsTheNewestTable) {
+    for (int i = 0; i < 20; ++i) {
+        auto t = table->lock();
+        AddSymptom(*t, t->count(), kAuto);
+        t->row(t->count() - 1).params[kSetting1] = static_cast<float>(i);
+    }
+    EXPECT_EQ(cycleEntry(20).setting1(), 19.0f);
+    EXPECT_EQ(table->cycleData().count(), 20);
+    {
+        auto t = table->lock();
+        ClearTableForProjectRead(*t);  // another project: nothing of the old one runs on
+        AddSymptom(*t, 0, kAuto);
+    }
+    runCycle();
+    EXPECT_EQ(cycleEntry(1).output(), 10.0f);
+    {
+        auto t = table->lock();
+        ClearTableForProjectRead(*t);
+        AddSymptom(*t, 0, kAuto);
+    }
+    EXPECT_EQ(cycleEntry(1).output(), 0.0f);
 }
 
 }  // namespace

@@ -71,21 +71,19 @@ public:
     int missing = 0;
     std::vector<std::string> opened;
     std::vector<int> askedSlots;
-    SymptomSlot* replaceWith = nullptr;  // what the table holds after a successful open
-    SymptomSlot* table = nullptr;
+    std::vector<bool> confirmed;
 
     LocalTime projectLoadTime() override { return loadTime; }
-    ReloadAnswer askReload(int slot) override {
+    ReloadAnswer askReload(const SymptomSlot&, int slot) override {
         ++questions;
         askedSlots.push_back(slot);
         return answer;
     }
     void reportMissingProject(int) override { ++missing; }
-    bool openProject(const std::string& path) override {
-        opened.push_back(path);
-        if (opens && table != nullptr && replaceWith != nullptr)
-            *table = *replaceWith;
-        return opens;
+    ProjectRequest requestProject(const SymptomSlot& slot, int, bool asked) override {
+        opened.push_back(slot.targetName);
+        confirmed.push_back(asked);
+        return opens ? ProjectRequest::Handed : ProjectRequest::Failed;
     }
 };
 
@@ -242,17 +240,21 @@ TEST_F(TimeReloaderTest, IncrementalTimeCountsFromTheProjectLoad) {
     EXPECT_EQ(tick(), 128);
 }
 
-TEST_F(TimeReloaderTest, AfterTheSwitchTheLevelBelongsToTheNewProjectsEntry) {
-    SymptomSlot next = KindFixture::makeSlot(3, 102, 5);
-    next.targetName = "lamp.sc";
-    host.replaceWith = &next;
-    host.table = &slot;
+TEST_F(TimeReloaderTest, AHandedOverSwitchIsAskedForOnceUntilTheWindowSideRefusesIt) {
     setTime(at(22, 0));
-    slot.params[kSetting1] = seconds(21, 0);
+    confirm(seconds(21, 0));
     EXPECT_EQ(tick(), 128);
-    EXPECT_EQ(slot.kind, 3);
-    EXPECT_EQ(slot.targetName, "lamp.sc");
-    EXPECT_EQ(slot.output(), 128.0f);
+    EXPECT_EQ(host.confirmed, std::vector<bool>{true});
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(tick(), 255);
+    EXPECT_EQ(host.opened.size(), 1u) << "the new project is on its way";
+    // The window side could not open it: the reloader stays quiet until the next start.
+    refuseReload(slot);
+    EXPECT_EQ(tick(), 255);
+    f.analysis.cycleCount = 1;
+    EXPECT_EQ(tick(), 128);
+    EXPECT_EQ(host.confirmed, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.missing, 0) << "the window side tells the operator itself";
 }
 
 TEST_F(TimeReloaderTest, WithoutHostItOnlyReportsTheTime) {
@@ -288,12 +290,15 @@ TEST(DirectTimeReloaderHost, AsksThroughUserMessagesAndOpensThroughItsFunction) 
     host.setProjectLoadTime(at(23, 30));
     EXPECT_EQ(host.projectLoadTime().minute, 30);
 
-    EXPECT_EQ(host.askReload(1), ReloadAnswer::Yes);
+    SymptomSlot slot;
+    EXPECT_EQ(host.askReload(slot, 1), ReloadAnswer::Yes);
     messages.answer = MessageAnswer::No;
-    EXPECT_EQ(host.askReload(1), ReloadAnswer::No);
+    EXPECT_EQ(host.askReload(slot, 1), ReloadAnswer::No);
     host.reportMissingProject(1);
-    EXPECT_TRUE(host.openProject("next.tvl"));
-    EXPECT_FALSE(host.openProject("missing.tvl"));
+    slot.targetName = "next.tvl";
+    EXPECT_EQ(host.requestProject(slot, 1, true), ProjectRequest::Handed);
+    slot.targetName = "missing.tvl";
+    EXPECT_EQ(host.requestProject(slot, 1, true), ProjectRequest::Failed);
     setUserMessages(nullptr);
 
     ASSERT_EQ(messages.shown.size(), 3u);
@@ -310,7 +315,7 @@ TEST(DirectTimeReloaderHost, HeadlessAnswersYes) {
     // The default receiver of programs without windows logs the question and answers Yes.
     DirectTimeReloaderHost host([](const std::string&) { return true; });
     ::testing::internal::CaptureStderr();
-    const ReloadAnswer answer = host.askReload(2);
+    const ReloadAnswer answer = host.askReload(SymptomSlot{}, 2);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, ReloadAnswer::Yes);
     EXPECT_NE(log.find("Confirm: This project wants open next project."), std::string::npos);

@@ -27,6 +27,7 @@
 #include "ui/desktop_runtime.h"
 #include "ui/dmx_menus.h"
 #include "ui/message_box.h"
+#include "ui/notice_area.h"
 #include "ui/qt_message_bus.h"
 #include "ui/support/desktop_fixture.h"
 
@@ -319,6 +320,26 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
     QApplication::processEvents();
     EXPECT_EQ(sound->selections().back(), std::make_pair(0, 0));
     EXPECT_TRUE(watch.resetRequested.load());
+}
+
+// A first start on a machine with neither a sound card nor an interface: the window is usable at
+// once, every problem is a notice in the window and a line in the statistics log, no box waits.
+TEST_F(DesktopRuntimeTest, AStartWithoutHardwareOpensNoBox) {
+    makeRuntime(0, {});
+    MainWindow& w = startOverRuntime();
+    w.show();
+    w.showQueuedMessages();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QStringList notices = w.noticeArea().notices();
+    for (const char* text : {"Config don't exist.", "Could not set sound device.",
+                             "Interface USB-DMX512 isn\u2019t connected."}) {
+        EXPECT_TRUE(notices.contains(QString::fromUtf8(text))) << text << "\n"
+                                                               << notices.join('|').toStdString();
+    }
+    EXPECT_TRUE(w.noticeArea().isVisible());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The main window's handling of engine messages: the USB and cycle error boxes with and without
 // auto-restart, the reconnect closing them, the watchdog, the no-signal box, the reload of saved
-// scenes and the project switch sent from the cycle's thread.
+// scenes and the timed project switch asked for by the cycle.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "audio/windows/audio_settings_dialog.h"
+#include "persistence/reloader_fields.h"
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/message_box.h"
@@ -196,34 +197,44 @@ TEST_F(EngineMessagesTest, SavedSceneReloadsEveryEntryUsingItAfterOneQuestion) {
     EXPECT_EQ(messages.shown.back().title, "Chase reload");
 }
 
-TEST_F(EngineMessagesTest, ProjectSwitchSentFromTheCycleThreadWaitsForTheNewProject) {
+TEST_F(EngineMessagesTest, ATimedProjectSwitchIsReadByTheWindowWhileTheCycleGoesOn) {
     add(kStrobo);
     add(kSubmaster);
     dialogs.nextSave = file("next.tvl");
     ASSERT_EQ(window->onSaveProjectAs(), MainWindow::SaveResult::Saved);
     messages.answers = {MessageAnswer::Yes};
     window->onRemoveAll();
-
-    std::atomic<bool> done{false};
-    std::intptr_t result = -1;
-    int rowsSeen = -1;
-    std::thread cycle([&] {
-        result = window->bus().send(Message{kMsgOpenProject, 0, 0, file("next.tvl"), nullptr});
+    add(kTimeReloader);
+    {
+        // As its setting window confirms it: due as soon as the project has been open 0 s.
         auto guard = window->table().lock();
-        rowsSeen = guard->count();
-        done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 3000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ReloaderSettings settings;
+        settings.incremental = true;
+        settings.projectPath = file("next.tvl");
+        ApplyReloaderSettings(guard->row(0), settings);
     }
-    cycle.join();
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(rowsSeen, 2) << "the sender continues only with the whole project in place";
-    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Submaster", ""}));
+    messages.shown.clear();
+    messages.answers = {MessageAnswer::Yes};
+    CycleEnvironment env = window->cycleEnvironment();
+    const auto cycle = [&] {
+        clock.advanceMs(20);
+        ProcessingTick(window->engineState(), env);
+    };
+    const auto cycleRows = [&] { return window->table().cycleData().count(); };
 
-    EXPECT_EQ(window->bus().send(Message{kMsgOpenProject, 0, 0, file("none.tvl"), nullptr}), 0);
+    cycle();  // the question is posted; the cycle does not wait for the answer
+    ASSERT_EQ(cycleRows(), 1);
+    QApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Confirm");
+    cycle();  // answered Yes: the switch is handed to the window
+    EXPECT_EQ(cycleRows(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Submaster", ""}));
+    EXPECT_EQ(cycleRows(), 1) << "the read project reaches the cycle at its next start";
+    cycle();
+    EXPECT_EQ(cycleRows(), 2);
+    EXPECT_EQ(window->table().cycleData().entry(1).kind, kStrobo);
 }
 
 TEST_F(EngineMessagesTest, ShutDownReleasesAThreadWaitingInASend) {

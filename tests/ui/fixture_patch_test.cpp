@@ -14,12 +14,17 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/url_opener.h"
+#include "scenes/fixture_library.h"
 #include "scenes/fixture_patch.h"
 #include "scenes/scene_files.h"
 #include "scenes/windows/address_list.h"
@@ -29,6 +34,7 @@
 #include "scenes/windows/fixture_panel.h"
 #include "scenes/windows/fixture_setting_dialog.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/track_generator.h"
 #include "ui/dmx_output_window.h"
 #include "ui/level_bar.h"
 #include "ui/support/desktop_fixture.h"
@@ -451,6 +457,95 @@ TEST_F(PatchMainWindowTest, CancelledLibraryFixtureChangesNoName) {
     EXPECT_EQ(window->records().toolTips[0], "Mine");
     EXPECT_EQ(window->records().axis, AxisChannelSets{});
     EXPECT_EQ(fixtures()[0].firstAddress, -1);
+}
+
+// The operator's evening with the library lighting users have installed: an 8-channel moving
+// head and two RGB pars, picked from the real definitions.
+TEST_F(PatchMainWindowTest, InstalledLibrarysMovingHeadAndParsArePatchedAndDriven) {
+    if (!std::filesystem::is_directory(kSystemFixtureFolder))
+        GTEST_SKIP() << "package qlcplus-data is not installed";
+    std::ostringstream ignored;
+    const FixtureLibrary library = FixtureLibrary::Load({kSystemFixtureFolder}, ignored);
+    const auto findMode = [&](const char* type, std::size_t channels,
+                              const std::function<bool(const FixtureMode&)>& fits)
+        -> std::pair<const FixtureDefinition*, const FixtureMode*> {
+        for (const FixtureDefinition& definition : library.definitions()) {
+            if (definition.type != type)
+                continue;
+            for (const FixtureMode& mode : definition.modes) {
+                if (mode.channels.size() == channels && fits(mode))
+                    return {&definition, &mode};
+            }
+        }
+        return {nullptr, nullptr};
+    };
+    const auto [head, headMode] = findMode("Moving Head", 8, [](const FixtureMode& mode) {
+        return mode.channels[0].axis == ChannelAxis::Pan &&
+               std::any_of(mode.channels.begin(), mode.channels.end(),
+                           [](const FixtureChannel& c) { return c.axis == ChannelAxis::Tilt; });
+    });
+    const auto [par, parMode] = findMode(
+        "Color Changer", 3, [](const FixtureMode& mode) { return mode.channels[0].name == "Red"; });
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(par, nullptr);
+
+    SceneWindow& scene = sceneWindow();
+    scene.onPatch();
+    const auto pick = [&](int fixture, const FixtureDefinition& definition, const FixtureMode& mode,
+                          const char* address) {
+        return withSetting(fixture, [&](FixtureSettingDialog& d) {
+            WithModal<FixtureLibraryDialog>(
+                [&] { d.libraryButton().click(); },
+                [&](FixtureLibraryDialog& dialog) {
+                    dialog.searchField().setText(
+                        QString::fromStdString(definition.manufacturer + " " + definition.model));
+                    EXPECT_TRUE(dialog.selectMode(QString::fromStdString(definition.model),
+                                                  QString::fromStdString(mode.name)));
+                    dialog.accept();
+                });
+            d.addressList().setEditText(QString::fromLatin1(address));
+            d.accept();
+        });
+    };
+    ASSERT_TRUE(pick(1, *head, *headMode, "1"));
+    ASSERT_TRUE(pick(2, *par, *parMode, "9"));
+    ASSERT_TRUE(pick(3, *par, *parMode, "12"));
+    std::cout << "patched " << head->manufacturer << " " << head->model << " (" << headMode->name
+              << ") and twice " << par->manufacturer << " " << par->model << " (" << parMode->name
+              << ")\n";
+
+    EXPECT_EQ(FixtureChannelCount(fixtures()[0]), 8);
+    EXPECT_EQ(fixtures()[1], Fixture(9, 11, par->model.c_str()));
+    EXPECT_EQ(fixtures()[2], Fixture(12, 14, par->model.c_str()));
+    const AxisChannelSets& axis = window->records().axis;
+    EXPECT_EQ(axis.axisX[0], 1);
+    EXPECT_EQ(std::count(axis.axisX.begin(), axis.axisX.end(), 1), 1);
+    EXPECT_EQ(std::count(axis.axisY.begin(), axis.axisY.end(), 1), 1);
+    EXPECT_EQ(window->records().toolTips[8], "Red");
+    EXPECT_EQ(window->records().toolTips[11], "Red");
+
+    // The track generator writes the head's pan and tilt without asking which they are.
+    scene.onTrack();
+    ASSERT_NE(scene.trackGenerator(), nullptr);
+    TrackGenerator& track = *scene.trackGenerator();
+    messages.shown.clear();
+    ASSERT_TRUE(track.writeTrack());
+    EXPECT_TRUE(messages.shown.empty());
+    const int tilt =
+        static_cast<int>(std::find(axis.axisY.begin(), axis.axisY.end(), 1) - axis.axisY.begin());
+    EXPECT_EQ(scene.chase().at(0, 1), track.path().point(0).x);
+    EXPECT_EQ(scene.chase().at(tilt, 1), track.path().point(0).y);
+    track.hide();
+
+    click(&button(2), Qt::LeftButton);
+    click(&button(3), Qt::LeftButton);
+    EXPECT_EQ(scene.fader(0).toolTip(), "Red");
+    scene.setFaderPosition(0, 255 - 255);
+    EXPECT_EQ(scene.scene()[8], 255);
+    EXPECT_EQ(scene.scene()[11], 255);
+    EXPECT_EQ(scene.scene()[0], 0);
+    for (int i = 0; i < SceneWindow::kFaders; ++i)
+        EXPECT_EQ(scene.fader(i).isEnabled(), i < 3) << "fader " << i + 1;
 }
 
 }  // namespace

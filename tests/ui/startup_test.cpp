@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "symptoms/symptom_catalogue.h"
+#include "ui/notice_area.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/symptom_list_model.h"
 
@@ -27,8 +28,6 @@ TEST_F(StartUpTest, FirstStartInAnEmptyFolderGivesAnEmptyLastProject) {
     EXPECT_EQ(w.windowTitle(), "Tarvolin - Last project");
     EXPECT_EQ(w.projectPath(), "");
     EXPECT_EQ(w.listModel().rowCount(), 1) << "only the empty row";
-    const auto texts = messages.texts();
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Config don't exist."), 1);
     EXPECT_EQ(w.config().soundDevice, 0);
     EXPECT_EQ(w.config().inputVolume, 50);
     EXPECT_EQ(w.config().warningsOn, 1);
@@ -38,13 +37,16 @@ TEST_F(StartUpTest, FirstStartInAnEmptyFolderGivesAnEmptyLastProject) {
     EXPECT_EQ(w.listView().currentIndex().row(), 0) << "the selection mark sits on the empty row";
     EXPECT_FALSE(w.engineStarted());
 
-    // Problems found while starting wait until the window is up.
-    ASSERT_EQ(w.queuedMessages().size(), 1u);
-    EXPECT_EQ(w.queuedMessages()[0].first, "Interface USB-DMX512 isn\u2019t connected.");
-    EXPECT_FALSE(contains(messages.texts(), "Interface USB-DMX512 isn\u2019t connected."));
+    // Problems found while starting wait until the window is up, and then show in its notice
+    // area: a first start without an interface opens no box at all.
+    const std::vector<std::pair<std::string, std::string>> notices{
+        {"Config don't exist.", "Load"},
+        {"Interface USB-DMX512 isn\u2019t connected.", "Interface"}};
+    EXPECT_EQ(w.queuedMessages(), notices);
     w.showQueuedMessages();
-    EXPECT_TRUE(contains(messages.texts(), "Interface USB-DMX512 isn\u2019t connected."));
-    EXPECT_EQ(messages.shown.back().title, "Interface");
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(w.noticeArea().notices(),
+              QStringList({"Config don't exist.", "Interface USB-DMX512 isn\u2019t connected."}));
     EXPECT_TRUE(w.queuedMessages().empty());
 
     w.shutDown();

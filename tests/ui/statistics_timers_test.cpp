@@ -53,8 +53,12 @@ TEST_F(StatisticsTimersTest, TheIntervalStartsTheTimersAndWarnsWhenItIsShort) {
         SCOPED_TRACE(c.interval);
         messages.shown.clear();
         MainWindow& w = startWithInterval(c.interval);
-        const auto texts = messages.texts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Statistic is fast!"), c.fastMessage);
+        // A start-up notice, as the window shows it once it is up.
+        const auto& queued = w.queuedMessages();
+        EXPECT_EQ(
+            std::count(queued.begin(), queued.end(),
+                       std::pair<std::string, std::string>{"Statistic is fast!", "Statistic"}),
+            c.fastMessage);
         EXPECT_EQ(w.statisticsTimer(1).isActive(), c.timersRun);
         EXPECT_EQ(w.statisticsTimer(2).isActive(), c.timersRun);
         if (c.timersRun) {

@@ -1,5 +1,6 @@
 #include "scenes/windows/fixture_setting_dialog.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -115,7 +116,10 @@ void FixtureSettingDialog::clear() {
 }
 
 void FixtureSettingDialog::chooseFromLibrary() {
+    // Reading a library of a thousand definitions from a cold disk takes a moment.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     FixtureLibraryDialog library(libraryFolders_, this);
+    QApplication::restoreOverrideCursor();
     if (library.exec() != QDialog::Accepted || !library.choice())
         return;
     choice_ = library.choice();

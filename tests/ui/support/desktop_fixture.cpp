@@ -73,8 +73,7 @@ DesktopOptions DesktopFixture::fixtureOptions(const std::string& commandLine) {
     return options;
 }
 
-MainWindow& DesktopFixture::startWindowOver(DesktopRuntime& runtime) {
-    DesktopOptions options = fixtureOptions();
+MainWindow& DesktopFixture::startWindowOver(DesktopRuntime& runtime, DesktopOptions options) {
     options.devices = &runtime;
     makeWindow(std::move(options));
     window->initialise();
