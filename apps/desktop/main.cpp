@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <clocale>
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!tarvolin::InitProgramDirectory(home, &error)) {
         std::fprintf(stderr, "tarvolin: %s\n", error.c_str());
+        // Started from a desktop menu, nobody reads standard error.
+        QMessageBox::critical(nullptr, QStringLiteral("Tarvolin"),
+                              QStringLiteral("The home folder cannot be used: %1")
+                                  .arg(QString::fromStdString(error)));
         return 1;
     }
 

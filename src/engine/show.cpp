@@ -209,7 +209,7 @@ ConfigData& Show::collectConfig() {
     // Without any interface found this run, the assignments of the last run stay for the next.
     if (usb.deviceCount.load() > 0) {
         config_.out1Id = InterfaceIdAt(interfaces_, usb.out1Index.load());
-        config_.out2Id = usb.out2Enabled ? InterfaceIdAt(interfaces_, usb.out2Index.load()) : 0;
+        config_.out2Id = InterfaceIdAt(interfaces_, usb.out2Index.load());
         config_.inId = InterfaceIdAt(interfaces_, usb.inIndex.load());
     }
     config_.out1First = usb.out1First.load();

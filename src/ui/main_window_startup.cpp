@@ -14,6 +14,7 @@
 #include "dmx/interface_menus.h"
 #include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/program_directory.h"
 #include "engine/statistics_line.h"
 #include "persistence/settings_file.h"
 #include "platform/clock.h"
@@ -127,6 +128,14 @@ void MainWindow::initialise() {
     // or interface) become notices; questions still ask.
     StartupNoticeCollector notices(
         [this](const std::string& text, const std::string& title) { QueueMessage(text, title); });
+    // A home folder that cannot be written loses the project, the configuration and the log at
+    // the exit: said now, with the folder and the reason, while something can still be done.
+    if (std::string reason; !CanWriteInFolder(options_.programDirectory, &reason)) {
+        userMessages().error("The folder " + options_.programDirectory +
+                                 " cannot be written: " + reason +
+                                 ".\nThe project, config.dat and statistic.txt will not be saved.",
+                             "Tarvolin");
+    }
     // 2: the window placement of the last run.
     if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
                                 kWindowPosMain)) {

@@ -359,5 +359,47 @@ TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {
     EXPECT_FALSE(readFile("last.tvl").empty()) << "the last project is written regardless";
 }
 
+TEST(SoundMixerCommands, TheDesktopsOwnSettingsComeBeforeTheStandAloneMixers) {
+    using Commands = std::vector<std::vector<std::string>>;
+    const Commands mixers{{"pavucontrol"}, {"pwvucontrol"}, {"pavucontrol-qt"}};
+    auto with = [&](std::vector<std::string> first) {
+        Commands all{std::move(first)};
+        all.insert(all.end(), mixers.begin(), mixers.end());
+        return all;
+    };
+    EXPECT_EQ(SoundMixerCommands(""), mixers);
+    EXPECT_EQ(SoundMixerCommands("XFCE"), mixers);
+    EXPECT_EQ(SoundMixerCommands("ubuntu:GNOME"), with({"gnome-control-center", "sound"}));
+    EXPECT_EQ(SoundMixerCommands("KDE"), with({"systemsettings", "kcm_pulseaudio"}));
+}
+
+TEST_F(AudioWindowTest, WindowsMixerTriesEachMixerAndSaysSoWhenNoneStarts) {
+    MainWindow& w = start({card("System default mixer")}, ConfigData{});
+    AudioSettingsDialog& audio = *w.audioWindow();
+    messages.shown.clear();
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    std::vector<std::string> tried;
+    int startsAt = -1;  // the attempt that starts; -1: none does
+    audio.setMixerStarter([&](const std::vector<std::string>& command) {
+        tried.push_back(command.front());
+        return static_cast<int>(tried.size()) - 1 == startsAt;
+    });
+
+    audio.onWindowsMixer();
+    EXPECT_EQ(tried, (std::vector<std::string>{"pavucontrol", "pwvucontrol", "pavucontrol-qt"}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "No sound mixer could be started. Install pavucontrol or pwvucontrol, or open the "
+              "sound settings of the desktop.");
+    EXPECT_EQ(messages.shown[0].title, "Windows Mixer");
+
+    tried.clear();
+    startsAt = 1;
+    audio.onWindowsMixer();
+    EXPECT_EQ(tried, (std::vector<std::string>{"pavucontrol", "pwvucontrol"}));
+    EXPECT_EQ(messages.shown.size(), 1u) << "a mixer that starts says nothing";
+    qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
 }  // namespace
 }  // namespace tarvolin::testing
