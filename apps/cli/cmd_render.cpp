@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/analysed_samples.h"
 #include "audio/audio_analysis.h"
 #include "cli_analysis_csv.h"
 #include "cli_args.h"
@@ -51,6 +52,8 @@ constexpr const char* kRenderUsage =
     "  --config FILE     machine settings (default: those of a missing config.dat)\n"
     "  --frames FILE     write cycle,t_ms,ch1,...,ch512: the frame sent in each cycle\n"
     "  --analysis FILE   write the analysis, BPM III and each symptom's output per cycle\n"
+    "  --low-latency     analyse the newest 512 samples of the 128-sample capture periods\n"
+    "                    delivered by each cycle's time instead of the newest complete block\n"
     "  --progress        show a progress bar (the default when standard error is a terminal)\n";
 
 constexpr int kSampleRate = kAnalysisSampleRate;
@@ -60,7 +63,8 @@ constexpr int kSampleRate = kAnalysisSampleRate;
 // length takes the same memory.
 class FileBlockSource final : public AudioBlockSource {
 public:
-    FileBlockSource(AudioFileStream& stream, int periodMs) : stream_(stream), periodMs_(periodMs) {}
+    FileBlockSource(AudioFileStream& stream, int periodMs, bool lowLatency)
+        : stream_(stream), periodMs_(periodMs), lowLatency_(lowLatency) {}
 
     // Reads ahead to the simulated time of cycle `cycle`; false when the audio ends before it
     // (the render is over then). Cycles come in order.
@@ -77,9 +81,8 @@ public:
             if (got == 0)
                 return false;
         }
-        // Blocks only move forward: what lies before the current one is never needed again.
-        const std::int64_t keepFrom =
-            std::max<std::int64_t>(currentBlock(), 0) * kAudioBlockSamples;
+        // The analysed samples only move forward: what lies before them is never needed again.
+        const std::int64_t keepFrom = std::max<std::int64_t>(firstAnalysed(), 0);
         if (keepFrom - first_ >= static_cast<std::int64_t>(kReadSamples)) {
             held_.erase(held_.begin(), held_.begin() + (keepFrom - first_));
             first_ = keepFrom;
@@ -88,26 +91,24 @@ public:
     }
 
     void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override {
-        const std::int64_t block = currentBlock();
-        out.fill(0);
-        if (block < 0)
-            return;
-        const std::int64_t from = block * kAudioBlockSamples;
-        for (std::size_t i = 0; i < out.size() && from + static_cast<std::int64_t>(i) < end(); ++i)
-            out[i] = held_[static_cast<std::size_t>(from - first_) + i];
+        const std::int64_t from = firstAnalysed();
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::int64_t at = from + static_cast<std::int64_t>(i);
+            out[i] = at >= first_ && at < end() ? held_[static_cast<std::size_t>(at - first_)] : 0;
+        }
     }
 
 private:
     static constexpr std::size_t kReadSamples = 8192;
 
-    // The newest complete block at t = k x period: floor(t x 22050 / 1000 / 512) - 1.
-    std::int64_t currentBlock() const {
-        return cycle_ * periodMs_ * kSampleRate / 1000 / kAudioBlockSamples - 1;
+    std::int64_t firstAnalysed() const {
+        return AnalysedSamplesStart(cycle_ * periodMs_, lowLatency_);
     }
     std::int64_t end() const { return first_ + static_cast<std::int64_t>(held_.size()); }
 
     AudioFileStream& stream_;
     int periodMs_;
+    bool lowLatency_;
     std::int64_t cycle_ = 0;
     std::vector<std::int16_t> held_;
     std::int64_t first_ = 0;  // the file's sample index of held_[0]
@@ -164,7 +165,7 @@ int fail(int code, const std::string& text) {
 int commandRender(const Args& args) {
     std::set<std::string> valueOptions{"--project", "--audio",  "--period",
                                        "--config",  "--frames", "--analysis"};
-    std::set<std::string> flags{"--progress", "--help"};
+    std::set<std::string> flags{"--progress", "--low-latency", "--help"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -213,7 +214,7 @@ int commandRender(const Args& args) {
         if (!dmx)
             return fail(kExitUsage, error);
     }
-    FileBlockSource source(*audio, period);
+    FileBlockSource source(*audio, period, cli.has("--low-latency"));
     ShowDevices parts;
     parts.audio = &source;
     if (dmx)

@@ -29,6 +29,7 @@
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
+#include "platform/adapters/realtime_kit.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "platform/user_messages.h"
@@ -56,6 +57,8 @@ constexpr const char* kRunUsageHead =
     "  --input M         its recording input M (default 0)\n"
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
+    "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
+    "                    block\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
 
@@ -155,7 +158,7 @@ void printStats(const char* name, const TimingHistogram& h) {
 int commandRun(const Args& args) {
     std::set<std::string> valueOptions{"--seconds", "--period",  "--card",     "--input",
                                        "--home",    "--project", "--analysis", "--audio-file"};
-    std::set<std::string> flags{"--help"};
+    std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -255,6 +258,7 @@ int commandRun(const Args& args) {
 
     // Without a sound card the analysis sees an all-zero block.
     WaveCapture& capture = *show.capture();
+    capture.setLowLatency(cli.has("--low-latency"));
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
         card = devices.audioFileCard();
@@ -292,10 +296,16 @@ int commandRun(const Args& args) {
     show.chooseOutputMode(20.0);  // the configured mode above decides
     show.enableOutput(opened);
 
+    // Without root or a limits rule, RealtimeKit gives the cycle real time as it does a sound
+    // server.
+    RealtimeKit realtimeKit;
+    engine.setRealtimeGrant(&realtimeKit);
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
     }
+    const std::string scheduling = "Cycle: " + engine.scheduling().text();
+    show.log().AppendStatisticText(scheduling, "");
     interrupted.store(false);
     auto previousInt = std::signal(SIGINT, onInterrupt);
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
@@ -326,6 +336,7 @@ int commandRun(const Args& args) {
     const std::uint64_t cycles = statistics->cycles.load();
     std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
+    std::printf("%s\n", scheduling.c_str());
     printStats("cycle interval", statistics->interval);
     printStats("cycle time", statistics->cycleTime);
     printStats("analysis", statistics->analysis);

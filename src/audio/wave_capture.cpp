@@ -21,6 +21,8 @@ int WaveCapture::StartRecord(int card, int input) {
     {
         std::lock_guard lock(blockMutex_);
         currentBlock_.fill(0);
+        newest_.fill(0);
+        newestEnd_ = 0;
     }
     assembled_ = 0;
     buffersReady_.store(true, std::memory_order_release);
@@ -133,12 +135,26 @@ void WaveCapture::superviseDevice(std::uint32_t nowMs) {
 
 void WaveCapture::copyCurrentBlock(AudioBlock& out) const {
     std::lock_guard lock(blockMutex_);
-    out = currentBlock_;
+    if (!lowLatency_.load(std::memory_order_relaxed)) {
+        out = currentBlock_;
+        return;
+    }
+    // Oldest first: the ring from its end round to just before it.
+    const auto end = static_cast<std::size_t>(newestEnd_);
+    std::copy(newest_.begin() + end, newest_.end(), out.begin());
+    std::copy(newest_.begin(), newest_.begin() + end, out.end() - end);
 }
 
 void WaveCapture::onSamples(const std::int16_t* samples, int count) {
     if (!buffersReady_.load(std::memory_order_acquire))
         return;
+    {
+        std::lock_guard lock(blockMutex_);
+        for (int i = std::max(0, count - kCaptureBlockSamples); i < count; ++i) {
+            newest_[static_cast<std::size_t>(newestEnd_)] = samples[i];
+            newestEnd_ = (newestEnd_ + 1) % kCaptureBlockSamples;
+        }
+    }
     while (count > 0) {
         const int take = std::min(count, kCaptureBlockSamples - assembled_);
         std::memcpy(assembly_.data() + assembled_, samples, sizeof(std::int16_t) * take);

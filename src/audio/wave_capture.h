@@ -72,8 +72,13 @@ public:
     // until it works. `nowMs` is the engine clock's millisecond tick.
     void superviseDevice(std::uint32_t nowMs);
 
-    // Cycle thread: copies the newest complete block (silence before the first one arrived).
+    // Cycle thread: copies the newest complete block (silence before the first one arrived), or
+    // in low-latency analysis the newest 512 samples, whatever block they belong to.
     void copyCurrentBlock(AudioBlock& out) const;
+    // Low-latency analysis: the cycle sees a sound as soon as the capture period holding it has
+    // arrived instead of once its whole block is complete. Any thread.
+    void setLowLatency(bool on) { lowLatency_.store(on, std::memory_order_release); }
+    bool lowLatency() const { return lowLatency_.load(std::memory_order_acquire); }
     // Any thread: complete blocks received since recording first started.
     std::uint64_t blocksCaptured() const { return blocks_.load(std::memory_order_acquire); }
     bool recording() const { return recording_.load(std::memory_order_acquire); }
@@ -98,10 +103,13 @@ private:
     // The buffers exist from the first StartRecord on; data arriving before is ignored.
     std::atomic<bool> buffersReady_{false};
     std::atomic<bool> recording_{false};
-    AudioBlock assembly_{};  // capture thread only
-    int assembled_ = 0;      // capture thread only
-    mutable std::mutex blockMutex_;
+    AudioBlock assembly_{};          // capture thread only
+    int assembled_ = 0;              // capture thread only
+    mutable std::mutex blockMutex_;  // guards currentBlock_ and the newest samples
     AudioBlock currentBlock_{};
+    AudioBlock newest_{};  // the newest 512 samples, a ring ending just before newestEnd_
+    int newestEnd_ = 0;
+    std::atomic<bool> lowLatency_{false};
     std::atomic<std::uint64_t> blocks_{0};
 };
 

@@ -12,6 +12,8 @@ namespace tarvolin {
 
 inline constexpr int kCaptureRate = 22050;
 inline constexpr int kCaptureBlockSamples = 512;
+// The capture's delivery period in samples (5.8 ms), where the device lets it be chosen.
+inline constexpr int kCapturePeriodSamples = 128;
 
 // Receives the captured sound as consecutive mono 16-bit samples at 22 050 Hz. Called on the
 // capture thread only; must not block or allocate.

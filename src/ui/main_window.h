@@ -51,6 +51,7 @@ class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
 class KeyboardServices;
+class RealtimeGrant;
 class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
@@ -99,6 +100,8 @@ struct DesktopOptions {
     bool startTimer = true;
     // Keypad hot keys, keyboard lamps and volume keys; nullptr: a keyboard without them.
     KeyboardServices* keyboard = nullptr;
+    // Raises the cycle's thread to real time when it cannot itself (RealtimeKit); may be null.
+    RealtimeGrant* realtime = nullptr;
 };
 
 class MainWindow final : public QMainWindow, public MessageHandler {
@@ -335,6 +338,8 @@ private:
     std::unique_ptr<KeyboardServices> noKeyboard_;
     std::unique_ptr<KeyboardKeys> keys_;
     bool engineStarted_ = false;
+    // "Cycle: ..." as the Info Bar shows it, once the engine started.
+    std::string schedulingLine_;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;

@@ -161,10 +161,11 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
     stream_ = pa_stream_new(context_, "Music input", &sampleFormat, nullptr);
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
     pa_stream_set_read_callback(stream_, streamRead, this);
-    // Small fragments: a block is complete soon after its last sample was recorded.
+    // Small fragments (5.8 ms): a block is complete soon after its last sample was recorded, and
+    // the low-latency analysis sees a sound within a fragment of its arrival.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = 256 * sizeof(std::int16_t);
+    attr.fragsize = kCapturePeriodSamples * sizeof(std::int16_t);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     const char* device = source.empty() ? nullptr : source.c_str();
     if (pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
