@@ -53,7 +53,7 @@ function(tarvolin_test_usage target kind)
     if(kind STREQUAL "ui")
         # Qt Test delivers keys and clicks as the window system does, shortcuts included.
         find_package(Qt6 REQUIRED COMPONENTS Test)
-        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_platform tarvolin_core Qt6::Test GTest::gtest GTest::gmock GTest::gtest_main)
+        target_link_libraries(${target} PRIVATE tarvolin_ui tarvolin_cli tarvolin_platform tarvolin_core Qt6::Test GTest::gtest GTest::gmock GTest::gtest_main)
         # The source tree as a definition: a second ENVIRONMENT entry would not survive the list
         # splitting of the discovered tests' properties.
         target_compile_definitions(${target} PRIVATE TARVOLIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

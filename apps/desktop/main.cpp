@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <clocale>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "engine/program_directory.h"
+#include "platform/adapters/realtime_kit.h"
 #include "platform/adapters/x11_keyboard.h"
 #include "platform/clock.h"
 #include "platform/program_assets.h"
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
     std::string error;
     if (!tarvolin::InitProgramDirectory(home, &error)) {
         std::fprintf(stderr, "tarvolin: %s\n", error.c_str());
+        // Started from a desktop menu, nobody reads standard error.
+        QMessageBox::critical(nullptr, QStringLiteral("Tarvolin"),
+                              QStringLiteral("The home folder cannot be used: %1")
+                                  .arg(QString::fromStdString(error)));
         return 1;
     }
 
@@ -143,6 +149,9 @@ int main(int argc, char** argv) {
     // display when there is one; it outlives the window that uses it.
     tarvolin::X11Keyboard keyboard;
     options.keyboard = &keyboard;
+    // A user who is not root gets the cycle's real-time scheduling from RealtimeKit.
+    tarvolin::RealtimeKit realtimeKit;
+    options.realtime = &realtimeKit;
 
     int result = 0;
     {

@@ -63,11 +63,12 @@ std::string ManualBpm::tap(EngineClock& clock) {
     }
     if (period <= 0.0)
         period = 300.0;
-    const double bpm = 60000.0 / period + 0.5;
+    // The stored tempo is rounded for BPM III's whole-number tempo; the edit shows the tapped
+    // tempo itself, so "+" and "-" step from what was tapped.
     beatPeriodMs_.store(period, std::memory_order_relaxed);
-    manualBpm_.store(bpm, std::memory_order_relaxed);
+    manualBpm_.store(60000.0 / period + 0.5, std::memory_order_relaxed);
     suppressEdit_ = true;
-    return formatTempo(bpm);
+    return formatTempo(60000.0 / period);
 }
 
 void ManualBpm::editChanged(const std::string& text) {

@@ -77,6 +77,22 @@ bool EnsureDirectory(const std::string& folder, std::string* error) {
     return true;
 }
 
+bool CanWriteInFolder(const std::string& folder, std::string* error) {
+    // Permission bits alone do not tell: a read-only mount, a full disk or a folder of another
+    // user refuse as well, and root ignores the bits.
+    std::string name = withoutTrailingSlash(folder.empty() ? std::string(".") : folder) +
+                       "/.tarvolin-write-test-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(name.c_str());
+    return true;
+}
+
 bool InitProgramDirectory(const std::optional<std::string>& homeOption, std::string* error) {
     const std::string folder = ResolveProgramDirectory(homeOption);
     if (!EnsureDirectory(folder, error))

@@ -18,6 +18,10 @@ std::string ResolveProgramDirectory(const std::optional<std::string>& homeOption
 // cannot be created or is not a folder.
 bool EnsureDirectory(const std::string& folder, std::string* error = nullptr);
 
+// Whether a file can be created in `folder` (tried with a temporary file that is removed again).
+// False with `error` set to the reason, as the system gives it, when it cannot.
+bool CanWriteInFolder(const std::string& folder, std::string* error = nullptr);
+
 // Resolves and creates the program directory and makes it the one ProgramDirectory() returns.
 // Window (main) thread, at start-up.
 bool InitProgramDirectory(const std::optional<std::string>& homeOption,

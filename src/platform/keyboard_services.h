@@ -24,8 +24,9 @@ enum class KeypadKey {
     Decimal,
     Plus,
     Minus,
+    Divide,  // the tempo tap
 };
-inline constexpr int kKeypadKeys = 14;
+inline constexpr int kKeypadKeys = 15;
 
 // The hot key id of a keypad key (1..14) and back.
 constexpr int HotKeyId(KeypadKey key) {

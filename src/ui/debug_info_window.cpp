@@ -21,10 +21,12 @@ DebugInfoWindow::DebugInfoWindow(DebugInfoRows& rows, QWidget* parent)
     auto makeBox = [&](const char* title, int firstRow) {
         auto* box = new QGroupBox(QString::fromUtf8(title), this);
         auto* grid = new QGridLayout(box);
-        // Two columns of four.
+        // Two columns of four, each as wide as the longest row text the analysis writes (its
+        // name and the widest value and extremes), so no row is ever cut or makes the window jump.
         for (int i = 0; i < 8; ++i) {
             auto* label = new QLabel(box);
-            label->setMinimumWidth(230);
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(
+                QStringLiteral("auto level mul: -1000000.000  (-1000000.0, 1000000.0)")));
             // A row keeps its line before its first value arrives.
             label->setMinimumHeight(label->fontMetrics().height());
             labels_[static_cast<std::size_t>(firstRow + i)] = label;

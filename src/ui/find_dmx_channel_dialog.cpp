@@ -1,12 +1,15 @@
 #include "ui/find_dmx_channel_dialog.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "scenes/scene_data.h"
 #include "symptoms/find_dmx_channel.h"
+#include "ui/window_title.h"
 
 namespace tarvolin {
 
@@ -15,7 +18,6 @@ FindDmxChannelDialog::FindDmxChannelDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("findDmxDialog"));
 
     auto* label = new QLabel(QStringLiteral("Select DMX Channel:"), this);
-    label->setGeometry(10, 12, 140, 20);
     channels_ = new QComboBox(this);
     channels_->setObjectName(QStringLiteral("channelList"));
     channels_->setEditable(true);
@@ -26,21 +28,29 @@ FindDmxChannelDialog::FindDmxChannelDialog(QWidget* parent) : QDialog(parent) {
         channels_->addItem(QString::number(c));
     }
     channels_->setCurrentIndex(0);
-    channels_->setGeometry(150, 10, 80, 24);
     channels_->setMaxVisibleItems(16);
+    label->setBuddy(channels_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    ok_->setGeometry(60, 46, 80, 24);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
-    cancel->setGeometry(150, 46, 80, 24);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(250, 80);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(channels_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(row);
+    column->addLayout(buttons);
+    KeepTitleVisible(*this);
     channels_->setFocus();
     channels_->lineEdit()->selectAll();
 }

@@ -159,6 +159,10 @@ void KeyboardKeys::onHotKey(const HotKeyEvent& event) {
     if (event.repeat) {
         return;
     }
+    if (key == KeypadKey::Divide) {
+        emit tempoTapped();
+        return;
+    }
     std::intptr_t w = 0;
     if (key == KeypadKey::Multiply) {
         w = 0x6A;

@@ -57,6 +57,12 @@ public:
 
     // A received hot key (repeats of a held key only repeat the volume keys).
     void onHotKey(const HotKeyEvent& event);
+
+signals:
+    // Keypad "/": a tap of the Manual BPM window's "Beat / Start", wherever the focus is.
+    void tempoTapped();
+
+public:
     // Keypad plus (raise) or minus (lower): the system volume key, from a hot key or from the
     // key filter.
     void stepVolume(bool raise);

@@ -88,9 +88,11 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
         options_.keyboard = noKeyboard_.get();
     }
     keys_ = std::make_unique<KeyboardKeys>(*options_.keyboard, config_, *bus_);
+    connect(keys_.get(), &KeyboardKeys::tempoTapped, this, &MainWindow::tapTempo);
     show_.setDebugRows(&debugRows_);
     // From here on the cycle's and the devices' messages reach this window.
     show_.attachBus(bus_.get());
+    show_.engine().setRealtimeGrant(options_.realtime);
 
     watchdog_.setInterval(kWatchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, &MainWindow::watchdogTick);
@@ -100,6 +102,8 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     messageTimer_.setSingleShot(true);
     messageTimer_.setInterval(kQueuedMessagesDelayMs);
     connect(&messageTimer_, &QTimer::timeout, this, &MainWindow::showQueuedMessages);
+    soundWatch_.setInterval(kSoundWatchMs);
+    connect(&soundWatch_, &QTimer::timeout, this, [this] { options_.devices->superviseSound(); });
 
     setWindowTitle(QStringLiteral("Tarvolin"));
     qApp->installEventFilter(this);
@@ -167,9 +171,10 @@ void MainWindow::buildControls() {
     const int cellPadding = 2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     list_->setColumnWidth(0, metrics.height() + 4);
     list_->setColumnWidth(1, longestKind + cellPadding);
-    list_->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMM.ch")));
+    list_->setColumnWidth(
+        2, metrics.horizontalAdvance(QStringLiteral("colour-wheel.sc")) + cellPadding);
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setMinimumHeight(10 * list_->verticalHeader()->defaultSectionSize());
+    list_->setMinimumHeight(8 * list_->verticalHeader()->defaultSectionSize());
     connect(list_, &QTableView::doubleClicked, this, [this] { onSetup(); });
     // The list repaints a changed bar's whole cell: measured against repainting only the strip
     // between the old and the new value, the many small regions cost more than they save.
@@ -242,11 +247,11 @@ void MainWindow::buildControls() {
 
     // The first size shows the whole first columns and a useful part of the level bars.
     const int listWidth = list_->columnWidth(0) + list_->columnWidth(1) + list_->columnWidth(2) +
-                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")) +
+                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")) +
                           list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth();
     const QSize wanted = central->sizeHint().expandedTo(
         QSize(listWidth + column->contentsMargins().left() + column->contentsMargins().right(), 0));
-    resize(wanted.width(), wanted.height() + 16 * list_->verticalHeader()->defaultSectionSize());
+    resize(wanted.width(), wanted.height() + 4 * list_->verticalHeader()->defaultSectionSize());
 }
 
 void MainWindow::buildMenus() {
@@ -289,6 +294,7 @@ void MainWindow::buildMenus() {
     addAction(sceneAction_);
     buildAudioMenu();
     buildMonitoringMenus();
+    buildTempoMenu();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();
 
@@ -338,6 +344,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         w = 0x6A;
     } else if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma) {
         w = 0x6E;
+    } else if (key->key() == Qt::Key_Slash) {
+        if (!key->isAutoRepeat())
+            tapTempo();
+        return true;
     } else if (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus) {
         // Keypad plus raises the system volume, minus lowers it; held, they keep stepping.
         keys_->stepVolume(key->key() == Qt::Key_Plus);

@@ -51,10 +51,12 @@ class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
 class KeyboardServices;
+class RealtimeGrant;
 class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
 class EngineClock;
+class ManualBpmWindow;
 class QtMessageBus;
 class SymptomListModel;
 class NoticeArea;
@@ -98,6 +100,8 @@ struct DesktopOptions {
     bool startTimer = true;
     // Keypad hot keys, keyboard lamps and volume keys; nullptr: a keyboard without them.
     KeyboardServices* keyboard = nullptr;
+    // Raises the cycle's thread to real time when it cannot itself (RealtimeKit); may be null.
+    RealtimeGrant* realtime = nullptr;
 };
 
 class MainWindow final : public QMainWindow, public MessageHandler {
@@ -204,6 +208,13 @@ public:
     void onInfoBar();
     void onOutputWindow();
     void onBasicCalculations();
+    // "Manual BPM": the window is created once and shown again after.
+    void onManualBpm();
+    ManualBpmWindow* manualBpmWindow() const { return manualBpmWindow_; }
+    // True while BPM III follows the tempo of the Manual BPM window.
+    bool manualTempoInUse() const;
+    // A tap of "Beat / Start", from the tap key whether or not the window shows.
+    void tapTempo();
     void onWindowsLayout(WindowLayout layout);
     InfoBar* infoBar() const { return infoBar_; }
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
@@ -266,7 +277,9 @@ private:
     bool closeSettingFirst(int fromRow);  // for rows >= fromRow; -1 for any row
     void insertEmptyRowOnly();
     void rebuildList(const ProjectReadInfo& info, bool insert);
-    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog);
+    // `refused` (when given) tells a refused file, whose reason was shown, from a missing one.
+    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                     bool* refused = nullptr);
     bool saveProject(const std::string& path);
     bool copyCommand(int offset);
     void removeRowsFrom(const std::vector<int>& rows);
@@ -279,7 +292,7 @@ private:
     void openDjProject(const std::string& path);
     void onSavedFile(std::intptr_t kind, const std::string& name);
     void onSceneEditRequest(std::intptr_t request);
-    void onDmxFrame(const Message& message);
+    void onDmxFrame();
     void runTimingTest();
     void buildDmxMenus();
     void onDmxMenuCommand(int command);
@@ -325,6 +338,8 @@ private:
     std::unique_ptr<KeyboardServices> noKeyboard_;
     std::unique_ptr<KeyboardKeys> keys_;
     bool engineStarted_ = false;
+    // "Cycle: ..." as the Info Bar shows it, once the engine started.
+    std::string schedulingLine_;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;
@@ -337,6 +352,7 @@ private:
     QTimer statisticsTimer2_;
     QTimer watchdog_;
     QTimer messageTimer_;
+    QTimer soundWatch_;  // the sound input's supervision, from the moment it records
 
     QPointer<MessageBox> errorBox_;
     QPointer<MessageBox> inputBox_;
@@ -348,6 +364,8 @@ private:
     // rows the cycle publishes into while that window is open.
     DebugInfoRows debugRows_;
     InfoBar* infoBar_ = nullptr;
+    ManualBpmWindow* manualBpmWindow_ = nullptr;
+    QAction* manualBpmAction_ = nullptr;
     DmxOutputWindow* outputWindow_ = nullptr;
     DebugInfoWindow* debugWindow_ = nullptr;
     QAction* infoBarAction_ = nullptr;
@@ -359,6 +377,9 @@ private:
     // The Audio Setting window: its menu item, its creation with the sound input of start-up,
     // its choices taken into the configuration at shut-down, the latency figures on it.
     void buildAudioMenu();
+    void buildTempoMenu();
+    // "Setup" on a Time Reloader row: its Reload Project Setting dialog. False for other kinds.
+    bool openReloaderSetting(int row);
     void createAudioWindow();
     void takeAudioChoices();
     void showCycleOnAudioWindow(const CycleReport& report);

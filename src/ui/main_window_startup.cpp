@@ -14,6 +14,7 @@
 #include "dmx/interface_menus.h"
 #include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/program_directory.h"
 #include "engine/statistics_line.h"
 #include "persistence/settings_file.h"
 #include "platform/clock.h"
@@ -127,9 +128,18 @@ void MainWindow::initialise() {
     // or interface) become notices; questions still ask.
     StartupNoticeCollector notices(
         [this](const std::string& text, const std::string& title) { QueueMessage(text, title); });
+    // A home folder that cannot be written loses the project, the configuration and the log at
+    // the exit: said now, with the folder and the reason, while something can still be done.
+    if (std::string reason; !CanWriteInFolder(options_.programDirectory, &reason)) {
+        userMessages().error("The folder " + options_.programDirectory +
+                                 " cannot be written: " + reason +
+                                 ".\nThe project, config.dat and statistic.txt will not be saved.",
+                             "Tarvolin");
+    }
     // 2: the window placement of the last run.
-    if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
-                                kWindowPosMain)) {
+    const bool firstRun = !RestoreWindowPlacement(
+        *this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
+    if (firstRun) {
         move(DefaultPlaces::main);
     }
     // 4: the list's columns are set up with the controls; full-row selection.
@@ -231,6 +241,10 @@ void MainWindow::initialise() {
                                              QItemSelectionModel::NoUpdate);
     // 23: the DMX512 Output window.
     onOutputWindow();
+    // A first run arranges its windows side by side, as "Default" would, from their real sizes.
+    if (firstRun) {
+        onWindowsLayout(WindowLayout::Default);
+    }
     // 24, 25.
     RaiseProcessPriority();
     if (config_.autoRun) {

@@ -135,17 +135,28 @@ void MainWindow::onAbout() {
     dialog.exec();
 }
 
+namespace {
+// A desktop without a program for the page would otherwise leave F1 without any visible answer.
+void openOrSaySo(const std::string& target, const std::string& what, const char* title) {
+    if (!ShellOpen(target)) {
+        userMessages().show(what + " " + target +
+                                " could not be opened: no program to show it was found (xdg-open).",
+                            title, MessageIcon::Warning, MessageButtons::Ok);
+    }
+}
+}  // namespace
+
 void MainWindow::onHelp() {
     // A missing page is left to the desktop to report, as for any document it cannot open.
     std::string page = findProgramAsset(kHelpPage);
     if (page.empty()) {
         page = options_.programDirectory + "/" + kHelpPage;
     }
-    ShellOpen(page);
+    openOrSaySo(page, "The help page", "Help");
 }
 
 void MainWindow::onOnlineHelp() {
-    ShellOpen(webAddresses().onlineHelp);
+    openOrSaySo(webAddresses().onlineHelp, "The online help", "Online Help");
 }
 
 }  // namespace tarvolin

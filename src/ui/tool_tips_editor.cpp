@@ -1,23 +1,20 @@
 #include "ui/tool_tips_editor.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "platform/user_messages.h"
 
 namespace tarvolin {
-
-namespace {
-
-constexpr int kButtonStrip = 24;
-
-}  // namespace
 
 ToolTipsModel::ToolTipsModel(ToolTipTexts& texts, QObject* parent)
     : QAbstractTableModel(parent), texts_(texts) {}
@@ -73,11 +70,16 @@ ToolTipsEditor::ToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->verticalHeader()->hide();
-    list_->verticalHeader()->setDefaultSectionSize(18);
+    // Rows and the number column follow the font: "512." is shown whole in any font.
+    const QFontMetrics metrics = list_->fontMetrics();
+    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     list_->horizontalHeader()->setHighlightSections(false);
-    list_->horizontalHeader()->setMinimumSectionSize(16);
-    list_->setColumnWidth(0, 30);
-    list_->setColumnWidth(kTextColumn, 162);
+    list_->horizontalHeader()->setMinimumSectionSize(metrics.height());
+    const int cellMargin = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    list_->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("512.")) + cellMargin +
+                                 metrics.averageCharWidth());
+    list_->setColumnWidth(kTextColumn, metrics.averageCharWidth() * 28);
+    list_->horizontalHeader()->setStretchLastSection(true);
     list_->viewport()->installEventFilter(this);
     // Scrolling would leave the edit over another row's cell.
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { storeEdit(); });
@@ -97,8 +99,19 @@ ToolTipsEditor::ToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &ToolTipsEditor::onClose);
 
-    resize(30 + 162 + 24, 420);
-    layoutControls();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(clear_);
+    buttons->addStretch(1);
+    buttons->addWidget(close_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, column->contentsMargins().bottom() / 2);
+    column->addWidget(list_, 1);
+    column->addLayout(buttons);
+    buttons->setContentsMargins(4, 0, 4, 0);
+
+    const int listWidth = list_->columnWidth(0) + list_->columnWidth(kTextColumn) +
+                          list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth();
+    resize(listWidth, 24 * list_->verticalHeader()->defaultSectionSize());
 }
 
 void ToolTipsEditor::onToolTipEditor() {
@@ -208,11 +221,7 @@ void ToolTipsEditor::resizeEvent(QResizeEvent* event) {
 }
 
 void ToolTipsEditor::layoutControls() {
-    const int w = width();
-    const int h = height();
-    list_->setGeometry(0, 0, w, h - kButtonStrip);
-    clear_->setGeometry(4, h - kButtonStrip + 2, 60, kButtonStrip - 4);
-    close_->setGeometry(w - 64, h - kButtonStrip + 2, 60, kButtonStrip - 4);
+    // The layout places the list and the buttons; the open edit follows its cell.
     if (editedRow_ >= 0) {
         edit_->setGeometry(list_->visualRect(model_->index(editedRow_, kTextColumn)));
     }

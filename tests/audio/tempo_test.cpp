@@ -187,11 +187,12 @@ TEST(ManualBpmWindow, TappingAveragesTheLastFourIntervals) {
     // The ring starts empty, so the first accepted tap averages 500 with three zeros; a tap far
     // from that average restarts the ring without changing the period.
     EXPECT_EQ(shown,
-              (std::vector<std::string>{"480.5", "480.5", "120.5", "120.5", "120.5", "120.5"}));
+              (std::vector<std::string>{"480.0", "480.0", "120.0", "120.0", "120.0", "120.0"}));
+    EXPECT_DOUBLE_EQ(m.manualBpm(), 120.5);  // rounds BPM III's whole-number tempo
     EXPECT_EQ(m.tapStartTick(), 3000u);
 
     clock.advanceMs(5000);  // too long: a new tempo starts, the period stays
-    EXPECT_EQ(m.tap(clock), "120.5");
+    EXPECT_EQ(m.tap(clock), "120.0");
     EXPECT_DOUBLE_EQ(m.averageInterval(), 5000.0);
 }
 

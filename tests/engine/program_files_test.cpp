@@ -83,6 +83,29 @@ TEST(ProgramDirectory, InitCreatesMissingFoldersAndRefusesAFile) {
     EXPECT_EQ(ProgramDirectory(), folder);  // a failed init keeps the folder in use
 }
 
+TEST(ProgramDirectory, AFolderThatCannotBeWrittenGivesTheReason) {
+    const fs::path base = fs::path(::testing::TempDir()) / ("writable-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    std::string error;
+    EXPECT_TRUE(CanWriteInFolder(base.string(), &error)) << error;
+    EXPECT_TRUE(fs::is_empty(base)) << "the trial file is removed again";
+
+    std::ofstream(base / "file") << "x";
+    EXPECT_FALSE(CanWriteInFolder((base / "file").string(), &error));
+    EXPECT_EQ(error, "Not a directory");
+    EXPECT_FALSE(CanWriteInFolder((base / "missing").string(), &error));
+    EXPECT_EQ(error, "No such file or directory");
+    if (geteuid() != 0) {
+        fs::create_directories(base / "locked");
+        fs::permissions(base / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(CanWriteInFolder((base / "locked").string(), &error));
+        EXPECT_EQ(error, "Permission denied");
+        fs::permissions(base / "locked", fs::perms::owner_all);
+    }
+    fs::remove_all(base);
+}
+
 class StatisticsLogTest : public ::testing::Test {
 protected:
     StatisticsLogTest()

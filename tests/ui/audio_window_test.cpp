@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "ui/desktop_runtime.h"
+#include "ui/dmx_output_window.h"
+#include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
 
 namespace tarvolin::testing {
@@ -303,7 +306,8 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     EXPECT_TRUE(item->isCheckable());
     EXPECT_EQ(item->menu(), nullptr);
     EXPECT_TRUE(window->windowsMenu()->actions().contains(item));
-    EXPECT_EQ(audio().pos(), QPoint(485, 254)) << "where the Default layout puts it";
+    EXPECT_TRUE(audio().screen()->availableGeometry().contains(audio().frameGeometry()))
+        << "where the Default layout of the first run puts it";
 
     window->onWindowsLayout(WindowLayout::LeftTop);
     item->trigger();
@@ -317,8 +321,9 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     window->bus().send(Message{kMsgRequest, 0x41, 3, {}, nullptr});
     EXPECT_TRUE(audio().isVisible());
     EXPECT_TRUE(item->isChecked());
+    window->show();
     window->onWindowsLayout(WindowLayout::Default);
-    EXPECT_EQ(audio().pos(), QPoint(485, 254));
+    EXPECT_TRUE(StandApart({window.get(), &audio(), window->infoBar(), window->outputWindow()}));
 }
 
 TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {
@@ -357,6 +362,48 @@ TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {
     makeWindow().shutDown();
     EXPECT_EQ(readFile("config.dat"), before);
     EXPECT_FALSE(readFile("last.tvl").empty()) << "the last project is written regardless";
+}
+
+TEST(SoundMixerCommands, TheDesktopsOwnSettingsComeBeforeTheStandAloneMixers) {
+    using Commands = std::vector<std::vector<std::string>>;
+    const Commands mixers{{"pavucontrol"}, {"pwvucontrol"}, {"pavucontrol-qt"}};
+    auto with = [&](std::vector<std::string> first) {
+        Commands all{std::move(first)};
+        all.insert(all.end(), mixers.begin(), mixers.end());
+        return all;
+    };
+    EXPECT_EQ(SoundMixerCommands(""), mixers);
+    EXPECT_EQ(SoundMixerCommands("XFCE"), mixers);
+    EXPECT_EQ(SoundMixerCommands("ubuntu:GNOME"), with({"gnome-control-center", "sound"}));
+    EXPECT_EQ(SoundMixerCommands("KDE"), with({"systemsettings", "kcm_pulseaudio"}));
+}
+
+TEST_F(AudioWindowTest, WindowsMixerTriesEachMixerAndSaysSoWhenNoneStarts) {
+    MainWindow& w = start({card("System default mixer")}, ConfigData{});
+    AudioSettingsDialog& audio = *w.audioWindow();
+    messages.shown.clear();
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    std::vector<std::string> tried;
+    int startsAt = -1;  // the attempt that starts; -1: none does
+    audio.setMixerStarter([&](const std::vector<std::string>& command) {
+        tried.push_back(command.front());
+        return static_cast<int>(tried.size()) - 1 == startsAt;
+    });
+
+    audio.onWindowsMixer();
+    EXPECT_EQ(tried, (std::vector<std::string>{"pavucontrol", "pwvucontrol", "pavucontrol-qt"}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "No sound mixer could be started. Install pavucontrol or pwvucontrol, or open the "
+              "sound settings of the desktop.");
+    EXPECT_EQ(messages.shown[0].title, "Windows Mixer");
+
+    tried.clear();
+    startsAt = 1;
+    audio.onWindowsMixer();
+    EXPECT_EQ(tried, (std::vector<std::string>{"pavucontrol", "pwvucontrol"}));
+    EXPECT_EQ(messages.shown.size(), 1u) << "a mixer that starts says nothing";
+    qunsetenv("XDG_CURRENT_DESKTOP");
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(KeyboardKeysTest, StartUpTakesTheKeypadAndSwitchesEveryLitLampOff) {
     }
 }
 
-TEST_F(KeyboardKeysTest, TheMenuItemRegistersAndReleasesHotKeysOneToFourteen) {
+TEST_F(KeyboardKeysTest, TheMenuItemRegistersAndReleasesTheKeypadsHotKeys) {
     keys->numKeysAction()->trigger();
     EXPECT_EQ(config.numKeyboard, 1);
     EXPECT_TRUE(keys->numKeysAction()->isChecked());
@@ -171,7 +171,7 @@ TEST_F(KeyboardKeysTest, TheMenuItemRegistersAndReleasesHotKeysOneToFourteen) {
                                "register 4 Digit3", "register 5 Digit4", "register 6 Digit5",
                                "register 7 Digit6", "register 8 Digit7", "register 9 Digit8",
                                "register 10 Digit9", "register 11 Multiply", "register 12 Decimal",
-                               "register 13 Plus", "register 14 Minus"}));
+                               "register 13 Plus", "register 14 Minus", "register 15 Divide"}));
 
     keys->numKeysAction()->trigger();
     EXPECT_EQ(config.numKeyboard, 0);

@@ -6,10 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <utility>
 
+#include "audio/windows/manual_bpm_window.h"
 #include "persistence/config_file.h"
 #include "platform/fakes/recording_keyboard.h"
 #include "ui/keyboard_keys.h"
@@ -49,7 +51,7 @@ TEST_F(KeyboardMainWindowTest, StartUpTakesTheConfiguredKeysAndConfigKeepsTheMen
     const auto calls = takeCalls();
     ASSERT_EQ(calls.size(), static_cast<std::size_t>(kKeypadKeys) + 1);
     EXPECT_EQ(calls.front(), "register 1 Digit0");
-    EXPECT_EQ(calls[kKeypadKeys - 1], "register 14 Minus");
+    EXPECT_EQ(calls[kKeypadKeys - 1], "register 15 Divide");
     EXPECT_EQ(calls.back(), "toggle NumLock") << "the lit lamp is put out";
     ASSERT_NE(item("Enable NUM Keyb"), nullptr);
     ASSERT_NE(item("Enable LED Signals"), nullptr);
@@ -115,6 +117,35 @@ TEST_F(KeyboardMainWindowTest, KeypadPlusRaisesAndMinusLowersTheVolumeThroughThe
     QKeyEvent mainMinus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier);
     QApplication::sendEvent(&w.listView(), &mainMinus);
     EXPECT_TRUE(takeCalls().empty());
+}
+
+TEST_F(KeyboardMainWindowTest, KeypadSlashTapsTheManualTempoAsHotKeyAndInTheWindows) {
+    ConfigData config;
+    config.numKeyboard = 1;
+    MainWindow& w = start(config);
+    w.onManualBpm();
+    ManualBpmWindow* tempo = w.manualBpmWindow();
+    ASSERT_NE(tempo, nullptr);
+    tempo->hide();  // the taps need no window on the screen
+    const auto tap = [&](auto&& how) {
+        clock.advanceMs(500);
+        how();
+        QApplication::processEvents();
+        return tempo->bpmEdit().text().toStdString();
+    };
+    const auto hotKey = [&] { keyboard.deliverHotKey(HotKeyId(KeypadKey::Divide)); };
+    const auto inWindow = [&] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Slash, Qt::KeypadModifier);
+        QApplication::sendEvent(&w.listView(), &down);
+    };
+    // The first accepted tap averages 500 ms with the empty ring, the third has four of them.
+    EXPECT_EQ(tap(hotKey), "480.0");
+    EXPECT_EQ(tap(inWindow), "480.0");
+    EXPECT_EQ(tap(hotKey), "120.0");
+    // A held key taps once.
+    keyboard.deliverHotKey(HotKeyId(KeypadKey::Divide), true);
+    QApplication::processEvents();
+    EXPECT_EQ(tempo->bpmEdit().text(), QStringLiteral("120.0"));
 }
 
 }  // namespace

@@ -114,26 +114,56 @@ TEST_F(SceneWindowTest, StartsWithItsNamesEmptyChaseAndFirstBlock) {
     EXPECT_EQ(window->chase(), empty);
 }
 
-TEST_F(SceneWindowTest, ChannelRowPadsEachNumberByItsSize) {
-    struct Case {
-        int block;
-        std::string start;
-    };
-    // 1 takes six spaces, 2..10 seven, 11..99 five, 100 and above three.
-    const Case cases[] = {
-        {0,
-         "      1       2       3       4       5       6       7       8       9       10"
-         "     11     12     13     14     15     16"},
-        {6, "     97     98     99   100   101"},
-        {31, "   497   498"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_TRUE(SceneWindow::channelRowText(c.block).toStdString().starts_with(c.start))
-            << "block " << c.block << ": '" << SceneWindow::channelRowText(c.block).toStdString()
-            << "'";
+TEST_F(SceneWindowTest, EachFaderShowsItsChannelNumberCentredUnderIt) {
+    window->show();
+    QApplication::processEvents();
+    for (int block : {0, 6, 31}) {
+        SCOPED_TRACE(block);
+        window->setBlock(block);
+        QApplication::processEvents();
+        for (int i = 0; i < SceneWindow::kFaders; ++i) {
+            SCOPED_TRACE(i);
+            const QLabel& number = window->channelNumber(i);
+            EXPECT_EQ(number.text(), QString::number(16 * block + i + 1));
+            EXPECT_TRUE(number.isVisible());
+            const int numberCentre = number.mapTo(window.get(), number.rect().center()).x();
+            const QSlider& fader = window->fader(i);
+            const int faderCentre = fader.mapTo(window.get(), fader.rect().center()).x();
+            EXPECT_NEAR(numberCentre, faderCentre, 1);
+            EXPECT_GE(number.width(), number.fontMetrics().horizontalAdvance(number.text()));
+        }
     }
-    window->setBlock(6);
-    EXPECT_EQ(window->channelRow().text(), SceneWindow::channelRowText(6));
+}
+
+TEST_F(SceneWindowTest, FitsA1280PixelScreenAndAFullChaseListKeepsTheFaderPitch) {
+    window->show();
+    QApplication::processEvents();
+    EXPECT_LE(window->minimumSizeHint().width(), 1280);
+    EXPECT_LE(window->width(), 1280) << "the first size fits as well";
+    window->resize(1280, window->height());
+    QApplication::processEvents();
+    auto faderCentres = [&] {
+        std::vector<int> centres;
+        for (int i = 0; i < SceneWindow::kFaders; ++i) {
+            const QSlider& fader = window->fader(i);
+            EXPECT_TRUE(window->rect().contains(fader.geometry().translated(
+                fader.parentWidget()->mapTo(window.get(), QPoint(0, 0)))))
+                << "fader " << i + 1 << " inside the window";
+            centres.push_back(fader.mapTo(window.get(), fader.rect().center()).x());
+        }
+        return centres;
+    };
+    const std::vector<int> before = faderCentres();
+    for (int i = 1; i < SceneWindow::kFaders; ++i) {
+        EXPECT_EQ(before[i] - before[i - 1], before[1] - before[0]) << "one pitch, fader " << i;
+    }
+
+    for (int k = 0; k < 20; ++k) {
+        addScene(k + 1, "100.125");
+    }
+    ASSERT_EQ(window->chaseList().count(), 20);
+    QApplication::processEvents();
+    EXPECT_EQ(faderCentres(), before);
 }
 
 TEST_F(SceneWindowTest, FadersShowTheirBlockAndStoreInvertedPositions) {

@@ -12,8 +12,10 @@
 #include <functional>
 
 #include "symptoms/symptom_catalogue.h"
+#include "symptoms/windows/reload_project_dialog.h"
 #include "symptoms/windows/symptom_settings_dialog.h"
 #include "ui/support/desktop_fixture.h"
+#include "ui/support/modal_dialogs.h"
 #include "ui/symptom_list_model.h"
 
 namespace tarvolin::testing {
@@ -101,8 +103,11 @@ TEST_F(SettingFromMainWindowTest, ASubmasterOpensWithHoldPressedAndFollowsTheSli
 
 TEST_F(SettingFromMainWindowTest, SetupOfATimeReloaderLeavesTheSettingWindowClosed) {
     add(kTimeReloader);
-    SymptomSettingsDialog* setting = setup(0);
-    EXPECT_TRUE(setting == nullptr || !setting->isWindow());
+    SymptomSettingsDialog* setting = nullptr;
+    // Its own dialog comes up instead.
+    EXPECT_TRUE(WithModal<ReloadProjectDialog>([&] { setting = setup(0); },
+                                               [](ReloadProjectDialog& d) { d.reject(); }));
+    EXPECT_TRUE(setting == nullptr || !setting->isVisible());
 }
 
 TEST_F(SettingFromMainWindowTest, AddAboveTheEditedRowAsksWhetherToApplyFirst) {

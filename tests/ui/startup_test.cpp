@@ -54,6 +54,27 @@ TEST_F(StartUpTest, FirstStartInAnEmptyFolderGivesAnEmptyLastProject) {
     EXPECT_TRUE(std::filesystem::exists(file("last.tvl")));
 }
 
+TEST_F(StartUpTest, AHomeFolderThatCannotBeWrittenIsReportedAtStartUpWithItsPathAndReason) {
+    writeFile("home", "a file where the folder should be");
+    DesktopOptions options = fixtureOptions();
+    options.programDirectory = file("home");
+    startWindow(std::move(options));
+    ASSERT_FALSE(messages.shown.empty());
+    const ShownMessage& first = messages.shown.front();
+    EXPECT_EQ(first.text, "The folder " + file("home") +
+                              " cannot be written: Not a directory.\nThe project, config.dat and "
+                              "statistic.txt will not be saved.");
+    EXPECT_EQ(first.title, "Tarvolin");
+    EXPECT_EQ(first.buttons, MessageButtons::Ok);
+}
+
+TEST_F(StartUpTest, AWritableHomeFolderSaysNothingAboutIt) {
+    startWindow();
+    for (const std::string& text : messages.texts()) {
+        EXPECT_EQ(text.find("cannot be written"), std::string::npos) << text;
+    }
+}
+
 TEST_F(StartUpTest, TheTimingTestChoosesTheFastModeOnAGoodTimer) {
     MainWindow& w = startWindow();
     EXPECT_EQ(w.engineState().outputMode.load(), kOutputMode256);

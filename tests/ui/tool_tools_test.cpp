@@ -207,9 +207,10 @@ class RecordingUrlOpener final : public UrlOpener {
 public:
     bool open(std::string_view target) override {
         opened.emplace_back(target);
-        return true;
+        return launches;
     }
     std::vector<std::string> opened;
+    bool launches = true;  // false: nothing on the machine can open it
 };
 
 class ToolsMainWindowTest : public DesktopFixture {
@@ -422,6 +423,30 @@ TEST_F(ToolsMainWindowTest, HelpOpensThePageBesideTheProgramAndOnlineHelpTheManu
     EXPECT_EQ(urls.opened,
               (std::vector<std::string>{urls.opened[0], "https://tarvolin.example/manual/",
                                         "https://lights.example/manual"}));
+}
+
+TEST_F(ToolsMainWindowTest, HelpThatNothingCanOpenSaysSoInABox) {
+    MainWindow& w = startWindow();
+    messages.shown.clear();
+    urls.launches = false;
+    w.onHelp();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    ASSERT_EQ(urls.opened.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The help page " + urls.opened[0] +
+                                          " could not be opened: no program to show it was "
+                                          "found (xdg-open).");
+    EXPECT_EQ(messages.shown[0].title, "Help");
+
+    w.onOnlineHelp();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              "The online help https://tarvolin.example/manual/ could not "
+              "be opened: no program to show it was found (xdg-open).");
+
+    urls.launches = true;
+    w.onHelp();
+    w.onOnlineHelp();
+    EXPECT_EQ(messages.shown.size(), 2u) << "what opens says nothing";
 }
 
 }  // namespace

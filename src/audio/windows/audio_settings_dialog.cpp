@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "audio/wave_capture.h"
@@ -33,14 +34,38 @@ void fill(QComboBox& list, const std::vector<std::string>& names) {
 }
 
 // The program is looked up on the path and started directly: nothing is interpreted by a shell.
-bool startInstalledProgram(const std::string& program) {
-    const QString path = QStandardPaths::findExecutable(QString::fromStdString(program));
+bool startInstalledProgram(const std::vector<std::string>& command) {
+    if (command.empty()) {
+        return false;
+    }
+    const QString path = QStandardPaths::findExecutable(QString::fromStdString(command.front()));
     if (path.isEmpty()) {
         return false;
     }
-    return QProcess::startDetached(path, {});
+    QStringList arguments;
+    for (std::size_t i = 1; i < command.size(); ++i) {
+        arguments.append(QString::fromStdString(command[i]));
+    }
+    return QProcess::startDetached(path, arguments);
 }
 }  // namespace
+
+std::vector<std::vector<std::string>> SoundMixerCommands(std::string_view desktop) {
+    // The desktop's own sound settings first, then the stand-alone mixers of PulseAudio and
+    // PipeWire, whichever is installed.
+    std::vector<std::vector<std::string>> commands;
+    auto on = [&](std::string_view name) { return desktop.find(name) != std::string_view::npos; };
+    if (on("GNOME") || on("Unity") || on("Budgie")) {
+        commands.push_back({"gnome-control-center", "sound"});
+    }
+    if (on("KDE")) {
+        commands.push_back({"systemsettings", "kcm_pulseaudio"});
+    }
+    commands.push_back({"pavucontrol"});
+    commands.push_back({"pwvucontrol"});
+    commands.push_back({"pavucontrol-qt"});
+    return commands;
+}
 
 AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, QWidget* parent)
     // The window keeps no placement of its own between runs.
@@ -99,9 +124,20 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
     mixer_ = new QPushButton(QStringLiteral("Windows Mixer"), inputBox);
     mixer_->setAutoDefault(false);
     grid->addWidget(mixer_, 6, 2);
+    // Beyond the block analysis: the cycle takes the newest 512 samples, a few ms old at most.
+    lowLatency_ = new QCheckBox(QStringLiteral("Low-latency analysis"), inputBox);
+    lowLatency_->setObjectName(QStringLiteral("lowLatency"));
+    lowLatency_->setToolTip(QStringLiteral(
+        "Analyse the newest 512 samples in every cycle instead of the newest complete block"));
+    grid->addWidget(lowLatency_, 7, 0, 1, 3);
+    connect(lowLatency_, &QCheckBox::toggled, this, [this](bool on) {
+        if (capture_)
+            capture_->setLowLatency(on);
+        emit lowLatencyChanged(on);
+    });
     grid->addWidget(
         new QLabel(QStringLiteral("* for Sound Card setting you can use Windows Mixer"), inputBox),
-        7, 0, 1, 3);
+        8, 0, 1, 3);
     layout->addWidget(inputBox);
 
     auto* testBox = new QGroupBox(QStringLiteral("Record Test "), this);
@@ -224,10 +260,19 @@ void AudioSettingsDialog::onLatencyTest() {
 }
 
 void AudioSettingsDialog::onWindowsMixer() {
-    LoweredPriority lowered;
-    if (mixerStarter_) {
-        mixerStarter_(kMixerProgram);
+    {
+        LoweredPriority lowered;
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        for (const auto& command : SoundMixerCommands(desktop ? desktop : "")) {
+            if (mixerStarter_ && mixerStarter_(command)) {
+                return;
+            }
+        }
     }
+    userMessages().show(
+        "No sound mixer could be started. Install pavucontrol or pwvucontrol, or open the sound "
+        "settings of the desktop.",
+        "Windows Mixer", MessageIcon::Warning, MessageButtons::Ok);
 }
 
 AudioWindowInputs AudioSettingsDialog::inputs() const {
@@ -260,6 +305,16 @@ int AudioSettingsDialog::volume() const {
 
 bool AudioSettingsDialog::autoVolume() const {
     return autoVolume_->isChecked();
+}
+
+void AudioSettingsDialog::setLowLatency(bool on) {
+    lowLatency_->setChecked(on);
+    if (capture_)
+        capture_->setLowLatency(on);
+}
+
+bool AudioSettingsDialog::lowLatency() const {
+    return lowLatency_->isChecked();
 }
 
 bool AudioSettingsDialog::autoEqualizer() const {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/processing_tick.h"
 #include "ui/placed_dialog.h"
@@ -23,13 +25,15 @@ namespace tarvolin {
 class MessageBus;
 class WaveCapture;
 
+// The commands "Windows Mixer" tries in order on the desktop `desktop` (as XDG_CURRENT_DESKTOP
+// names it): the desktop's sound settings, then pavucontrol, pwvucontrol and pavucontrol-qt.
+std::vector<std::vector<std::string>> SoundMixerCommands(std::string_view desktop);
+
 class AudioSettingsDialog final : public PlacedDialog {
     Q_OBJECT
 public:
     static constexpr const char* kLatencyStartText =
         "Latency: Min = non , Max = non , Average = non";
-    // The mixer program "Windows Mixer" starts when it is installed.
-    static constexpr const char* kMixerProgram = "pavucontrol";
 
     // `capture` is the sound input the lists drive (null: the program has none); "Now" is sent
     // over `bus` (null: nowhere).
@@ -46,6 +50,11 @@ public:
     // slider and the two check boxes.
     void selectStartValues(int card, int line, int volume, bool autoVolume, bool equalizer);
 
+signals:
+    // The user switched "Low-latency analysis".
+    void lowLatencyChanged(bool on);
+
+public:
     // The lists' selection changes, as the user makes them.
     void onSoundCardChanged();
     void onRecordInputChanged();
@@ -55,8 +64,9 @@ public:
     void onLatencyTest();
     // "Windows Mixer": the desktop's audio mixer, at the lowered priority.
     void onWindowsMixer();
-    // Replaces what "Windows Mixer" starts (tests); the program is started without a shell.
-    void setMixerStarter(std::function<bool(const std::string& program)> starter) {
+    // Replaces how "Windows Mixer" starts a command (tests): true when it started. The commands
+    // are those of SoundMixerCommands, started without a shell.
+    void setMixerStarter(std::function<bool(const std::vector<std::string>& command)> starter) {
         mixerStarter_ = std::move(starter);
     }
 
@@ -80,6 +90,11 @@ public:
     QSlider& volumeSlider() const { return *volume_; }
     QCheckBox& autoVolumeBox() const { return *autoVolume_; }
     QCheckBox& equalizerBox() const { return *equalizer_; }
+    QCheckBox& lowLatencyBox() const { return *lowLatency_; }
+    // "Low-latency analysis": the cycle analyses the newest 512 samples instead of the newest
+    // complete block. Sets the capture's mode too; a change of the box is signalled.
+    void setLowLatency(bool on);
+    bool lowLatency() const;
     QLineEdit& maxGainField() const { return *maxGain_; }
     QPushButton& nowButton() const { return *now_; }
     QPushButton& latencyButton() const { return *latency_; }
@@ -90,7 +105,7 @@ private:
 
     WaveCapture* capture_;
     MessageBus* bus_;
-    std::function<bool(const std::string&)> mixerStarter_;
+    std::function<bool(const std::vector<std::string>&)> mixerStarter_;
     int maxGainValue_ = 0;
     bool latencyRunning_ = false;
 
@@ -101,6 +116,7 @@ private:
     QLineEdit* maxGain_ = nullptr;
     QPushButton* now_ = nullptr;
     QCheckBox* equalizer_ = nullptr;
+    QCheckBox* lowLatency_ = nullptr;
     QPushButton* mixer_ = nullptr;
     QPushButton* latency_ = nullptr;
     QLabel* latencyText_ = nullptr;

@@ -13,8 +13,9 @@ namespace tarvolin {
 namespace {
 
 constexpr KeySym kKeypadKeysyms[kKeypadKeys] = {
-    XK_KP_0, XK_KP_1, XK_KP_2, XK_KP_3,        XK_KP_4,       XK_KP_5,   XK_KP_6,
-    XK_KP_7, XK_KP_8, XK_KP_9, XK_KP_Multiply, XK_KP_Decimal, XK_KP_Add, XK_KP_Subtract};
+    XK_KP_0,        XK_KP_1,       XK_KP_2,   XK_KP_3,        XK_KP_4,
+    XK_KP_5,        XK_KP_6,       XK_KP_7,   XK_KP_8,        XK_KP_9,
+    XK_KP_Multiply, XK_KP_Decimal, XK_KP_Add, XK_KP_Subtract, XK_KP_Divide};
 
 KeySym lockKeysym(LockKey key) {
     switch (key) {

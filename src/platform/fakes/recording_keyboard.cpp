@@ -17,8 +17,8 @@ RecordingKeyboard::~RecordingKeyboard() {
 
 const char* RecordingKeyboard::Name(KeypadKey key) {
     static const char* const kNames[kKeypadKeys] = {
-        "Digit0", "Digit1", "Digit2", "Digit3",   "Digit4",  "Digit5", "Digit6",
-        "Digit7", "Digit8", "Digit9", "Multiply", "Decimal", "Plus",   "Minus"};
+        "Digit0", "Digit1", "Digit2",   "Digit3",  "Digit4", "Digit5", "Digit6", "Digit7",
+        "Digit8", "Digit9", "Multiply", "Decimal", "Plus",   "Minus",  "Divide"};
     const int i = static_cast<int>(key);
     return i >= 0 && i < kKeypadKeys ? kNames[i] : "?";
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -113,25 +114,39 @@ SceneWindow::SceneWindow(MessageBus* bus, AxisChannelSets* axis, SceneWindowDial
 SceneWindow::~SceneWindow() = default;
 
 void SceneWindow::buildControls() {
+    // Every fader column has one width from the font, wide enough for "0x10" typed under it, so
+    // the faders, their values and their channel numbers stand in one column at any font and the
+    // pitch never depends on what else the window holds.
+    const QFontMetrics metrics = fontMetrics();
+    const int columnWidth =
+        metrics.horizontalAdvance(QStringLiteral("0x10")) + 2 * metrics.averageCharWidth();
     auto* faderGrid = new QGridLayout;
+    faderGrid->setHorizontalSpacing(metrics.averageCharWidth() / 2 + 1);
     for (int i = 0; i < kFaders; ++i) {
         auto* slider = new QSlider(Qt::Vertical);
         // The slider's own value is the channel value, so that its groove fills from the bottom;
         // the fader position (0 at the top, which is full) is 255 minus it.
         slider->setRange(0, 255);
         slider->setValue(0);
+        slider->setMinimumHeight(12 * metrics.height());
         auto* edit = new QLineEdit(QStringLiteral("0"));
         // Four characters so that hexadecimal values such as "0x10" can be typed.
         edit->setMaxLength(4);
+        edit->setFixedWidth(columnWidth);
+        edit->setAlignment(Qt::AlignHCenter);
+        auto* number = new QLabel;
+        number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        number->setFixedWidth(columnWidth);
         faders_[static_cast<std::size_t>(i)] = slider;
         faderEdits_[static_cast<std::size_t>(i)] = edit;
+        channelNumbers_[static_cast<std::size_t>(i)] = number;
+        faderGrid->setColumnMinimumWidth(i, columnWidth);
         faderGrid->addWidget(slider, 0, i, Qt::AlignHCenter);
-        faderGrid->addWidget(edit, 1, i);
+        faderGrid->addWidget(edit, 1, i, Qt::AlignHCenter);
+        faderGrid->addWidget(number, 2, i, Qt::AlignHCenter);
         connect(slider, &QSlider::valueChanged, this, [this, i] { onFaderMoved(i); });
         connect(edit, &QLineEdit::textEdited, this, [this, i] { onFaderTextEdited(i); });
     }
-    channelRow_ = new QLabel;
-    channelRow_->setFont(QFont(QStringLiteral("Monospace")));
     blockSlider_ = new QSlider(Qt::Horizontal);
     blockSlider_->setRange(0, kBlocks - 1);
     connect(blockSlider_, &QSlider::valueChanged, this, [this](int b) {
@@ -152,7 +167,6 @@ void SceneWindow::buildControls() {
     faderGroup_ = new QGroupBox(QStringLiteral("Direct DMX512 Faders"));
     auto* faderBox = new QVBoxLayout(faderGroup_);
     faderBox->addLayout(faderGrid);
-    faderBox->addWidget(channelRow_);
     faderBox->addLayout(blockRow);
 
     auto button = [this](const char* caption, void (SceneWindow::*slot)()) {
@@ -186,6 +200,7 @@ void SceneWindow::buildControls() {
     dmxIn_ = new QCheckBox(QStringLiteral("DMX IN"));
     sceneBox->addWidget(solo_, 6, 0);
     sceneBox->addWidget(dmxIn_, 6, 1);
+    sceneBox->setRowStretch(7, 1);
 
     // Chase commands.
     list_ = new QListWidget;
@@ -224,10 +239,16 @@ void SceneWindow::buildControls() {
     chaseBox->addLayout(fadeRow);
     chaseBox->addLayout(chaseButtons);
 
+    // The chase list takes what the window gives beyond the faders and the buttons; its entries
+    // ("scenaN20, 10.000") fit without a horizontal scroll bar.
+    list_->setMinimumHeight(5 * metrics.height());
+    list_->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("scenaN20, 100.000")) +
+                           list_->verticalScrollBar()->sizeHint().width() +
+                           2 * list_->frameWidth());
     auto* top = new QHBoxLayout;
-    top->addWidget(faderGroup_, 1);
-    top->addLayout(sceneBox);
-    top->addLayout(chaseBox);
+    top->addWidget(faderGroup_, 0);
+    top->addLayout(sceneBox, 0);
+    top->addLayout(chaseBox, 1);
 
     // The fixture buttons' strip, shown only in fixture mode (the reduced window hides it).
     fixtureStrip_ = new QWidget;
@@ -236,6 +257,10 @@ void SceneWindow::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(fixtureStrip_);
+
+    // The first size is as low as the controls allow, so the window stands beside the others on
+    // a small screen; the chase list grows with the window.
+    resize(sizeHint().width(), minimumSizeHint().height());
 
     // Keys the window handles wherever the focus is: arrows, Enter and Delete.
     for (QWidget* child : findChildren<QWidget*>())
@@ -313,28 +338,15 @@ bool SceneWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Faders and blocks -------------------------------------------------------------------------
 
-QString SceneWindow::channelRowText(int block) {
-    QString row;
-    for (int i = 0; i < kFaders; ++i) {
-        const int n = 16 * block + i + 1;
-        const char* format = n == 1    ? "      %d"
-                             : n <= 10 ? "       %d"
-                             : n <= 99 ? "     %d"
-                                       : "   %d";
-        char text[32];
-        std::snprintf(text, sizeof text, format, n);
-        row += QString::fromLatin1(text);
-    }
-    return row;
-}
-
 void SceneWindow::setBlock(int block) {
     block_ = std::clamp(block, 0, kBlocks - 1);
     char text[64];
     std::snprintf(text, sizeof text, "DMX512 addres block: %d to %d", 16 * block_ + 1,
                   16 * block_ + 16);
     blockLabel_->setText(QString::fromLatin1(text));
-    channelRow_->setText(channelRowText(block_));
+    for (int i = 0; i < kFaders; ++i) {
+        channelNumbers_[static_cast<std::size_t>(i)]->setText(QString::number(16 * block_ + i + 1));
+    }
     {
         const bool was = refreshing_;
         refreshing_ = true;

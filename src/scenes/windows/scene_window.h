@@ -153,7 +153,8 @@ public:
     int faderPosition(int i) const;
     void setFaderPosition(int i, int position);
     QLineEdit& faderEdit(int i) { return *faderEdits_[static_cast<std::size_t>(i)]; }
-    QLabel& channelRow() { return *channelRow_; }
+    // The channel number under fader i.
+    QLabel& channelNumber(int i) { return *channelNumbers_[static_cast<std::size_t>(i)]; }
     QLabel& blockLabel() { return *blockLabel_; }
     QSlider& blockSlider() { return *blockSlider_; }
     QLineEdit& sceneName() { return *sceneName_; }
@@ -171,9 +172,6 @@ public:
     QTimer& blinkTimer() { return blink_; }
     // One tick of the caption blinking.
     void blinkTick();
-
-    // The text of the channel number row of block `block`.
-    static QString channelRowText(int block);
 
 signals:
     // The window was closed (close box or Escape): the menu item loses its check mark.
@@ -229,7 +227,7 @@ private:
 
     std::array<QSlider*, kFaders> faders_{};
     std::array<QLineEdit*, kFaders> faderEdits_{};
-    QLabel* channelRow_ = nullptr;
+    std::array<QLabel*, kFaders> channelNumbers_{};
     QLabel* blockLabel_ = nullptr;
     QSlider* blockSlider_ = nullptr;
     QGroupBox* faderGroup_ = nullptr;

@@ -71,6 +71,9 @@ public:
     std::vector<std::string> events;
 };
 
+// Whether the windows' frames lie inside the screen's available room and cover none of each other.
+::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows);
+
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -89,7 +92,11 @@ protected:
     }
     // The main window over a desktop runtime's devices, stages and shared detector state, with
     // the runtime posting to the window's bus, initialised.
-    MainWindow& startWindowOver(DesktopRuntime& runtime);
+    MainWindow& startWindowOver(DesktopRuntime& runtime) {
+        return startWindowOver(runtime, fixtureOptions());
+    }
+    // The same with the test's own options (a keyboard, say).
+    MainWindow& startWindowOver(DesktopRuntime& runtime, DesktopOptions options);
     MainWindow& startWindow(DesktopOptions options) {
         MainWindow& w = makeWindow(std::move(options));
         w.initialise();
