@@ -101,6 +101,8 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     messageTimer_.setSingleShot(true);
     messageTimer_.setInterval(kQueuedMessagesDelayMs);
     connect(&messageTimer_, &QTimer::timeout, this, &MainWindow::showQueuedMessages);
+    soundWatch_.setInterval(kSoundWatchMs);
+    connect(&soundWatch_, &QTimer::timeout, this, [this] { options_.devices->superviseSound(); });
 
     setWindowTitle(QStringLiteral("Tarvolin"));
     qApp->installEventFilter(this);

@@ -342,6 +342,7 @@ private:
     QTimer statisticsTimer2_;
     QTimer watchdog_;
     QTimer messageTimer_;
+    QTimer soundWatch_;  // the sound input's supervision, from the moment it records
 
     QPointer<MessageBox> errorBox_;
     QPointer<MessageBox> inputBox_;
