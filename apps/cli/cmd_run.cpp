@@ -14,10 +14,10 @@
 #include "audio/wave_capture.h"
 #include "cli_analysis_csv.h"
 #include "cli_args.h"
+#include "cli_device_reports.h"
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
 #include "commands.h"
-#include "dmx/bus_message_sink.h"
 #include "dmx/network_output.h"
 #include "engine/cycle_statistics.h"
 #include "engine/engine.h"
@@ -60,7 +60,9 @@ constexpr const char* kRunUsageHead =
     "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
     "                    block\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
-    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
+    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
+    "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
+    "                    to rehearse a pulled cable\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -68,21 +70,15 @@ void onInterrupt(int) {
     interrupted.store(true);
 }
 
-// The main window's part for the cycle-done message: keeps every cycle's timings.
+// The main window's part for the engine's messages: writes the analysis of every cycle and
+// reports the devices' failures and recoveries.
 class RunHandler final : public MessageHandler {
 public:
-    explicit RunHandler(Show& show) : show_(show), state_(show.state()) {}
+    explicit RunHandler(Show& show) : show_(show), state_(show.state()), reports_(show.log()) {}
 
     std::intptr_t handleMessage(const Message& message) override {
-        if (message.id == kMsgCaptureError) {
-            show_.log().AppendStatisticText("OnErrorMessage: ", message.text);
-            std::fprintf(stderr, "tarvolin-cli run: %s\n", message.text.c_str());
+        if (reports_.handle(message))
             return 0;
-        }
-        if (message.id == kMsgFailure) {
-            reportFailure(message.wParam);
-            return 0;
-        }
         if (message.id == kMsgReloadNotice) {
             // The next project is read here, on the main thread, and handed to the cycle.
             return HandleReloadMessage(
@@ -110,17 +106,6 @@ public:
     int periodMs = 20;
 
 private:
-    void reportFailure(std::intptr_t type) {
-        const char* text = type == 1   ? "USB communication error"
-                           : type == 2 ? "the USB interface is back"
-                           : type == 3 ? "the cycle stopped"
-                           : type == 4 ? "no signal at the input; the reserve input is used"
-                           : type == 5 ? "the main input has a signal again"
-                                       : nullptr;
-        if (text)
-            std::fprintf(stderr, "tarvolin-cli run: %s\n", text);
-    }
-
     void writeAnalysis(const CycleReport& report) {
         std::array<float, kMaxSymptoms> slots{};
         for (int i = 0; i < slotCount; ++i)
@@ -140,6 +125,7 @@ private:
 
     Show& show_;
     EngineState& state_;
+    DeviceReports reports_;
     std::uint64_t lastCycle_ = 0;
 };
 
@@ -156,8 +142,9 @@ void printStats(const char* name, const TimingHistogram& h) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    std::set<std::string> valueOptions{"--seconds", "--period",  "--card",     "--input",
-                                       "--home",    "--project", "--analysis", "--audio-file"};
+    std::set<std::string> valueOptions{"--seconds",  "--period",     "--card",
+                                       "--input",    "--home",       "--project",
+                                       "--analysis", "--audio-file", "--virtual-unplug"};
     std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -199,6 +186,16 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: give either --card or --audio-file\n");
         return kExitUsage;
     }
+    int unplugFrom = -1;
+    int unplugTo = -1;
+    if (auto span = cli.value("--virtual-unplug")) {
+        if (std::sscanf(span->c_str(), "%d-%d", &unplugFrom, &unplugTo) != 2 || unplugFrom < 0 ||
+            unplugTo <= unplugFrom) {
+            std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs A-B seconds, not '%s'\n",
+                         span->c_str());
+            return kExitUsage;
+        }
+    }
     std::string error;
     DmxCliOptions dmxOptions;
     std::vector<NetworkOutputConfig> networkOptions;
@@ -228,6 +225,10 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
         return kExitUsage;
     }
+    if (unplugFrom >= 0 && !dmx->virtualBus()) {
+        std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
+        return kExitUsage;
+    }
     LinuxSoundDevices devices;
     ShowDevices parts;
     parts.sound = &devices;
@@ -255,6 +256,10 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
     show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+    // Receivers given by name are looked up again off the cycle: one not found now (the name
+    // service is not up yet) starts receiving once it is found.
+    if (NetworkOutputs* network = show.networkOutputs())
+        network->startLookups();
 
     // Without a sound card the analysis sees an all-zero block.
     WaveCapture& capture = *show.capture();
@@ -311,10 +316,29 @@ int commandRun(const Args& args) {
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
     if (untilInterrupted)
         std::fprintf(stderr, "tarvolin-cli run: running until Ctrl-C\n");
-    const std::int64_t end =
-        clock.counter() + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
-    while ((untilInterrupted || clock.counter() < end) && !interrupted.load())
+    const std::int64_t start = clock.counter();
+    const std::int64_t end = start + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
+    // Whether the virtual interfaces are plugged in at this moment of the run.
+    auto pluggedAt = [&](std::int64_t now) {
+        const std::int64_t second = (now - start) / clock.counterFrequency();
+        return !(second >= unplugFrom && second < unplugTo);
+    };
+    bool plugged = true;
+    while ((untilInterrupted || clock.counter() < end) && !interrupted.load()) {
         bus.waitAndProcess(50);
+        // A lost sound input is reported and opened again from here, as the desktop's window
+        // thread does.
+        show.superviseDevices();
+        if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
+            plugged = !plugged;
+            for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
+                if (plugged)
+                    dmx->virtualBus()->unit(i).replug();
+                else
+                    dmx->virtualBus()->unit(i).unplug();
+            }
+        }
+    }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     engine.stop();
@@ -322,8 +346,13 @@ int commandRun(const Args& args) {
     if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
     show.stopDevices();
+    const bool traced = dmx->traceComplete();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
+        return kExitFailure;
+    }
+    if (!traced) {
+        std::fprintf(stderr, "tarvolin-cli run: the DMX trace is incomplete\n");
         return kExitFailure;
     }
     bus.processPending();

@@ -29,6 +29,8 @@ struct SoundCardChoice {
 class WaveCapture final : public CaptureSink, public InputSelector {
 public:
     static constexpr const char* kUniversalInput = "Universal input";
+    // What the programs report when a lost input records again.
+    static constexpr const char* kInputBack = "The sound input works again.";
 
     explicit WaveCapture(SoundDevices& devices) : devices_(devices) {}
     ~WaveCapture() override;
@@ -67,9 +69,18 @@ public:
         errorReporter_ = std::move(reporter);
     }
 
-    // Window thread, about once a second: when the open device broke (unplugged, sound server
-    // gone) the failure is reported once and the device is opened again, at most once a second,
-    // until it works. `nowMs` is the engine clock's millisecond tick.
+    // Told when a broken input works again. Set once before recording starts.
+    void setRecoveryReporter(std::function<void()> reporter) {
+        recoveryReporter_ = std::move(reporter);
+    }
+
+    // The thread that owns the capture (the window thread, or the headless program's main
+    // thread), often — the call itself keeps to once a second. When the open device broke
+    // (unplugged, sound server gone or stalled) it is closed, the analysis hears silence, the
+    // failure is reported once (error reporter and a warning box) and the device is opened
+    // again, at most once a second, until it works; then the recovery reporter is told. A device
+    // that could not be opened when chosen (reported then) is retried the same way, quietly.
+    // Nothing happens after Stop() until the next StartRecord. `nowMs`: the engine clock's tick.
     void superviseDevice(std::uint32_t nowMs);
 
     // Cycle thread: copies the newest complete block (silence before the first one arrived), or
@@ -94,7 +105,11 @@ public:
 
 private:
     SoundDevices& devices_;
+    void closeBrokenDevice();
+
     std::function<void(const std::string&)> errorReporter_;
+    std::function<void()> recoveryReporter_;
+    bool wanted_ = false;  // between StartRecord and Stop
     std::atomic<int> card_{0};
     std::atomic<int> mainInput_{0};  // the input chosen in the audio settings
     bool failureReported_ = false;

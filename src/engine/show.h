@@ -170,12 +170,15 @@ public:
     MessageBus& bus() { return relay_; }
     // How the DMX driver reaches the attached bus (its reports and received frames).
     DmxMessageSink& dmxMessages() { return relay_; }
+    // Window thread, on kMsgDmxFrame: the newest received frame, if one arrived since the last.
+    bool takeReceivedFrame(DmxFrameMailbox::Frame& out) { return relay_.takeWindowFrame(out); }
     // The Debug Info rows the analysis and the slot loop publish into (null: none). While no
     // cycle runs.
     void setDebugRows(DebugInfoRows* rows);
 
-    // Window thread, about once a second: a sound device that broke is reported and opened
-    // again (see WaveCapture::superviseDevice).
+    // Window thread (or a headless program's main thread), a few times a second: a sound input
+    // that broke or stalled is reported once and opened again until it works, the analysis
+    // hearing silence meanwhile (see WaveCapture::superviseDevice).
     void superviseDevices();
 
     // The "Reserve Audio Input" command and the no-signal box's Cancel.

@@ -44,6 +44,8 @@ public:
     virtual void closeCapture() = 0;
     // True once the open capture stream broke (device unplugged, server gone). Any thread.
     virtual bool captureFailed() { return false; }
+    // Why the open capture stream broke, in the system's words; "" when it did not. Any thread.
+    virtual std::string captureError() { return {}; }
 };
 
 // Plays short sound files (the latency test tone) asynchronously on the default output.

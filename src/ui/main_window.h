@@ -160,14 +160,7 @@ public:
     SymptomRowStates& rowStates() { return rowStates_; }
     ProjectRecords& records() { return records_; }
     EngineState& engineState() { return state_; }
-    // What the engine's cycle runs with; tests drive cycles through a copy of it.
-    const CycleEnvironment& cycleEnvironment() const { return show_.environment(); }
-    // The project's DJ buttons as the cycle's DJ stage plays them.
-    DjButtonBank& djButtons() { return djButtons_; }
-    // Hands the project's DJ buttons to the cycle (after a project was read or started anew).
-    void publishDjButtons();
     MessageBus& bus();
-    StatisticsLog& statistics() { return log_; }
     ConfigData& config() { return config_; }
     SymptomListModel& listModel() { return *model_; }
     QTableView& listView() { return *list_; }
@@ -277,7 +270,9 @@ private:
     bool closeSettingFirst(int fromRow);  // for rows >= fromRow; -1 for any row
     void insertEmptyRowOnly();
     void rebuildList(const ProjectReadInfo& info, bool insert);
-    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog);
+    // `refused` (when given) tells a refused file, whose reason was shown, from a missing one.
+    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                     bool* refused = nullptr);
     bool saveProject(const std::string& path);
     bool copyCommand(int offset);
     void removeRowsFrom(const std::vector<int>& rows);
@@ -290,7 +285,7 @@ private:
     void openDjProject(const std::string& path);
     void onSavedFile(std::intptr_t kind, const std::string& name);
     void onSceneEditRequest(std::intptr_t request);
-    void onDmxFrame(const Message& message);
+    void onDmxFrame();
     void runTimingTest();
     void buildDmxMenus();
     void onDmxMenuCommand(int command);
@@ -319,7 +314,6 @@ private:
     SymptomRowStates& rowStates_;
     ProjectRecords& records_;
     EngineState& state_;
-    DjButtonBank& djButtons_;
     ConfigData& config_;
     StatisticsLog& log_;
     std::unique_ptr<QtMessageBus> bus_;
@@ -356,6 +350,7 @@ private:
     QTimer statisticsTimer2_;
     QTimer watchdog_;
     QTimer messageTimer_;
+    QTimer soundWatch_;  // the sound input's supervision, from the moment it records
 
     QPointer<MessageBox> errorBox_;
     QPointer<MessageBox> inputBox_;

@@ -62,6 +62,7 @@ void MainWindow::createAudioWindow() {
         config_,
         [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
         startLog_);
+    soundWatch_.start();
     // After the fall-back the window shows what records, which is what config.dat keeps.
     if (capture && (config_.soundDevice != configuredCard || config_.inputLine != configuredLine)) {
         audioWindow_->fillRecordInputs(config_.soundDevice);

@@ -260,30 +260,22 @@ TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
     EXPECT_EQ(sound->openCard(), -1);
 }
 
-// Switching the DMX input off waits for its thread, which may be waiting in the send of a frame
-// the window thread will not handle meanwhile: the runtime must release that send.
-TEST_F(DesktopRuntimeTest, AFrameSendWaitingForTheWindowGivesUpWhenTheInputStops) {
+// A received frame is handed over without waiting for the window thread, which does not serve
+// its events meanwhile: the cycle plays it at its next start, the window takes it later.
+TEST_F(DesktopRuntimeTest, AReceivedFrameReachesTheCycleWithoutTheWindowThread) {
     makeRuntime(1, {card("Card")});
     startOverRuntime();
-    const std::array<std::uint8_t, 512> frame{7};
-    std::atomic<bool> returned{false};
-    std::thread input([&] {
-        runtime->show().dmxMessages().send(kMsgDmxInFrame,
-                                           reinterpret_cast<std::intptr_t>(frame.data()), 512);
-        returned = true;
-    });
-    while (static_cast<QtMessageBus&>(window->bus()).pending() == 0)
-        std::this_thread::yield();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!returned && std::chrono::steady_clock::now() < deadline) {
-        runtime->show().dmxMessages().cancelPendingSend();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(returned) << "the send still waits for the window thread";
-    // Without the release the window thread hands the frame over at last, so the test ends.
-    while (!returned)
-        QCoreApplication::processEvents();
-    input.join();
+    DmxUniverse frame{};
+    frame[0] = 7;
+    std::thread input([&] { runtime->show().dmxMessages().frameReceived(frame, 512); });
+    input.join();  // returned without the window thread
+    EXPECT_EQ(static_cast<QtMessageBus&>(window->bus()).pending(), 1u) << "the window's notice";
+    Show& show = runtime->show();
+    ProcessingTick(show.state(), show.environment());
+    EXPECT_EQ(show.state().dmxInput[0], 7);
+    QCoreApplication::processEvents();
+    DmxFrameMailbox::Frame taken;
+    EXPECT_FALSE(show.takeReceivedFrame(taken)) << "the window took the frame";
 }
 
 // The configured reserve input and silence reach the no-signal watch; "Reserve Audio Input"
@@ -320,6 +312,63 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
     QApplication::processEvents();
     EXPECT_EQ(sound->selections().back(), std::make_pair(0, 0));
     EXPECT_TRUE(watch.resetRequested.load());
+}
+
+// A sound input that breaks during the show is reported once (a warning box and the log), the
+// analysis hears silence instead of the last block, and the window's own watch opens the input
+// again once it is back, which the log also gets.
+TEST_F(DesktopRuntimeTest, ALostSoundInputIsReportedOnceAndOpenedAgain) {
+    ConfigData config;
+    config.statisticsInterval = 10;
+    ASSERT_TRUE(WriteConfig(folder, config));
+    makeRuntime(0, {card("System default mixer")});
+    startOverRuntime();
+    ASSERT_TRUE(runtime->soundCapture()->recording());
+    sound->deliver(std::vector<std::int16_t>(512, 9000));
+    const int opens = sound->openCount();
+    auto pumpFor = [](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto warnings = [this] {
+        int n = 0;
+        for (const ShownMessage& m : messages.shown)
+            n += m.title == "Failed to open waveform input device." ? 1 : 0;
+        return n;
+    };
+    auto logLines = [this](const std::string& part) {
+        const std::string log = readFile("statistic.txt");
+        int n = 0;
+        for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+            ++n;
+        return n;
+    };
+
+    sound->setFailed(true);
+    sound->setOpenError(0, "Connection refused");
+    pumpFor(600);
+    EXPECT_EQ(warnings(), 1);
+    AudioBlock block;
+    runtime->soundCapture()->copyCurrentBlock(block);
+    EXPECT_EQ(block[0], 0) << "the analysis kept the last block of a lost input";
+    clock.advanceMs(1100);
+    pumpFor(400);
+    clock.advanceMs(1100);
+    pumpFor(400);
+    EXPECT_EQ(sound->openCount(), opens + 2) << "one retry a second";
+    EXPECT_FALSE(runtime->soundCapture()->recording());
+    EXPECT_EQ(warnings(), 1);
+
+    sound->setOpenError(0, "");
+    clock.advanceMs(1100);
+    pumpFor(600);
+    EXPECT_TRUE(runtime->soundCapture()->recording());
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(logLines("OnErrorMessage: The sound input stopped"), 1);
+    EXPECT_EQ(logLines(std::string("OnErrorMessage: ") + WaveCapture::kInputBack), 1);
 }
 
 // A first start on a machine with neither a sound card nor an interface: the window is usable at

@@ -20,16 +20,12 @@ protected:
         startWindow();
         messages.shown.clear();
     }
-    // As the DJ window switches a button on: it becomes the current one.
-    void switchDjButton(int index) {
-        window->djButtons().with([index](std::array<DjButton, kDjButtons>& buttons, int& current) {
-            buttons[static_cast<std::size_t>(index)].active = 1;
-            current = index;
-        });
-    }
+    // A toggle request for a button that is off: it becomes the current one, on when it has a
+    // file.
+    void switchDjButton(int index) { window->liveShow().toggleDjButton(index); }
     // One cycle as the window's engine runs it, with `stages` instead of the window's own.
     void cycle(CycleStages* stages = nullptr) {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         if (stages) {
             env.stages = stages;
         }
@@ -43,16 +39,17 @@ TEST_F(EngineWiringTest, ReceivedFrameReachesTheCyclesDmxInput) {
     DmxUniverse frame{};
     frame[0] = 7;
     frame[511] = 250;
-    window->bus().send(Message{kMsgDmxFrame, 0, 24, {}, frame.data()});
+    // As the DMX input thread hands it over: the cycle takes it without the window thread.
+    window->liveShow().dmxMessages().frameReceived(frame, 24);
     cycle();
     EXPECT_EQ(window->engineState().dmxInput, frame);
 
-    // The driver hands the frame by its address in wParam.
     frame[0] = 8;
-    window->bus().send(
-        Message{kMsgDmxFrame, reinterpret_cast<std::intptr_t>(frame.data()), 25, {}, nullptr});
+    window->liveShow().dmxMessages().frameReceived(frame, 25);
+    frame[0] = 9;
+    window->liveShow().dmxMessages().frameReceived(frame, 25);
     cycle();
-    EXPECT_EQ(window->engineState().dmxInput[0], 8);
+    EXPECT_EQ(window->engineState().dmxInput[0], 9) << "the newest frame";
 }
 
 TEST_F(EngineWiringTest, DjStagePlaysTheButtonsOfTheOpenedProjectAndForgetsThemOnNew) {
