@@ -8,12 +8,12 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl1-mesa-dev
     libasound2-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libftdi1-dev
-    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev
+    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev
     pulseaudio pulseaudio-utils alsa-utils sox
     qlcplus-data
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb)
+    packages+=(tshark ola xvfb rtkit stress-ng)
 fi
 
 missing=()

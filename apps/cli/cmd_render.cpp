@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/analysed_samples.h"
 #include "audio/audio_analysis.h"
 #include "cli_analysis_csv.h"
 #include "cli_args.h"
@@ -51,6 +52,8 @@ constexpr const char* kRenderUsage =
     "  --config FILE     machine settings (default: those of a missing config.dat)\n"
     "  --frames FILE     write cycle,t_ms,ch1,...,ch512: the frame sent in each cycle\n"
     "  --analysis FILE   write the analysis, BPM III and each symptom's output per cycle\n"
+    "  --low-latency     analyse the newest 512 samples of the 128-sample capture periods\n"
+    "                    delivered by each cycle's time instead of the newest complete block\n"
     "  --progress        show a progress bar (the default when standard error is a terminal)\n";
 
 constexpr int kSampleRate = kAnalysisSampleRate;
@@ -58,26 +61,24 @@ constexpr int kSampleRate = kAnalysisSampleRate;
 // The file's samples as the capture would hold them at the simulated time of each cycle.
 class FileBlockSource final : public AudioBlockSource {
 public:
-    FileBlockSource(const std::vector<std::int16_t>& samples, int periodMs)
-        : samples_(samples), periodMs_(periodMs) {}
+    FileBlockSource(const std::vector<std::int16_t>& samples, int periodMs, bool lowLatency)
+        : samples_(samples), periodMs_(periodMs), lowLatency_(lowLatency) {}
 
     void setCycle(std::int64_t cycle) { cycle_ = cycle; }
 
     void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override {
-        // The newest complete block at t = k x period: floor(t x 22050 / 1000 / 512) - 1.
-        const std::int64_t t = cycle_ * periodMs_;
-        const std::int64_t block = t * kSampleRate / 1000 / kAudioBlockSamples - 1;
-        out.fill(0);
-        if (block < 0)
-            return;
-        const std::size_t first = static_cast<std::size_t>(block) * kAudioBlockSamples;
-        for (std::size_t i = 0; i < out.size() && first + i < samples_.size(); ++i)
-            out[i] = samples_[first + i];
+        const std::int64_t first = AnalysedSamplesStart(cycle_ * periodMs_, lowLatency_);
+        const auto size = static_cast<std::int64_t>(samples_.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::int64_t at = first + static_cast<std::int64_t>(i);
+            out[i] = at >= 0 && at < size ? samples_[static_cast<std::size_t>(at)] : 0;
+        }
     }
 
 private:
     const std::vector<std::int16_t>& samples_;
     int periodMs_;
+    bool lowLatency_;
     std::int64_t cycle_ = 0;
 };
 
@@ -138,7 +139,7 @@ int fail(int code, const std::string& text) {
 int commandRender(const Args& args) {
     std::set<std::string> valueOptions{"--project", "--audio",  "--period",
                                        "--config",  "--frames", "--analysis"};
-    std::set<std::string> flags{"--progress", "--help"};
+    std::set<std::string> flags{"--progress", "--low-latency", "--help"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -187,7 +188,7 @@ int commandRender(const Args& args) {
         if (!dmx)
             return fail(kExitUsage, error);
     }
-    FileBlockSource source(samples, period);
+    FileBlockSource source(samples, period, cli.has("--low-latency"));
     ShowDevices parts;
     parts.audio = &source;
     if (dmx)

@@ -14,6 +14,7 @@
 #include "audio/wave_capture.h"
 #include "cli_analysis_csv.h"
 #include "cli_args.h"
+#include "cli_device_reports.h"
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
 #include "commands.h"
@@ -29,6 +30,7 @@
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "platform/adapters/linux_sound_devices.h"
+#include "platform/adapters/realtime_kit.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "platform/user_messages.h"
@@ -56,8 +58,12 @@ constexpr const char* kRunUsageHead =
     "  --input M         its recording input M (default 0)\n"
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
+    "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
+    "                    block\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
-    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n";
+    "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
+    "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
+    "                    to rehearse a pulled cable\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -65,21 +71,15 @@ void onInterrupt(int) {
     interrupted.store(true);
 }
 
-// The main window's part for the cycle-done message: keeps every cycle's timings.
+// The main window's part for the engine's messages: writes the analysis of every cycle and
+// reports the devices' failures and recoveries.
 class RunHandler final : public MessageHandler {
 public:
-    explicit RunHandler(Show& show) : show_(show), state_(show.state()) {}
+    explicit RunHandler(Show& show) : show_(show), state_(show.state()), reports_(show.log()) {}
 
     std::intptr_t handleMessage(const Message& message) override {
-        if (message.id == kMsgCaptureError) {
-            show_.log().AppendStatisticText("OnErrorMessage: ", message.text);
-            std::fprintf(stderr, "tarvolin-cli run: %s\n", message.text.c_str());
+        if (reports_.handle(message))
             return 0;
-        }
-        if (message.id == kMsgFailure) {
-            reportFailure(message.wParam);
-            return 0;
-        }
         if (message.id == kMsgReloadNotice) {
             // The next project is read here, on the main thread, and handed to the cycle.
             return HandleReloadMessage(
@@ -107,17 +107,6 @@ public:
     int periodMs = 20;
 
 private:
-    void reportFailure(std::intptr_t type) {
-        const char* text = type == 1   ? "USB communication error"
-                           : type == 2 ? "the USB interface is back"
-                           : type == 3 ? "the cycle stopped"
-                           : type == 4 ? "no signal at the input; the reserve input is used"
-                           : type == 5 ? "the main input has a signal again"
-                                       : nullptr;
-        if (text)
-            std::fprintf(stderr, "tarvolin-cli run: %s\n", text);
-    }
-
     void writeAnalysis(const CycleReport& report) {
         std::array<float, kMaxSymptoms> slots{};
         for (int i = 0; i < slotCount; ++i)
@@ -137,6 +126,7 @@ private:
 
     Show& show_;
     EngineState& state_;
+    DeviceReports reports_;
     std::uint64_t lastCycle_ = 0;
 };
 
@@ -153,9 +143,10 @@ void printStats(const char* name, const TimingHistogram& h) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    std::set<std::string> valueOptions{"--seconds", "--period",  "--card",     "--input",
-                                       "--home",    "--project", "--analysis", "--audio-file"};
-    std::set<std::string> flags{"--help"};
+    std::set<std::string> valueOptions{"--seconds",  "--period",     "--card",
+                                       "--input",    "--home",       "--project",
+                                       "--analysis", "--audio-file", "--virtual-unplug"};
+    std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -196,6 +187,16 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: give either --card or --audio-file\n");
         return kExitUsage;
     }
+    int unplugFrom = -1;
+    int unplugTo = -1;
+    if (auto span = cli.value("--virtual-unplug")) {
+        if (std::sscanf(span->c_str(), "%d-%d", &unplugFrom, &unplugTo) != 2 || unplugFrom < 0 ||
+            unplugTo <= unplugFrom) {
+            std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs A-B seconds, not '%s'\n",
+                         span->c_str());
+            return kExitUsage;
+        }
+    }
     std::string error;
     DmxCliOptions dmxOptions;
     std::vector<NetworkOutputConfig> networkOptions;
@@ -225,6 +226,10 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
         return kExitUsage;
     }
+    if (unplugFrom >= 0 && !dmx->virtualBus()) {
+        std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
+        return kExitUsage;
+    }
     LinuxSoundDevices devices;
     ShowDevices parts;
     parts.sound = &devices;
@@ -252,9 +257,14 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
     show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+    // Receivers given by name are looked up again off the cycle: one not found now (the name
+    // service is not up yet) starts receiving once it is found.
+    if (NetworkOutputs* network = show.networkOutputs())
+        network->startLookups();
 
     // Without a sound card the analysis sees an all-zero block.
     WaveCapture& capture = *show.capture();
+    capture.setLowLatency(cli.has("--low-latency"));
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
         card = devices.audioFileCard();
@@ -292,19 +302,44 @@ int commandRun(const Args& args) {
     show.chooseOutputMode(20.0);  // the configured mode above decides
     show.enableOutput(opened);
 
+    // Without root or a limits rule, RealtimeKit gives the cycle real time as it does a sound
+    // server.
+    RealtimeKit realtimeKit;
+    engine.setRealtimeGrant(&realtimeKit);
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
     }
+    const std::string scheduling = "Cycle: " + engine.scheduling().text();
+    show.log().AppendStatisticText(scheduling, "");
     interrupted.store(false);
     auto previousInt = std::signal(SIGINT, onInterrupt);
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
     if (untilInterrupted)
         std::fprintf(stderr, "tarvolin-cli run: running until Ctrl-C\n");
-    const std::int64_t end =
-        clock.counter() + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
-    while ((untilInterrupted || clock.counter() < end) && !interrupted.load())
+    const std::int64_t start = clock.counter();
+    const std::int64_t end = start + static_cast<std::int64_t>(seconds) * clock.counterFrequency();
+    // Whether the virtual interfaces are plugged in at this moment of the run.
+    auto pluggedAt = [&](std::int64_t now) {
+        const std::int64_t second = (now - start) / clock.counterFrequency();
+        return !(second >= unplugFrom && second < unplugTo);
+    };
+    bool plugged = true;
+    while ((untilInterrupted || clock.counter() < end) && !interrupted.load()) {
         bus.waitAndProcess(50);
+        // A lost sound input is reported and opened again from here, as the desktop's window
+        // thread does.
+        show.superviseDevices();
+        if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
+            plugged = !plugged;
+            for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
+                if (plugged)
+                    dmx->virtualBus()->unit(i).replug();
+                else
+                    dmx->virtualBus()->unit(i).unplug();
+            }
+        }
+    }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     engine.stop();
@@ -321,6 +356,7 @@ int commandRun(const Args& args) {
     const std::uint64_t cycles = statistics->cycles.load();
     std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
+    std::printf("%s\n", scheduling.c_str());
     printStats("cycle interval", statistics->interval);
     printStats("cycle time", statistics->cycleTime);
     printStats("analysis", statistics->analysis);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/program_directory.h"
+#include "platform/adapters/realtime_kit.h"
 #include "platform/adapters/x11_keyboard.h"
 #include "platform/clock.h"
 #include "platform/program_assets.h"
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
     // display when there is one; it outlives the window that uses it.
     tarvolin::X11Keyboard keyboard;
     options.keyboard = &keyboard;
+    // A user who is not root gets the cycle's real-time scheduling from RealtimeKit.
+    tarvolin::RealtimeKit realtimeKit;
+    options.realtime = &realtimeKit;
 
     int result = 0;
     {

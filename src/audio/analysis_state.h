@@ -16,7 +16,7 @@ struct AnalysisState {
     float intensity = 0;
     float intensityAvg = 0;
     float intensityLongAvg = 0;
-    float volumeLongAvg = 100;  // start-up value
+    float volumeLongAvg = 100;    // start-up value
     std::int32_t cycleCount = 0;  // 0 at start-up and after the main window's "Reset"
 };
 

@@ -12,6 +12,7 @@ WaveCapture::~WaveCapture() {
 }
 
 int WaveCapture::StartRecord(int card, int input) {
+    wanted_ = true;
     SelectRecordInput(card, input);
     mainInput_ = input;
     if (recording_.load())
@@ -21,6 +22,8 @@ int WaveCapture::StartRecord(int card, int input) {
     {
         std::lock_guard lock(blockMutex_);
         currentBlock_.fill(0);
+        newest_.fill(0);
+        newestEnd_ = 0;
     }
     assembled_ = 0;
     buffersReady_.store(true, std::memory_order_release);
@@ -54,6 +57,7 @@ bool WaveCapture::ReopenDevice(int card) {
 }
 
 void WaveCapture::Stop() {
+    wanted_ = false;
     if (recording_.exchange(false))
         devices_.closeCapture();
 }
@@ -110,20 +114,33 @@ bool WaveCapture::ChooseRecordInput(int card, int input) {
 }
 
 void WaveCapture::superviseDevice(std::uint32_t nowMs) {
-    if (!buffersReady_.load())
+    if (!wanted_ || !buffersReady_.load())
         return;
-    const bool broken = !recording_.load() || devices_.captureFailed();
-    if (!broken) {
-        failureReported_ = false;
+    const bool recording = recording_.load();
+    if (recording && !devices_.captureFailed()) {
+        if (failureReported_) {
+            failureReported_ = false;
+            if (recoveryReporter_)
+                recoveryReporter_();
+        }
         return;
     }
-    if (!failureReported_) {
+    if (recording) {
+        // Everything is decided before the box, whose event loop may call this again.
         failureReported_ = true;
         lastRetryMs_ = nowMs;
+        std::string text = devices_.captureError();
+        if (text.empty())
+            text = "The sound input stopped; trying to open it again.";
+        closeBrokenDevice();
         if (errorReporter_)
-            errorReporter_("The sound input stopped; trying to open it again.");
+            errorReporter_(text);
+        userMessages().show(text, "Failed to open waveform input device.", MessageIcon::Warning,
+                            MessageButtons::Ok);
         return;
     }
+    // A device that broke, or that could not be opened when chosen (that was said then), is
+    // tried again quietly.
     if (nowMs - lastRetryMs_ < 1000)
         return;
     lastRetryMs_ = nowMs;
@@ -131,14 +148,37 @@ void WaveCapture::superviseDevice(std::uint32_t nowMs) {
     recording_.store(devices_.openCapture(card_, this).empty(), std::memory_order_release);
 }
 
+void WaveCapture::closeBrokenDevice() {
+    devices_.closeCapture();
+    recording_.store(false, std::memory_order_release);
+    // Until the input is back the analysis hears silence, not the last block over and over.
+    std::lock_guard lock(blockMutex_);
+    currentBlock_.fill(0);
+    assembled_ = 0;
+}
+
 void WaveCapture::copyCurrentBlock(AudioBlock& out) const {
     std::lock_guard lock(blockMutex_);
-    out = currentBlock_;
+    if (!lowLatency_.load(std::memory_order_relaxed)) {
+        out = currentBlock_;
+        return;
+    }
+    // Oldest first: the ring from its end round to just before it.
+    const auto end = static_cast<std::size_t>(newestEnd_);
+    std::copy(newest_.begin() + end, newest_.end(), out.begin());
+    std::copy(newest_.begin(), newest_.begin() + end, out.end() - end);
 }
 
 void WaveCapture::onSamples(const std::int16_t* samples, int count) {
     if (!buffersReady_.load(std::memory_order_acquire))
         return;
+    {
+        std::lock_guard lock(blockMutex_);
+        for (int i = std::max(0, count - kCaptureBlockSamples); i < count; ++i) {
+            newest_[static_cast<std::size_t>(newestEnd_)] = samples[i];
+            newestEnd_ = (newestEnd_ + 1) % kCaptureBlockSamples;
+        }
+    }
     while (count > 0) {
         const int take = std::min(count, kCaptureBlockSamples - assembled_);
         std::memcpy(assembly_.data() + assembled_, samples, sizeof(std::int16_t) * take);

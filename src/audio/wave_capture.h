@@ -29,6 +29,8 @@ struct SoundCardChoice {
 class WaveCapture final : public CaptureSink, public InputSelector {
 public:
     static constexpr const char* kUniversalInput = "Universal input";
+    // What the programs report when a lost input records again.
+    static constexpr const char* kInputBack = "The sound input works again.";
 
     explicit WaveCapture(SoundDevices& devices) : devices_(devices) {}
     ~WaveCapture() override;
@@ -67,13 +69,27 @@ public:
         errorReporter_ = std::move(reporter);
     }
 
-    // Window thread, about once a second: when the open device broke (unplugged, sound server
-    // gone) the failure is reported once and the device is opened again, at most once a second,
-    // until it works. `nowMs` is the engine clock's millisecond tick.
+    // Told when a broken input works again. Set once before recording starts.
+    void setRecoveryReporter(std::function<void()> reporter) {
+        recoveryReporter_ = std::move(reporter);
+    }
+
+    // The thread that owns the capture (the window thread, or the headless program's main
+    // thread), often — the call itself keeps to once a second. When the open device broke
+    // (unplugged, sound server gone or stalled) it is closed, the analysis hears silence, the
+    // failure is reported once (error reporter and a warning box) and the device is opened
+    // again, at most once a second, until it works; then the recovery reporter is told. A device
+    // that could not be opened when chosen (reported then) is retried the same way, quietly.
+    // Nothing happens after Stop() until the next StartRecord. `nowMs`: the engine clock's tick.
     void superviseDevice(std::uint32_t nowMs);
 
-    // Cycle thread: copies the newest complete block (silence before the first one arrived).
+    // Cycle thread: copies the newest complete block (silence before the first one arrived), or
+    // in low-latency analysis the newest 512 samples, whatever block they belong to.
     void copyCurrentBlock(AudioBlock& out) const;
+    // Low-latency analysis: the cycle sees a sound as soon as the capture period holding it has
+    // arrived instead of once its whole block is complete. Any thread.
+    void setLowLatency(bool on) { lowLatency_.store(on, std::memory_order_release); }
+    bool lowLatency() const { return lowLatency_.load(std::memory_order_acquire); }
     // Any thread: complete blocks received since recording first started.
     std::uint64_t blocksCaptured() const { return blocks_.load(std::memory_order_acquire); }
     bool recording() const { return recording_.load(std::memory_order_acquire); }
@@ -89,7 +105,11 @@ public:
 
 private:
     SoundDevices& devices_;
+    void closeBrokenDevice();
+
     std::function<void(const std::string&)> errorReporter_;
+    std::function<void()> recoveryReporter_;
+    bool wanted_ = false;  // between StartRecord and Stop
     std::atomic<int> card_{0};
     std::atomic<int> mainInput_{0};  // the input chosen in the audio settings
     bool failureReported_ = false;
@@ -98,10 +118,13 @@ private:
     // The buffers exist from the first StartRecord on; data arriving before is ignored.
     std::atomic<bool> buffersReady_{false};
     std::atomic<bool> recording_{false};
-    AudioBlock assembly_{};  // capture thread only
-    int assembled_ = 0;      // capture thread only
-    mutable std::mutex blockMutex_;
+    AudioBlock assembly_{};          // capture thread only
+    int assembled_ = 0;              // capture thread only
+    mutable std::mutex blockMutex_;  // guards currentBlock_ and the newest samples
     AudioBlock currentBlock_{};
+    AudioBlock newest_{};  // the newest 512 samples, a ring ending just before newestEnd_
+    int newestEnd_ = 0;
+    std::atomic<bool> lowLatency_{false};
     std::atomic<std::uint64_t> blocks_{0};
 };
 

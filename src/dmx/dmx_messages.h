@@ -13,6 +13,14 @@ inline constexpr std::uint32_t kMsgDmxInFrame = 0x508;  // wParam: address of 51
                                                         // lParam: slots received
 inline constexpr std::intptr_t kUsbFailureWriteError = 1;
 inline constexpr std::intptr_t kUsbFailureReconnected = 2;
+// Reports for the statistics log and a headless program's standard error only; the main window's
+// recovery (its USB error box) is not involved. Each is posted once per failure.
+inline constexpr std::intptr_t kUsbOut1WriteFailed = 6;    // 256-slot mode: a frame's write failed
+                                                           // while its probe passed (lParam status)
+inline constexpr std::intptr_t kUsbOut2WriteFailed = 7;    // lParam: the failing status
+inline constexpr std::intptr_t kUsbOut2WritesAgain = 8;    // lParam 0
+inline constexpr std::intptr_t kUsbInputLost = 9;          // lParam: the failing status
+inline constexpr std::intptr_t kUsbInputReconnected = 10;  // lParam 0
 
 class DmxMessageSink {
 public:

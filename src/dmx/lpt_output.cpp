@@ -20,6 +20,14 @@ void LptOutput::SelectLptPort(std::int32_t address) {
     lptActive_.store(false);
     if (address == 0)
         return;
+    // The port is claimed exclusively: a second claim waits until the first handle lets go, so
+    // the handle held now is released before the next one is opened, never after.
+    std::unique_ptr<ParallelPort> previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::move(port_);
+    }
+    previous.reset();
     std::unique_ptr<ParallelPort> port = opener_.open(address);
     std::lock_guard lock(mutex_);
     lptPort_.store(address);

@@ -65,7 +65,7 @@ NetworkOutput::~NetworkOutput() {
     sender_->close();
 }
 
-std::string NetworkOutput::open(const SacnSource& sacnSource) {
+std::string NetworkOutput::open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve) {
     sacn_ = sacnSource;
     stopped_ = false;
     to_.port = config_.port                                  ? config_.port
@@ -75,9 +75,15 @@ std::string NetworkOutput::open(const SacnSource& sacnSource) {
     if (config_.protocol == NetworkProtocol::Sacn && config_.host == "multicast") {
         to_.address = SacnMulticastGroup(static_cast<std::uint16_t>(config_.universe));
     } else {
-        error = ResolveIpv4(config_.host, to_.address);
-        if (!error.empty())
+        to_.address = 0;
+        error = resolve(config_.host, to_.address);
+        if (!error.empty()) {
+            to_.address = 0;
+            lookupWanted_.store(true, std::memory_order_release);
             error = "cannot find the address of '" + config_.host + "': " + error;
+        } else {
+            published_.store(to_.address, std::memory_order_release);
+        }
     }
     if (error.empty()) {
         error = sender_->open();
@@ -110,8 +116,22 @@ std::size_t NetworkOutput::build(const DmxUniverse& frame, bool terminated) {
                          sequence_, terminated, channels, count);
 }
 
+bool NetworkOutput::hasHostName() const {
+    return !(config_.protocol == NetworkProtocol::Sacn && config_.host == "multicast") &&
+           !IsIpv4Literal(config_.host);
+}
+
+void NetworkOutput::publishAddress(std::uint32_t address) {
+    if (address == 0 || published_.exchange(address, std::memory_order_acq_rel) == address)
+        return;
+    if (log_)
+        log_(config_.describe() + ": found at " + FormatIpv4(address));
+}
+
 void NetworkOutput::reportFailure(int error) {
     ++sendFailures_;
+    // A receiver that moved may have a new address under its name.
+    lookupWanted_.store(true, std::memory_order_release);
     if (failing_)
         return;
     failing_ = true;
@@ -122,11 +142,16 @@ void NetworkOutput::reportFailure(int error) {
 void NetworkOutput::send(const DmxUniverse& frame) {
     if (stopped_)
         return;
+    // A host name is never looked up from the cycle: the lookup thread publishes its address.
+    if (const std::uint32_t published = published_.load(std::memory_order_acquire);
+        published != 0 && published != to_.address) {
+        to_.address = published;
+        framesUntilRetry_ = 0;
+    }
     if (!ready_) {
         if (--framesUntilRetry_ > 0)
             return;
         framesUntilRetry_ = kRetryFrames;
-        // Only the socket is retried here; a host name is never looked up from the cycle.
         if (to_.address == 0 || !sender_->open().empty())
             return;
         ready_ = true;
@@ -142,6 +167,7 @@ void NetworkOutput::send(const DmxUniverse& frame) {
     ++framesSent_;
     if (failing_) {
         failing_ = false;
+        lookupWanted_.store(false, std::memory_order_release);
         if (log_)
             log_(config_.describe() + ": sending again");
     }
@@ -168,7 +194,54 @@ std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput
     if (!sender)
         sender = std::make_unique<PosixUdpSender>();
     outputs_.push_back(std::make_unique<NetworkOutput>(config, std::move(sender), std::move(log)));
-    return outputs_.back()->open(sacn_);
+    return outputs_.back()->open(sacn_, resolve_);
+}
+
+void NetworkOutputs::startLookups(std::chrono::milliseconds retry,
+                                  std::chrono::milliseconds refresh) {
+    stopLookups();
+    bool any = false;
+    for (const auto& o : outputs_)
+        any = any || o->hasHostName();
+    if (!any)
+        return;
+    lookupStop_ = false;
+    lookups_ = std::thread([this, retry, refresh] { lookupLoop(retry, refresh); });
+}
+
+void NetworkOutputs::stopLookups() {
+    if (!lookups_.joinable())
+        return;
+    {
+        std::lock_guard lock(lookupMutex_);
+        lookupStop_ = true;
+    }
+    lookupWake_.notify_all();
+    lookups_.join();
+}
+
+void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
+                                std::chrono::milliseconds refresh) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> last(outputs_.size(), Clock::now());
+    const auto step = std::min<std::chrono::milliseconds>(retry, std::chrono::milliseconds(250));
+    std::unique_lock lock(lookupMutex_);
+    while (!lookupWake_.wait_for(lock, step, [this] { return lookupStop_; })) {
+        lock.unlock();
+        for (std::size_t i = 0; i < outputs_.size(); ++i) {
+            NetworkOutput& o = *outputs_[i];
+            if (!o.hasHostName())
+                continue;
+            const auto now = Clock::now();
+            if (now - last[i] < (o.lookupWanted() ? retry : refresh))
+                continue;
+            last[i] = now;
+            std::uint32_t address = 0;
+            if (resolve_(o.config().host, address).empty())
+                o.publishAddress(address);
+        }
+        lock.lock();
+    }
 }
 
 SacnCid GenerateSacnCid() {

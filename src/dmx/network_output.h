@@ -2,10 +2,15 @@
 // number of Art-Net or sACN receivers (nodes, other consoles, lighting daemons).
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dmx/network_packets.h"
@@ -42,10 +47,17 @@ public:
 
     // Resolves the host and prepares the socket. "" when the output is ready; otherwise the
     // message (also logged once). A failed output keeps trying to open on later sends, at most
-    // once a second of frames.
-    std::string open(const SacnSource& sacnSource);
+    // once a second of frames, with the address the lookups publish.
+    std::string open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve = ResolveIpv4);
     void send(const DmxUniverse& frame);
     void stop();
+
+    // Lookup thread. Whether the host is a name worth looking up again (not an address, not a
+    // multicast group); whether the output needs it soon (its host was not found, or sending
+    // fails); and the address the name has now, which the next send switches to.
+    bool hasHostName() const;
+    bool lookupWanted() const { return lookupWanted_.load(std::memory_order_acquire); }
+    void publishAddress(std::uint32_t address);
 
     const NetworkOutputConfig& config() const { return config_; }
     bool ready() const { return ready_; }
@@ -62,6 +74,9 @@ private:
     Log log_;
     SacnSource sacn_;
     UdpEndpoint to_{};
+    // Written by the lookup thread, taken by the cycle at its next send.
+    std::atomic<std::uint32_t> published_{0};
+    std::atomic<bool> lookupWanted_{false};
     bool ready_ = false;
     bool stopped_ = false;
     bool failing_ = false;  // the last send failed; logged once until a send works again
@@ -76,6 +91,22 @@ private:
 // All network outputs of the run, sent to once per cycle after the USB senders.
 class NetworkOutputs {
 public:
+    NetworkOutputs() = default;
+    ~NetworkOutputs() { stopLookups(); }
+    NetworkOutputs(const NetworkOutputs&) = delete;
+    NetworkOutputs& operator=(const NetworkOutputs&) = delete;
+
+    // The name service the outputs are opened and looked up with (the system's by default).
+    // Setup thread, before the first add.
+    void setResolver(ResolveIpv4Fn resolve) { resolve_ = std::move(resolve); }
+    // Looks the receivers' host names up again on a thread of its own, never on the cycle's: every
+    // `retry` while an output's host was not found or its sending fails, else every `refresh`,
+    // so a show started before the name service, or a receiver that moved, is found. Setup
+    // thread, after the outputs were added; stopLookups() (or stop, or the end) ends it.
+    void startLookups(std::chrono::milliseconds retry = std::chrono::seconds(2),
+                      std::chrono::milliseconds refresh = std::chrono::minutes(5));
+    void stopLookups();
+
     // Setup thread: adds an output (with a real socket unless `sender` is given) and opens it.
     // Returns the open result as NetworkOutput::open.
     std::string add(const NetworkOutputConfig& config, NetworkOutput::Log log,
@@ -90,6 +121,7 @@ public:
     }
     // Setup thread, when output stops.
     void stop() {
+        stopLookups();
         for (auto& o : outputs_)
             o->stop();
     }
@@ -97,8 +129,15 @@ public:
     const std::vector<std::unique_ptr<NetworkOutput>>& outputs() const { return outputs_; }
 
 private:
+    void lookupLoop(std::chrono::milliseconds retry, std::chrono::milliseconds refresh);
+
     SacnSource sacn_;
     std::vector<std::unique_ptr<NetworkOutput>> outputs_;
+    ResolveIpv4Fn resolve_ = ResolveIpv4;
+    std::thread lookups_;
+    std::mutex lookupMutex_;
+    std::condition_variable lookupWake_;
+    bool lookupStop_ = false;
 };
 
 // A new random sACN component id (a version 4 UUID).

@@ -16,6 +16,9 @@ constexpr std::size_t kMaxNameLength = 255;
 constexpr int kOut2StopLimitMs = 2000;
 constexpr int kInputStopLimitMs = 3000;
 constexpr int kStopPollMs = 10;
+// A receiver whose interface stopped answering opens it again this often, not as fast as the
+// failing calls return.
+constexpr int kInputRetryMs = 1000;
 
 // Best effort: without the right to real-time scheduling the thread keeps its normal priority.
 void raiseToTimeCritical() {
@@ -310,13 +313,27 @@ void UsbDmxInterface::WakeOut2() {
 void UsbDmxInterface::SendFrame256(const DmxUniverse& sentFrame) {
     std::lock_guard lock(out1Mutex_);
     const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
-    out1Break(true);
-    out1Break(false);
-    out1Write(&kStartCode, 1);
+    FtdiStatus failed = kFtdiOk;
+    auto keep = [&failed](FtdiStatus status) {
+        if (failed == kFtdiOk)
+            failed = status;
+    };
+    keep(out1Break(true));
+    keep(out1Break(false));
+    keep(out1Write(&kStartCode, 1));
     WakeOut2();
-    out1Write(buf, 256);
+    keep(out1Write(buf, 256));
     // The line is already out of break: this last call only probes the interface's health.
-    Check(out1Break(false));
+    const FtdiStatus probe = out1Break(false);
+    Check(probe);
+    // A frame lost while the probe still passes is not a reason for the recovery, but it is
+    // worth one line in the log.
+    if (probe == kFtdiOk && failed != kFtdiOk && out1Handle_ && !out1WriteFailed_) {
+        out1WriteFailed_ = true;
+        post(kMsgUsbFailure, kUsbOut1WriteFailed, failed);
+    } else if (failed == kFtdiOk) {
+        out1WriteFailed_ = false;
+    }
 }
 
 void UsbDmxInterface::SendFrame380(const DmxUniverse& sentFrame) {
@@ -419,6 +436,7 @@ void UsbDmxInterface::StartOut2Thread() {
 void UsbDmxInterface::Out2Loop() {
     raiseToTimeCritical();
     DmxUniverse sending{};
+    bool out2Failing = false;
     do {
         out2Wake_.wait();
         {
@@ -427,12 +445,24 @@ void UsbDmxInterface::Out2Loop() {
         }
         std::lock_guard lock(out2Mutex_);
         if (out2Handle_) {
-            // Errors on OUT 2 are neither reported nor handled.
+            // Errors on OUT 2 are not handled (the frame is simply lost), but the first one and
+            // the return to working writes are reported.
             std::uint32_t written = 0;
-            out2Handle_->setBreak(true);
-            out2Handle_->setBreak(false);
-            out2Handle_->write(&kStartCode, 1, written);
-            out2Handle_->write(sending.data(), 256, written);
+            FtdiStatus failed = out2Handle_->setBreak(true);
+            const FtdiStatus steps[] = {out2Handle_->setBreak(false),
+                                        out2Handle_->write(&kStartCode, 1, written),
+                                        out2Handle_->write(sending.data(), 256, written)};
+            for (FtdiStatus status : steps) {
+                if (failed == kFtdiOk)
+                    failed = status;
+            }
+            if (failed != kFtdiOk && !out2Failing) {
+                out2Failing = true;
+                post(kMsgUsbFailure, kUsbOut2WriteFailed, failed);
+            } else if (failed == kFtdiOk && out2Failing) {
+                out2Failing = false;
+                post(kMsgUsbFailure, kUsbOut2WritesAgain, 0);
+            }
         }
     } while (!out2Stop.load());
     std::lock_guard lock(out2DoneMutex_);
@@ -455,11 +485,56 @@ void UsbDmxInterface::StopOut2Thread() {
 // DMX IN
 
 void UsbDmxInterface::InputLoop() {
-    while (!inStop_.load())
-        input.ReceivePacket(*inHandle_, messages_);
+    while (!inStop_.load()) {
+        if (input.ReceivePacket(*inHandle_, messages_) != ReceiveResult::DeviceError)
+            continue;
+        // An unplugged interface fails every call at once: it is reported once and opened again
+        // at a calm pace instead of being asked again and again.
+        post(kMsgUsbFailure, kUsbInputLost, kFtdiIoError);
+        while (!waitForInputStop(kInputRetryMs)) {
+            if (ReopenInput()) {
+                post(kMsgUsbFailure, kUsbInputReconnected, 0);
+                break;
+            }
+        }
+    }
     std::lock_guard lock(inDoneMutex_);
     inDone_ = true;
     inDoneCv_.notify_all();
+}
+
+bool UsbDmxInterface::waitForInputStop(int ms) {
+    std::unique_lock lock(inWakeMutex_);
+    return inWakeCv_.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return inStop_.load(); });
+}
+
+bool UsbDmxInterface::ReopenInput() {
+    std::unique_ptr<FtdiDevice> fresh;
+    if (driver_.open(inIndex.load(), fresh) != kFtdiOk || !fresh)
+        return false;
+    if (ConfigureLine(*fresh, true, clock_) != 1) {
+        fresh->close();
+        return false;
+    }
+    fresh->setTimeouts(FtdiTimeouts{0, 0, 1000, 0, 200});
+    fresh->setEventMask(input.eventMask);
+    input.lastErrors = 0;
+    input.lastStatus = FtdiCommStatus{};
+    std::unique_ptr<FtdiDevice> old;
+    {
+        std::lock_guard lock(inHandleMutex_);
+        old = std::move(inHandle_);
+        inHandle_ = std::move(fresh);
+    }
+    if (old)
+        old->close();
+    return true;
+}
+
+bool UsbDmxInterface::inOpen() const {
+    std::lock_guard lock(inHandleMutex_);
+    return inHandle_ != nullptr;
 }
 
 void UsbDmxInterface::StopInputThread() {
@@ -473,8 +548,15 @@ void UsbDmxInterface::StopInputThread() {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kInputStopLimitMs);
     bool overrun = false;
     for (;;) {
-        if (inHandle_)
-            inHandle_->interrupt();
+        {
+            std::lock_guard lock(inHandleMutex_);
+            if (inHandle_)
+                inHandle_->interrupt();
+        }
+        {
+            std::lock_guard lock(inWakeMutex_);
+            inWakeCv_.notify_all();
+        }
         if (messages_ != nullptr)
             messages_->cancelPendingSend();
         if (waitDone(inDoneMutex_, inDoneCv_, inDone_, kStopPollMs))

@@ -95,7 +95,7 @@ public:
     // For tests and the trace: whether a device is open on a role right now.
     bool out1Open();
     bool out2Open();
-    bool inOpen() const { return inHandle_ != nullptr; }
+    bool inOpen() const;
     // How often a thread did not end within its time limit (it is then still joined, because a
     // standard thread cannot be killed; every device call it makes is bounded in time).
     int threadOverruns() const { return threadOverruns_.load(); }
@@ -114,6 +114,10 @@ private:
     void Out2Loop();
     void StopInputThread();
     void InputLoop();
+    // Receiver thread: waits up to `ms` for a stop request (true when one came).
+    bool waitForInputStop(int ms);
+    // Receiver thread: opens and configures the receiver's interface again; true on success.
+    bool ReopenInput();
     void post(std::uint32_t msg, std::intptr_t w, std::intptr_t l);
 
     FtdiDriver& driver_;
@@ -122,7 +126,8 @@ private:
 
     std::mutex out1Mutex_;
     std::unique_ptr<FtdiDevice> out1Handle_;
-    bool recoveryTried_ = false;  // a failed reconnection is tried once per frame
+    bool recoveryTried_ = false;    // a failed reconnection is tried once per frame
+    bool out1WriteFailed_ = false;  // the 256-slot mode's lost frame was reported
 
     std::mutex out2Mutex_;
     std::unique_ptr<FtdiDevice> out2Handle_;
@@ -134,7 +139,12 @@ private:
     std::condition_variable out2DoneCv_;
     bool out2Done_ = false;
 
-    std::unique_ptr<FtdiDevice> inHandle_;  // owned by the receiver thread while it runs
+    // Owned by the receiver thread while it runs, which alone replaces it then (under the lock,
+    // because the window thread interrupts it).
+    std::unique_ptr<FtdiDevice> inHandle_;
+    mutable std::mutex inHandleMutex_;
+    std::mutex inWakeMutex_;
+    std::condition_variable inWakeCv_;
     std::thread inThread_;
     std::atomic<bool> inStop_{false};
     std::mutex inDoneMutex_;

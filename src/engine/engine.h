@@ -31,6 +31,11 @@ public:
 
     bool started() const { return timer_.running(); }
     bool realTime() const { return timer_.realTime(); }
+    // How the cycle's thread is scheduled, and why not in real time. Any thread.
+    ThreadScheduling scheduling() const { return timer_.scheduling(); }
+    // Asked for real time (RealtimeKit) when the cycle's thread cannot raise itself. Before
+    // StartEngine.
+    void setRealtimeGrant(RealtimeGrant* grant) { timer_.setRealtimeGrant(grant); }
     EngineState& state() { return state_; }
 
 private:

@@ -30,9 +30,12 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
         capture_ = std::make_unique<WaveCapture>(*devices_.sound);
         analysis_.setInputSelector(capture_.get());
         captureBlocks_ = std::make_unique<CaptureBlockSource>(*capture_);
-        // A device that cannot be opened again reaches the program's log and its window.
+        // A lost input reaches the program's log (0x503) and so does its return.
         capture_->setErrorReporter([this](const std::string& text) {
             relay_.post(Message{kMsgCaptureError, 0, 0, text, nullptr});
+        });
+        capture_->setRecoveryReporter([this] {
+            relay_.post(Message{kMsgCaptureError, 0, 0, WaveCapture::kInputBack, nullptr});
         });
     }
     // The no-signal watch's input switches and its log lines.

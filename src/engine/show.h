@@ -177,8 +177,9 @@ public:
     // cycle runs.
     void setDebugRows(DebugInfoRows* rows);
 
-    // Window thread, about once a second: a sound device that broke is reported and opened
-    // again (see WaveCapture::superviseDevice).
+    // Window thread (or a headless program's main thread), a few times a second: a sound input
+    // that broke or stalled is reported once and opened again until it works, the analysis
+    // hearing silence meanwhile (see WaveCapture::superviseDevice).
     void superviseDevices();
 
     // The "Reserve Audio Input" command and the no-signal box's Cancel.

@@ -47,11 +47,15 @@ struct FtdiTimeouts {
     std::uint32_t writeTotalConstantMs = 0;
 };
 
-// The communication status record: flags, bytes waiting to be read, bytes waiting to be sent.
+// The communication status record: flags, bytes waiting to be read, bytes waiting to be sent,
+// and the breaks received since the device opened. A receiver takes an unchanged record (and
+// unchanged errors) as "nothing new"; an adapter that cannot count its receive queue still
+// tells one packet from the next by the break count.
 struct FtdiCommStatus {
     std::uint32_t flags = 0;
     std::uint32_t rxQueue = 0;
     std::uint32_t txQueue = 0;
+    std::uint32_t breaks = 0;
     bool operator==(const FtdiCommStatus&) const = default;
 };
 

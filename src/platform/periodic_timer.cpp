@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -39,6 +40,7 @@ bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) 
     periodNs_ = static_cast<std::int64_t>(periodMs) * 1'000'000;
     stopRequested_.store(false, std::memory_order_release);
     realTime_.store(false, std::memory_order_release);
+    attempted_.store(false, std::memory_order_release);
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -47,6 +49,26 @@ bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) 
     if (rc != 0)
         return false;
     joinable_ = true;
+    // The thread tries on its own first; only then is another thread's help asked for, from
+    // here, so that the timer thread itself never waits for a reply.
+    attempted_.wait(false, std::memory_order_acquire);
+    ThreadScheduling result = ownAttempt_;
+    if (!result.realTime() && grant_) {
+        int granted = 0;
+        std::string why;
+        if (grant_->makeThreadRealtime(tid_, kCycleRealtimePriority, granted, why)) {
+            result.kind = ThreadScheduling::Kind::RealtimeKit;
+            result.priority = granted;
+            result.reason.clear();
+            realTime_.store(true, std::memory_order_release);
+        } else {
+            result.reason += "; " + why;
+        }
+    }
+    {
+        std::lock_guard lock(schedulingMutex_);
+        scheduling_ = result;
+    }
     id_.store(nextId_++, std::memory_order_release);
     if (nextId_ == 0)
         nextId_ = 1;
@@ -70,13 +92,15 @@ void* PeriodicTimer::threadMain(void* self) {
 }
 
 void PeriodicTimer::loop() {
-    // Real-time scheduling needs a privilege most desktops do not grant; without it the cycle
-    // still runs, only with more jitter, so a refusal is not an error.
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
+    // Real-time scheduling needs a right most desktops grant only through RealtimeKit or a
+    // limits rule; without it the cycle still runs, only with more jitter, so a refusal is not an
+    // error.
+    RequestOwnRealtime(kCycleRealtimePriority, ownAttempt_);
+    tid_ = gettid();
+    if (ownAttempt_.realTime())
         realTime_.store(true, std::memory_order_release);
-    }
+    attempted_.store(true, std::memory_order_release);
+    attempted_.notify_one();
 
     // Without real-time scheduling the kernel may defer a wake-up by the thread's timer slack
     // (50 us by default) to batch it with others; the cycle wants its deadline.

@@ -1,6 +1,7 @@
 // A periodic callback on its own thread, woken at absolute deadlines of CLOCK_MONOTONIC so that
 // the period does not drift with the callback's own duration. The thread asks for real-time
-// (SCHED_FIFO) scheduling and quietly keeps normal priority where the system does not allow it.
+// scheduling itself (root, or within RLIMIT_RTPRIO), else through a RealtimeGrant such as
+// RealtimeKit, and keeps normal priority where neither allows it, saying why.
 #pragma once
 
 #include <pthread.h>
@@ -8,6 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+
+#include "platform/thread_scheduling.h"
 
 namespace tarvolin {
 
@@ -33,8 +37,15 @@ public:
     void stop();
 
     bool running() const { return running_.load(std::memory_order_acquire); }
+    // Asked for real time when the thread cannot raise itself; null: nobody. Before start().
+    void setRealtimeGrant(RealtimeGrant* grant) { grant_ = grant; }
     // Whether the timer thread got real-time scheduling.
     bool realTime() const { return realTime_.load(std::memory_order_acquire); }
+    // How the timer thread is scheduled, and why not in real time. Any thread.
+    ThreadScheduling scheduling() const {
+        std::lock_guard lock(schedulingMutex_);
+        return scheduling_;
+    }
     // A small id of the current timer (0 while stopped); changes with every start.
     std::uint32_t id() const { return id_.load(std::memory_order_acquire); }
 
@@ -49,6 +60,13 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> realTime_{false};
+    RealtimeGrant* grant_ = nullptr;
+    mutable std::mutex schedulingMutex_;  // guards scheduling_; never taken by the timer thread
+    ThreadScheduling scheduling_;
+    // The thread's own attempt, published before it starts ticking.
+    ThreadScheduling ownAttempt_;
+    pid_t tid_ = 0;
+    std::atomic<bool> attempted_{false};
     std::atomic<std::uint32_t> id_{0};
     std::uint32_t nextId_ = 1;
 };

@@ -12,6 +12,8 @@ namespace tarvolin {
 
 inline constexpr int kCaptureRate = 22050;
 inline constexpr int kCaptureBlockSamples = 512;
+// The capture's delivery period in samples (5.8 ms), where the device lets it be chosen.
+inline constexpr int kCapturePeriodSamples = 128;
 
 // Receives the captured sound as consecutive mono 16-bit samples at 22 050 Hz. Called on the
 // capture thread only; must not block or allocate.
@@ -42,6 +44,8 @@ public:
     virtual void closeCapture() = 0;
     // True once the open capture stream broke (device unplugged, server gone). Any thread.
     virtual bool captureFailed() { return false; }
+    // Why the open capture stream broke, in the system's words; "" when it did not. Any thread.
+    virtual std::string captureError() { return {}; }
 };
 
 // Plays short sound files (the latency test tone) asynchronously on the default output.

@@ -30,6 +30,11 @@ std::string ResolveIpv4(const std::string& host, std::uint32_t& address) {
     return "";
 }
 
+bool IsIpv4Literal(const std::string& host) {
+    in_addr numeric{};
+    return inet_pton(AF_INET, host.c_str(), &numeric) == 1;
+}
+
 std::string FormatIpv4(std::uint32_t address) {
     in_addr a{htonl(address)};
     char text[INET_ADDRSTRLEN] = {};

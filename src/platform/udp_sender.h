@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarvolin {
@@ -17,6 +18,11 @@ struct UdpEndpoint {
 // not.
 std::string ResolveIpv4(const std::string& host, std::uint32_t& address);
 std::string FormatIpv4(std::uint32_t address);
+// True when `host` is written as an IPv4 address, so there is nothing to look up.
+bool IsIpv4Literal(const std::string& host);
+
+// A name service as ResolveIpv4 is one; tests give their own.
+using ResolveIpv4Fn = std::function<std::string(const std::string& host, std::uint32_t& address)>;
 
 class UdpSender {
 public:

@@ -68,6 +68,7 @@ public:
     void startSound(ConfigData& config, const QueueMessageFn& queue,
                     std::string& startLog) override;
     SoundPlayer* soundPlayer() override { return show_->soundPlayer(); }
+    void superviseSound() override { show_->superviseDevices(); }
 
 private:
     struct OwnDevices;

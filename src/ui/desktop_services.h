@@ -82,6 +82,9 @@ public:
     // the start-up log.
     virtual void startSound(ConfigData& /*config*/, const QueueMessageFn& /*queue*/,
                             std::string& /*startLog*/) {}
+    // Watches the sound input: a lost one is reported and opened again (see
+    // WaveCapture::superviseDevice). Window thread, a few times a second.
+    virtual void superviseSound() {}
     // The player of the latency test's tone, stopped when a test is broken off; null: none.
     virtual SoundPlayer* soundPlayer() { return nullptr; }
     // The number of USB-DMX512 interfaces opened (0 when OUT 1 could not be opened).

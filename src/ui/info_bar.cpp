@@ -130,6 +130,12 @@ InfoBar::InfoBar(std::string settingsPath, QWidget* parent)
         label->setMinimumWidth(timesWidth);
         times->addWidget(label);
     }
+    // Whether the cycle got real time, and why not: the first thing to know about jitter.
+    scheduling_ = new QLabel(QStringLiteral("Cycle: not started"), timesBox);
+    scheduling_->setObjectName(QStringLiteral("scheduling"));
+    scheduling_->setWordWrap(true);
+    scheduling_->setMaximumWidth(timesWidth);
+    times->addWidget(scheduling_);
     layout->addWidget(timesBox);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -164,6 +170,14 @@ void InfoBar::showCycle(const CycleReport& report, const CycleTexts& texts) {
     setText(output_, texts.output);
     setText(total_, texts.total);
     setText(bpm_, texts.bpm);
+}
+
+void InfoBar::setSchedulingLine(const std::string& text) {
+    scheduling_->setText(QString::fromStdString(text));
+}
+
+QString InfoBar::schedulingText() const {
+    return scheduling_->text();
 }
 
 bool InfoBar::overExcited() const {

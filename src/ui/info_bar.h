@@ -28,6 +28,8 @@ public:
 
     // The interface line from the number of interfaces opened (0: disconnected).
     void setInterfaceLine(int interfaceEnabled);
+    // How the cycle's thread is scheduled, e.g. "Cycle: real-time (priority 11, RealtimeKit)".
+    void setSchedulingLine(const std::string& text);
     // One cycle's bars, indicator and texts: the band levels, volume average and beat clamped to
     // 255, the calibre, over-excitation at 2 or more clipped samples, the timing and BPM texts.
     void showCycle(const CycleReport& report, const CycleTexts& texts);
@@ -39,6 +41,7 @@ public:
     QString analysisText() const;
     QString outputText() const;
     QString totalText() const;
+    QString schedulingText() const;
 
 private:
     std::array<LevelBar*, kBars> bars_{};
@@ -47,6 +50,7 @@ private:
     QLabel* analysis_ = nullptr;
     QLabel* output_ = nullptr;
     QLabel* total_ = nullptr;
+    QLabel* scheduling_ = nullptr;
     QRadioButton* overExcited_ = nullptr;
 };
 

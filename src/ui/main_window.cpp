@@ -92,6 +92,7 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     show_.setDebugRows(&debugRows_);
     // From here on the cycle's and the devices' messages reach this window.
     show_.attachBus(bus_.get());
+    show_.engine().setRealtimeGrant(options_.realtime);
 
     watchdog_.setInterval(kWatchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, &MainWindow::watchdogTick);
@@ -101,6 +102,8 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     messageTimer_.setSingleShot(true);
     messageTimer_.setInterval(kQueuedMessagesDelayMs);
     connect(&messageTimer_, &QTimer::timeout, this, &MainWindow::showQueuedMessages);
+    soundWatch_.setInterval(kSoundWatchMs);
+    connect(&soundWatch_, &QTimer::timeout, this, [this] { options_.devices->superviseSound(); });
 
     setWindowTitle(QStringLiteral("Tarvolin"));
     qApp->installEventFilter(this);

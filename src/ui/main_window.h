@@ -51,6 +51,7 @@ class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
 class KeyboardServices;
+class RealtimeGrant;
 class LptOutput;
 class ParallelPortOpener;
 class UsbDmxInterface;
@@ -100,6 +101,8 @@ struct DesktopOptions {
     bool startTimer = true;
     // Keypad hot keys, keyboard lamps and volume keys; nullptr: a keyboard without them.
     KeyboardServices* keyboard = nullptr;
+    // Raises the cycle's thread to real time when it cannot itself (RealtimeKit); may be null.
+    RealtimeGrant* realtime = nullptr;
 };
 
 class MainWindow final : public QMainWindow, public MessageHandler {
@@ -337,6 +340,8 @@ private:
     std::unique_ptr<KeyboardServices> noKeyboard_;
     std::unique_ptr<KeyboardKeys> keys_;
     bool engineStarted_ = false;
+    // "Cycle: ..." as the Info Bar shows it, once the engine started.
+    std::string schedulingLine_;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;
@@ -349,6 +354,7 @@ private:
     QTimer statisticsTimer2_;
     QTimer watchdog_;
     QTimer messageTimer_;
+    QTimer soundWatch_;  // the sound input's supervision, from the moment it records
 
     QPointer<MessageBox> errorBox_;
     QPointer<MessageBox> inputBox_;

@@ -4,6 +4,7 @@
 
 #include "audio/windows/audio_settings_dialog.h"
 #include "persistence/config_file.h"
+#include "persistence/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_bus.h"
 #include "ui/window_layouts.h"
@@ -25,6 +26,21 @@ void MainWindow::createAudioWindow() {
     connect(audioWindow_, &AudioSettingsDialog::windowClosed, this,
             [this] { audioAction_->setChecked(false); });
     audioWindow_->setMaxGainField(config_.maxGain);
+    // The low-latency analysis is a machine setting beyond config.dat's fixed fields: the settings
+    // file keeps it, written as soon as the box changes.
+    {
+        SettingsFile settings;
+        settings.load(SettingsFile::PathIn(options_.programDirectory));
+        audioWindow_->setLowLatency(
+            settings.integer(kSettingsSection, kLowLatencyAnalysis).value_or(0) != 0);
+    }
+    connect(audioWindow_, &AudioSettingsDialog::lowLatencyChanged, this, [this](bool on) {
+        const std::string path = SettingsFile::PathIn(options_.programDirectory);
+        SettingsFile settings;
+        settings.load(path);
+        settings.setInteger(kSettingsSection, kLowLatencyAnalysis, on ? 1 : 0);
+        settings.save(path);
+    });
     // A program without any sound input has nothing to list or to open.
     if (capture) {
         if (!audioWindow_->fillSoundCards()) {
@@ -46,6 +62,7 @@ void MainWindow::createAudioWindow() {
         config_,
         [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
         startLog_);
+    soundWatch_.start();
     // After the fall-back the window shows what records, which is what config.dat keeps.
     if (capture && (config_.soundDevice != configuredCard || config_.inputLine != configuredLine)) {
         audioWindow_->fillRecordInputs(config_.soundDevice);

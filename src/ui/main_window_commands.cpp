@@ -10,6 +10,7 @@
 #include "platform/user_messages.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/windows/symptom_settings_link.h"
+#include "ui/info_bar.h"
 #include "ui/main_window_internal.h"
 #include "ui/symptom_list_model.h"
 
@@ -287,8 +288,15 @@ void MainWindow::onRun() {
     if (!engineStarted_) {
         engineStarted_ = true;
         state_.paused = false;
-        if (options_.startTimer && !show_.engine().StartEngine()) {
-            logStatistic("Engine timer could not be started.");
+        if (options_.startTimer) {
+            if (show_.engine().StartEngine()) {
+                schedulingLine_ = "Cycle: " + show_.engine().scheduling().text();
+                logStatistic(schedulingLine_);
+                if (infoBar_)
+                    infoBar_->setSchedulingLine(schedulingLine_);
+            } else {
+                logStatistic("Engine timer could not be started.");
+            }
         }
         runButton_->setText(QStringLiteral("Stop"));
         startWatchdog();

@@ -18,6 +18,8 @@ namespace tarvolin::main_window {
 
 constexpr int kWatchdogMs = 8000;
 constexpr int kQueuedMessagesDelayMs = 100;
+// The sound input is looked at this often; a lost one is reopened at most once a second.
+constexpr int kSoundWatchMs = 250;
 
 inline QString q(const std::string& text) {
     return QString::fromStdString(text);

@@ -133,6 +133,8 @@ void MainWindow::onInfoBar() {
         infoBar_->setFirstPlace(DefaultPlaces::infoBar);
         connect(infoBar_, &InfoBar::windowClosed, this,
                 [this] { infoBarAction_->setChecked(false); });
+        if (!schedulingLine_.empty())
+            infoBar_->setSchedulingLine(schedulingLine_);
     }
     infoBar_->openWindow();
     infoBarAction_->setChecked(true);

@@ -54,6 +54,30 @@ TEST_F(WaveCaptureTest, ChunksOfAnySizeFormConsecutiveBlocksAndTheNewestWins) {
     EXPECT_EQ(block[511], 3 * 512 - 1);
 }
 
+TEST_F(WaveCaptureTest, LowLatencyTakesTheNewestSamplesWhateverBlockTheyBelongTo) {
+    ASSERT_EQ(capture.StartRecord(0, 0), 0);
+    capture.setLowLatency(true);
+    AudioBlock block;
+    const std::vector<std::int16_t> stream = ramp(1, 3 * 512 + 100);
+    // Capture periods of 128 samples, then one of odd size.
+    std::size_t at = 0;
+    for (; at + 128 <= 300; at += 128)
+        devices.deliver(stream.data() + at, 128);
+    capture.copyCurrentBlock(block);
+    EXPECT_EQ(block[511], stream[at - 1]);  // the newest sample delivered, last
+    EXPECT_EQ(block[512 - at], stream[0]);  // silence before the first
+    EXPECT_EQ(block[0], 0);
+    devices.deliver(stream.data() + at, static_cast<int>(stream.size() - at));
+    capture.copyCurrentBlock(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        ASSERT_EQ(block[i], stream[stream.size() - 512 + i]) << i;
+
+    // Back to blocks: the newest complete one.
+    capture.setLowLatency(false);
+    capture.copyCurrentBlock(block);
+    EXPECT_EQ(block[0], stream[2 * 512]);
+}
+
 TEST_F(WaveCaptureTest, ChoosingACardWithoutInputControlOffersUniversalInput) {
     SoundCardChoice choice = capture.ChooseSoundCard(1);
     EXPECT_TRUE(choice.opened);

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -122,6 +124,44 @@ TEST_F(Render, WritesOneRowPerCycleInTheDocumentedFormat) {
     // Cycles 0 and 1 see no complete block yet: everything is silent.
     EXPECT_EQ(a[1][6], "0");
     EXPECT_EQ(a[2][6], "0");
+}
+
+// The times (ms) at which slot 1, the Beat Detection II, starts a pulse.
+std::vector<double> PulseStarts(const std::string& analysisCsv) {
+    const auto rows = Rows(analysisCsv);
+    std::vector<double> starts;
+    double previous = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const double slot1 = std::stod(rows[r][20]);
+        if (slot1 == 255 && previous != 255)
+            starts.push_back(std::stod(rows[r][1]));
+        previous = slot1;
+    }
+    return starts;
+}
+
+TEST_F(Render, LowLatencyAnalysisPulsesOnTheSameKicksAtLeastTenMsEarlier) {
+    // 111 BPM: the kicks fall at every phase of the 20 ms cycles and the 512-sample blocks.
+    const double spacingSamples = std::lround(60.0 / 111.0 * 22050);
+    WriteWav(Path("clicks.wav"), testing::ClickTrain(12.0, 111.0, 50.0, 100.0));
+    const std::string blocks = Path("blocks.csv"), newest = Path("newest.csv");
+    ASSERT_EQ(RunRender({"--analysis", blocks}), cli::kExitOk);
+    ASSERT_EQ(RunRender({"--analysis", newest, "--low-latency"}), cli::kExitOk);
+    const std::vector<double> late = PulseStarts(ReadAll(blocks));
+    const std::vector<double> early = PulseStarts(ReadAll(newest));
+    ASSERT_EQ(late.size(), 23u);  // every kick
+    ASSERT_EQ(early.size(), late.size());
+    // From each kick's onset to its pulse.
+    std::vector<double> lateDelay, earlyDelay;
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        const double onsetMs = static_cast<double>(i) * spacingSamples * 1000.0 / 22050;
+        EXPECT_LE(early[i], late[i]) << "kick " << i;
+        lateDelay.push_back(late[i] - onsetMs);
+        earlyDelay.push_back(early[i] - onsetMs);
+    }
+    std::sort(lateDelay.begin(), lateDelay.end());
+    std::sort(earlyDelay.begin(), earlyDelay.end());
+    EXPECT_GE(lateDelay[lateDelay.size() / 2] - earlyDelay[earlyDelay.size() / 2], 10.0);
 }
 
 TEST_F(Render, SameProjectAndFileGiveTheSameBytes) {

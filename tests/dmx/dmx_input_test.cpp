@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "dmx/dmx_input.h"
 #include "dmx/support/dmx_test_support.h"
@@ -49,6 +51,27 @@ protected:
     DmxReceiver receiver;
     test::RecordingSink sink;
 };
+
+// Packets that follow each other closely: each break shows before the receiver's wait ends. An
+// interface driven through libftdi reports no receive queue and the same modem status for every
+// packet; its break count must still tell one packet from the next.
+TEST_F(DmxInput, BackToBackPacketsAreAllDeliveredWhateverTheAdapterReports) {
+    for (const bool likeLibftdi : {false, true}) {
+        SCOPED_TRACE(likeLibftdi ? "reported like libftdi" : "with a receive queue");
+        bus.unit(0).reportLikeLibftdi(likeLibftdi);
+        DmxReceiver fresh;
+        fresh.filterOn = false;
+        test::RecordingSink got;
+        for (std::uint8_t p = 1; p <= 3; ++p)
+            bus.unit(0).feedPacket(packet(Bytes(24, p)));
+        int delivered = 0;
+        for (int i = 0; i < 8 && delivered < 3; ++i)
+            delivered += fresh.ReceivePacket(*device, &got) == R::Delivered ? 1 : 0;
+        ASSERT_EQ(delivered, 3);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(got.frames()[static_cast<std::size_t>(p)][0], p + 1);
+    }
+}
 
 TEST_F(DmxInput, SlotsLandAtTheFirstChannel) {
     const struct {
@@ -277,6 +300,50 @@ TEST_F(DmxInputThread, AnUnpluggedReceiverStillStopsInTime) {
     EXPECT_EQ(usb.OpenInput(-1), 0);
     EXPECT_EQ(usb.threadOverruns(), 0);
     EXPECT_EQ(bus.unit(0).openCount(), 0);
+}
+
+// An unplugged receiver fails every call at once: it is reported once, tried again about once a
+// second instead of spinning, and receives again once the interface is back.
+TEST(DmxInputUnplug, AnUnpluggedReceiverBacksOffReportsOnceAndReconnects) {
+    ManualClock clock;
+    clock.setAdvanceOnSleep(true);
+    VirtualFtdiBus bus(clock, 1);
+    test::RecordingSink sink;
+    UsbDmxInterface usb(bus, clock, &sink);
+    usb.deviceCount = 1;
+    ASSERT_EQ(usb.OpenInput(0), 1);
+    usb.input.filterOn = false;
+    bus.unit(0).feedPacket(packet(numberedSlots(24)));
+    ASSERT_TRUE(bus.unit(0).waitUntilDrained(5000));
+    ASSERT_EQ(sink.frames().size(), 1u);
+
+    bus.unit(0).unplug();
+    bus.unit(0).clearCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int waits = bus.unit(0).count("wait") + bus.unit(0).count("errors");
+    EXPECT_LE(waits, 3) << "the receiver keeps asking an unplugged interface";
+    EXPECT_GE(bus.unit(0).count("open"), 1) << "the receiver does not try to reopen it";
+    const auto lost = test::RecordedMessage{kMsgUsbFailure, kUsbInputLost, kFtdiIoError};
+    auto posted = sink.posted();
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), lost), 1);
+
+    bus.unit(0).replug();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto back = test::RecordedMessage{kMsgUsbFailure, kUsbInputReconnected, 0};
+    while (std::chrono::steady_clock::now() < until) {
+        posted = sink.posted();
+        if (std::count(posted.begin(), posted.end(), back) > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), back), 1);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), lost), 1);
+    bus.unit(0).feedPacket(packet(numberedSlots(24)));
+    ASSERT_TRUE(bus.unit(0).waitUntilDrained(5000));
+    EXPECT_EQ(sink.frames().size(), 2u);
+    EXPECT_EQ(usb.OpenInput(-1), 0);
+    EXPECT_EQ(bus.unit(0).openCount(), 0);
+    EXPECT_EQ(usb.threadOverruns(), 0);
 }
 
 }  // namespace

@@ -13,8 +13,13 @@ class RecordingPorts final : public ParallelPortOpener {
 public:
     class Port final : public ParallelPort {
     public:
-        Port(RecordingPorts& owner, std::int32_t address) : owner_(owner), address_(address) {}
-        ~Port() override { owner_.released.push_back(address_); }
+        Port(RecordingPorts& owner, std::int32_t address) : owner_(owner), address_(address) {
+            ++owner_.held[address_];
+        }
+        ~Port() override {
+            --owner_.held[address_];
+            owner_.released.push_back(address_);
+        }
         bool writeData(std::uint8_t value) override {
             owner_.written[address_].push_back(value);
             return true;
@@ -28,8 +33,14 @@ public:
     std::unique_ptr<ParallelPort> open(std::int32_t address) override {
         if (address == missing)
             return nullptr;
+        // A port claimed through a second handle waits for the first to let go: on a real port
+        // that wait never ends when the first handle is ours.
+        if (held[address] > 0)
+            ++claimedWhileHeld;
         return std::make_unique<Port>(*this, address);
     }
+    std::map<std::int32_t, int> held;
+    int claimedWhileHeld = 0;
 
     std::int32_t missing = -1;
     std::map<std::int32_t, std::vector<std::uint8_t>> written;
@@ -53,6 +64,23 @@ TEST(LptLights, ChannelsAbove128SetTheirBits) {
             frame[ch - 1] = v;
         EXPECT_EQ(LptLightsByte(frame), c.byte);
     }
+}
+
+TEST(LptLights, ChoosingThePortAgainReleasesItBeforeClaimingIt) {
+    RecordingPorts ports;
+    LptOutput lpt(ports);
+    lpt.SelectLptPort(kLptFirstPort);
+    ASSERT_TRUE(lpt.Command(kLptMenu378));
+    ASSERT_TRUE(lpt.Command(kLptMenu278));
+    ASSERT_TRUE(lpt.Command(kLptMenu378));
+    EXPECT_EQ(ports.claimedWhileHeld, 0);
+    EXPECT_EQ(ports.held[kLptFirstPort], 1);
+    EXPECT_EQ(ports.held[kLptSecondPort], 0);
+    EXPECT_TRUE(lpt.lptActive());
+    DmxUniverse frame{};
+    frame[0] = 255;
+    lpt.WriteLptLights(frame);
+    EXPECT_EQ(ports.written[kLptFirstPort].back(), 0x01);
 }
 
 TEST(LptLights, PortChoicesMenuAndSwitchOff) {

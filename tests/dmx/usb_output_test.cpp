@@ -193,6 +193,57 @@ TEST_F(UsbOutputTwo, SendsItsOwnWindowAs256SlotsInEveryMode) {
     EXPECT_EQ(bus.unit(1).openCount(), 0);
 }
 
+// Write errors that do not reach the main window's recovery are still reported once each: the
+// 256-slot mode's lost frames while its probe passes, and OUT 2's failing writes and their end.
+TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
+    openBoth();
+    const DmxUniverse frame = numberedFrame();
+    auto reports = [this](std::intptr_t type) {
+        int n = 0;
+        for (const RecordedMessage& m : sink.posted())
+            n += m.message == kMsgUsbFailure && m.wParam == type ? 1 : 0;
+        return n;
+    };
+    auto out2Frames = [this](int frames) {
+        return test::eventually([&] { return bus.unit(1).count("write") == 2 * frames; });
+    };
+
+    bus.unit(0).failCalls("write");
+    for (int i = 0; i < 4; ++i)
+        tick(kOutputMode256, frame);
+    EXPECT_EQ(reports(kUsbOut1WriteFailed), 1);
+    EXPECT_EQ(sink.posted().front(),
+              (RecordedMessage{kMsgUsbFailure, kUsbOut1WriteFailed, kFtdiIoError}));
+    EXPECT_EQ(reports(kUsbFailureWriteError), 0) << "the probe passed: no recovery";
+    bus.unit(0).failCalls("");
+    tick(kOutputMode256, frame);
+    bus.unit(0).failCalls("write");
+    tick(kOutputMode256, frame);
+    EXPECT_EQ(reports(kUsbOut1WriteFailed), 2) << "a new failure after a good frame";
+    bus.unit(0).failCalls("");
+
+    // The OUT 2 thread has sent the frames it was woken for before the count starts afresh.
+    ASSERT_TRUE(test::eventually([&] { return bus.unit(1).count("write") >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bus.unit(1).clearCalls();
+    bus.unit(1).failCalls("write");
+    for (int i = 1; i <= 3; ++i) {
+        tick(kOutputMode380, frame);
+        ASSERT_TRUE(out2Frames(i));
+    }
+    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
+    bus.unit(1).failCalls("");
+    bus.unit(1).clearCalls();
+    for (int i = 1; i <= 2; ++i) {
+        tick(kOutputMode380, frame);
+        ASSERT_TRUE(out2Frames(i));
+    }
+    ASSERT_TRUE(test::eventually([&] { return reports(kUsbOut2WritesAgain) == 1; }));
+    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
+    EXPECT_EQ(reports(kUsbFailureWriteError), 0);
+    usb.CloseInterfaces();
+}
+
 // OUT 2 changes device from the window thread while the cycle keeps waking its thread: the OUT 2
 // lock keeps every frame whole on whichever device it goes to.
 TEST_F(UsbOutputTwo, DeviceChangesNeverCutAnOut2Frame) {

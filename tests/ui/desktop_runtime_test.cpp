@@ -322,6 +322,63 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
     EXPECT_TRUE(watch.resetRequested.load());
 }
 
+// A sound input that breaks during the show is reported once (a warning box and the log), the
+// analysis hears silence instead of the last block, and the window's own watch opens the input
+// again once it is back, which the log also gets.
+TEST_F(DesktopRuntimeTest, ALostSoundInputIsReportedOnceAndOpenedAgain) {
+    ConfigData config;
+    config.statisticsInterval = 10;
+    ASSERT_TRUE(WriteConfig(folder, config));
+    makeRuntime(0, {card("System default mixer")});
+    startOverRuntime();
+    ASSERT_TRUE(runtime->soundCapture()->recording());
+    sound->deliver(std::vector<std::int16_t>(512, 9000));
+    const int opens = sound->openCount();
+    auto pumpFor = [](int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto warnings = [this] {
+        int n = 0;
+        for (const ShownMessage& m : messages.shown)
+            n += m.title == "Failed to open waveform input device." ? 1 : 0;
+        return n;
+    };
+    auto logLines = [this](const std::string& part) {
+        const std::string log = readFile("statistic.txt");
+        int n = 0;
+        for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+            ++n;
+        return n;
+    };
+
+    sound->setFailed(true);
+    sound->setOpenError(0, "Connection refused");
+    pumpFor(600);
+    EXPECT_EQ(warnings(), 1);
+    AudioBlock block;
+    runtime->soundCapture()->copyCurrentBlock(block);
+    EXPECT_EQ(block[0], 0) << "the analysis kept the last block of a lost input";
+    clock.advanceMs(1100);
+    pumpFor(400);
+    clock.advanceMs(1100);
+    pumpFor(400);
+    EXPECT_EQ(sound->openCount(), opens + 2) << "one retry a second";
+    EXPECT_FALSE(runtime->soundCapture()->recording());
+    EXPECT_EQ(warnings(), 1);
+
+    sound->setOpenError(0, "");
+    clock.advanceMs(1100);
+    pumpFor(600);
+    EXPECT_TRUE(runtime->soundCapture()->recording());
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(logLines("OnErrorMessage: The sound input stopped"), 1);
+    EXPECT_EQ(logLines(std::string("OnErrorMessage: ") + WaveCapture::kInputBack), 1);
+}
+
 // A first start on a machine with neither a sound card nor an interface: the window is usable at
 // once, every problem is a notice in the window and a line in the statistics log, no box waits.
 TEST_F(DesktopRuntimeTest, AStartWithoutHardwareOpensNoBox) {

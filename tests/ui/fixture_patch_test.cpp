@@ -332,6 +332,10 @@ TEST_F(PatchMainWindowTest, SettingRefusesBadAddressesAndWarnsOnceAboutFixturesP
         EXPECT_EQ(d.nameEdit().text(), "Fixtures");
         EXPECT_EQ(d.channelList().currentText(), "8");
         EXPECT_EQ(d.dipSwitch().value(), 1);
+        // The switches of a device in hand can be copied with the mouse.
+        d.dipSwitch().resize(DipSwitch::kReferenceWidth, DipSwitch::kReferenceHeight);
+        clickSwitch(d.dipSwitch(), 5);
+        EXPECT_EQ(d.addressList().currentText(), "17");
         d.addressList().setEditText(QStringLiteral("0x10"));
         d.nameEdit().setText(QStringLiteral("Wash/Left"));
         d.accept();

@@ -124,9 +124,20 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
     mixer_ = new QPushButton(QStringLiteral("Windows Mixer"), inputBox);
     mixer_->setAutoDefault(false);
     grid->addWidget(mixer_, 6, 2);
+    // Beyond the block analysis: the cycle takes the newest 512 samples, a few ms old at most.
+    lowLatency_ = new QCheckBox(QStringLiteral("Low-latency analysis"), inputBox);
+    lowLatency_->setObjectName(QStringLiteral("lowLatency"));
+    lowLatency_->setToolTip(QStringLiteral(
+        "Analyse the newest 512 samples in every cycle instead of the newest complete block"));
+    grid->addWidget(lowLatency_, 7, 0, 1, 3);
+    connect(lowLatency_, &QCheckBox::toggled, this, [this](bool on) {
+        if (capture_)
+            capture_->setLowLatency(on);
+        emit lowLatencyChanged(on);
+    });
     grid->addWidget(
         new QLabel(QStringLiteral("* for Sound Card setting you can use Windows Mixer"), inputBox),
-        7, 0, 1, 3);
+        8, 0, 1, 3);
     layout->addWidget(inputBox);
 
     auto* testBox = new QGroupBox(QStringLiteral("Record Test "), this);
@@ -294,6 +305,16 @@ int AudioSettingsDialog::volume() const {
 
 bool AudioSettingsDialog::autoVolume() const {
     return autoVolume_->isChecked();
+}
+
+void AudioSettingsDialog::setLowLatency(bool on) {
+    lowLatency_->setChecked(on);
+    if (capture_)
+        capture_->setLowLatency(on);
+}
+
+bool AudioSettingsDialog::lowLatency() const {
+    return lowLatency_->isChecked();
 }
 
 bool AudioSettingsDialog::autoEqualizer() const {

@@ -50,6 +50,11 @@ public:
     // slider and the two check boxes.
     void selectStartValues(int card, int line, int volume, bool autoVolume, bool equalizer);
 
+signals:
+    // The user switched "Low-latency analysis".
+    void lowLatencyChanged(bool on);
+
+public:
     // The lists' selection changes, as the user makes them.
     void onSoundCardChanged();
     void onRecordInputChanged();
@@ -85,6 +90,11 @@ public:
     QSlider& volumeSlider() const { return *volume_; }
     QCheckBox& autoVolumeBox() const { return *autoVolume_; }
     QCheckBox& equalizerBox() const { return *equalizer_; }
+    QCheckBox& lowLatencyBox() const { return *lowLatency_; }
+    // "Low-latency analysis": the cycle analyses the newest 512 samples instead of the newest
+    // complete block. Sets the capture's mode too; a change of the box is signalled.
+    void setLowLatency(bool on);
+    bool lowLatency() const;
     QLineEdit& maxGainField() const { return *maxGain_; }
     QPushButton& nowButton() const { return *now_; }
     QPushButton& latencyButton() const { return *latency_; }
@@ -106,6 +116,7 @@ private:
     QLineEdit* maxGain_ = nullptr;
     QPushButton* now_ = nullptr;
     QCheckBox* equalizer_ = nullptr;
+    QCheckBox* lowLatency_ = nullptr;
     QPushButton* mixer_ = nullptr;
     QPushButton* latency_ = nullptr;
     QLabel* latencyText_ = nullptr;

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/adapters/libftdi_line_status.h"
+
 namespace tarvolin {
 
 namespace {
 
 // The chip's base clock: a divisor d gives 3 MHz / d baud.
 constexpr int kBaseClock = 3'000'000;
-// Line status bit "break interrupt" in the high byte of ftdi_poll_modem_status.
-constexpr unsigned short kLineBreak = 0x10 << 8;
 constexpr auto kEventWait = std::chrono::milliseconds(100);
 constexpr auto kPollStep = std::chrono::milliseconds(1);
 
@@ -149,9 +149,7 @@ public:
             unsigned short status = 0;
             if (ftdi_poll_modem_status(ctx_, &status) < 0)
                 return kFtdiIoError;
-            if ((status & kLineBreak) != 0) {
-                breakSeen_ = true;
-                modemStatus_ = status;
+            if (line_.poll(status)) {
                 events = kFtdiEventBreak & eventMask_;
                 return kFtdiOk;
             }
@@ -164,9 +162,7 @@ public:
     FtdiStatus getCommErrors(std::uint32_t& errors, FtdiCommStatus& status) override {
         if (!open_)
             return kFtdiInvalidHandle;
-        errors = breakSeen_ ? kFtdiErrorBreak : 0;
-        breakSeen_ = false;
-        status = FtdiCommStatus{modemStatus_, 0, 0};
+        line_.commErrors(errors, status);
         return kFtdiOk;
     }
     bool read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
@@ -209,8 +205,7 @@ private:
     bool breakOn_ = false;
     std::chrono::milliseconds readTimeout_{1000};
     std::uint32_t eventMask_ = 0xFFFF;
-    bool breakSeen_ = false;
-    std::uint32_t modemStatus_ = 0;
+    LibftdiLineStatus line_;
     std::atomic<bool> interrupted_{false};
 };
 

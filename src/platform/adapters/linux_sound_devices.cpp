@@ -1,6 +1,7 @@
 #include "platform/adapters/linux_sound_devices.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarvolin {
 
@@ -60,16 +61,23 @@ std::optional<std::vector<std::string>> LinuxSoundDevices::recordInputs(int card
 }
 
 bool LinuxSoundDevices::selectRecordInput(int card, int input) {
-    std::lock_guard lock(mutex_);
+    // The no-signal watch switches from the cycle thread, which must not wait while the window
+    // thread opens a device (that can take the sound server's connection time): a device list
+    // busy for longer than a moment refuses the switch, which the watch tries again later.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(2)))
+        return false;
     if (card == 0 && server_) {
         if (input < 0 || input >= static_cast<int>(sources_.size()))
             return false;
         if (chosenSource_ == sources_[input].name)
             return true;
         chosenSource_ = sources_[input].name;
-        // With a sound server the input is the stream's source: move the running capture to it.
-        if (openCard_ == 0)
-            return pulse_.start(chosenSource_, sink_).empty();
+        // With a sound server the input is the stream's source: the running capture moves to it
+        // without stopping (the no-signal watch switches from the cycle thread, which must not
+        // wait for the server); a capture opened later starts there.
+        if (openCard_ == 0 && pulse_.running())
+            return pulse_.moveTo(chosenSource_);
         return true;
     }
     if (card == 0 || isAlsaCard(card))
@@ -98,17 +106,22 @@ int LinuxSoundDevices::currentRecordInput(int card) {
 std::string LinuxSoundDevices::openCapture(int card, CaptureSink* sink) {
     std::lock_guard lock(mutex_);
     closeCapture();
+    std::string error;
     if (card == 0 && server_)
-        return pulse_.start(chosenSource_, sink);
-    if (card == 0)
-        return alsa_.start("default", sink);
-    if (isAlsaCard(card))
-        return alsa_.start("plughw:" + std::to_string(cards_[card - 1].number), sink);
-    if (card == audioFileCard()) {
+        error = pulse_.start(chosenSource_, sink);
+    else if (card == 0)
+        error = alsa_.start("default", sink);
+    else if (isAlsaCard(card))
+        error = alsa_.start("plughw:" + std::to_string(cards_[card - 1].number), sink);
+    else if (card == audioFileCard())
         file_.start(&audioFile_, sink);
-        return "";
+    else
+        error = "No such sound card (" + std::to_string(card) + ").";
+    if (error.empty()) {
+        openCard_ = card;
+        sink_ = sink;
     }
-    return "No such sound card (" + std::to_string(card) + ").";
+    return error;
 }
 
 void LinuxSoundDevices::closeCapture() {
@@ -122,6 +135,14 @@ void LinuxSoundDevices::closeCapture() {
 
 bool LinuxSoundDevices::captureFailed() {
     return pulse_.failed() || alsa_.failed();
+}
+
+std::string LinuxSoundDevices::captureError() {
+    if (pulse_.failed())
+        return pulse_.failureText();
+    if (alsa_.failed())
+        return "the sound card stopped recording";
+    return {};
 }
 
 }  // namespace tarvolin

@@ -39,12 +39,13 @@ public:
     std::string openCapture(int card, CaptureSink* sink) override;
     void closeCapture() override;
     bool captureFailed() override;
+    std::string captureError() override;
 
 private:
     bool isAlsaCard(int card) const { return card >= 1 && card <= static_cast<int>(cards_.size()); }
     std::string mixerName(int card) const;
 
-    std::recursive_mutex mutex_;
+    std::recursive_timed_mutex mutex_;
     CaptureSink* sink_ = nullptr;
     int openCard_ = -1;
     bool server_ = false;

@@ -11,6 +11,14 @@ namespace tarvolin {
 namespace {
 
 constexpr int kConnectTimeoutMs = 1500;
+// A record stream delivers a fragment every few milliseconds; this long without one is a stall.
+constexpr std::int64_t kStallMs = 2000;
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Connects a context on a running threaded loop and waits until it is ready or failed. The loop
 // must be locked by the caller.
@@ -161,10 +169,11 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
     stream_ = pa_stream_new(context_, "Music input", &sampleFormat, nullptr);
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
     pa_stream_set_read_callback(stream_, streamRead, this);
-    // Small fragments: a block is complete soon after its last sample was recorded.
+    // Small fragments (5.8 ms): a block is complete soon after its last sample was recorded, and
+    // the low-latency analysis sees a sound within a fragment of its arrival.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = 256 * sizeof(std::int16_t);
+    attr.fragsize = kCapturePeriodSamples * sizeof(std::int16_t);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     const char* device = source.empty() ? nullptr : source.c_str();
     if (pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
@@ -186,17 +195,54 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
         pa_threaded_mainloop_wait(loop_);
     }
     ready_ = true;
+    lastDataMs_.store(steadyMs(), std::memory_order_release);
     pa_threaded_mainloop_unlock(loop_);
     return "";
 }
 
+bool PulseCapture::failed() const {
+    if (failed_.load(std::memory_order_acquire))
+        return true;
+    return loop_ != nullptr && steadyMs() - lastDataMs_.load(std::memory_order_acquire) > kStallMs;
+}
+
+std::string PulseCapture::failureText() const {
+    if (failed_.load(std::memory_order_acquire)) {
+        const int code = failureCode_.load(std::memory_order_acquire);
+        return std::string("the sound server ended the recording: ") +
+               (code != 0 ? pa_strerror(code) : "stream failed");
+    }
+    if (failed())
+        return "the sound server sends no sound";
+    return {};
+}
+
+bool PulseCapture::moveTo(const std::string& source) {
+    if (!loop_ || source.empty())
+        return false;
+    pa_threaded_mainloop_lock(loop_);
+    bool issued = false;
+    if (ready_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        pa_operation* op = pa_context_move_source_output_by_name(
+            context_, pa_stream_get_index(stream_), source.c_str(), nullptr, nullptr);
+        issued = op != nullptr;
+        if (op)
+            pa_operation_unref(op);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    return issued;
+}
+
 void PulseCapture::onStateChanged(pa_stream* stream) {
-    if (ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+    if (ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        failureCode_.store(pa_context_errno(context_), std::memory_order_release);
         failed_.store(true, std::memory_order_release);
+    }
     pa_threaded_mainloop_signal(loop_, 0);
 }
 
 void PulseCapture::onRead(pa_stream* stream, std::size_t) {
+    lastDataMs_.store(steadyMs(), std::memory_order_release);
     const void* data = nullptr;
     std::size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {

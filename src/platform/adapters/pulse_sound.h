@@ -28,8 +28,8 @@ bool pulseServerAvailable();
 std::vector<PulseSource> pulseSources(std::string* defaultSource = nullptr);
 
 // A record stream from one source (or the default one) delivering 22 050 Hz mono 16-bit samples
-// to a sink from the client's own thread. When the server drops the stream, failed() turns true
-// and the owner decides when to start again.
+// to a sink from the client's own thread. When the server drops the stream or stops sending for
+// longer than a stall allows, failed() turns true and the owner decides when to start again.
 class PulseCapture {
 public:
     PulseCapture() = default;
@@ -41,7 +41,13 @@ public:
     std::string start(const std::string& source, CaptureSink* sink);
     void stop();
     bool running() const { return loop_ != nullptr; }
-    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // Any thread.
+    bool failed() const;
+    // Why the stream broke, in the sound server's words ("" while it works). Any thread.
+    std::string failureText() const;
+    // Moves the running stream to another source without stopping it; the server answers later.
+    // False when no stream runs. Any thread; never waits for the server.
+    bool moveTo(const std::string& source);
 
     // Client thread callbacks.
     void onRead(pa_stream* stream, std::size_t bytes);
@@ -53,6 +59,10 @@ private:
     pa_stream* stream_ = nullptr;
     CaptureSink* sink_ = nullptr;
     std::atomic<bool> failed_{false};
+    std::atomic<int> failureCode_{0};  // the client library's error number when it broke
+    // Steady-clock milliseconds of the last data (or of the start): a server that stops sending
+    // without dropping the stream is a stall.
+    std::atomic<std::int64_t> lastDataMs_{0};
     bool ready_ = false;  // client thread, under the loop lock
     bool oddByte_ = false;
     std::uint8_t oddValue_ = 0;

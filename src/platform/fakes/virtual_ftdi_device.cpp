@@ -68,9 +68,18 @@ public:
         const std::uint64_t interrupts = unit_.interrupts_;
         ++unit_.waiters_;
         unit_.changed_.notify_all();
-        unit_.changed_.wait_for(lock, kEventWait, [&] {
+        auto ready = [&] {
+            // libftdi's wait only ever sees breaks: bytes alone go on arriving unnoticed.
+            while (unit_.likeLibftdi_ && !unit_.events_.empty() &&
+                   !unit_.events_.front().withBreak) {
+                const auto& bytes = unit_.events_.front().bytes;
+                unit_.rx_.insert(unit_.rx_.end(), bytes.begin(), bytes.end());
+                unit_.events_.pop_front();
+                unit_.changed_.notify_all();
+            }
             return !unit_.events_.empty() || unit_.interrupts_ != interrupts || !unit_.plugged_;
-        });
+        };
+        unit_.changed_.wait_for(lock, kEventWait, ready);
         --unit_.waiters_;
         if (!unit_.plugged_)
             return kFtdiIoError;
@@ -80,6 +89,9 @@ public:
         unit_.events_.pop_front();
         if (ev.withBreak) {
             unit_.breakFlag_ = true;
+            // A break as the chip's polled modem status shows it (line status in the high byte
+            // above the modem lines' bits).
+            unit_.libftdiLine_.poll(LibftdiLineStatus::kBreakBit | 0x11);
             unit_.incoming_ = std::move(ev.bytes);
             unit_.rxQueueReport_ = static_cast<std::uint32_t>(unit_.incoming_.size());
             events = kFtdiEventBreak | kFtdiEventRxChar;
@@ -97,6 +109,11 @@ public:
         const FtdiStatus st = statusLocked("errors");
         if (st != kFtdiOk)
             return st;
+        if (unit_.likeLibftdi_) {
+            unit_.breakFlag_ = false;
+            unit_.libftdiLine_.commErrors(errors, status);
+            return kFtdiOk;
+        }
         errors = unit_.breakFlag_ ? kFtdiErrorBreak : 0;
         unit_.breakFlag_ = false;
         status = FtdiCommStatus{0, unit_.rxQueueReport_, 0};
@@ -187,6 +204,11 @@ int VirtualFtdiUnit::count(const std::string& name) const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(
         std::count_if(calls_.begin(), calls_.end(), [&](const auto& c) { return c.name == name; }));
+}
+
+void VirtualFtdiUnit::reportLikeLibftdi(bool on) {
+    std::lock_guard lock(mutex_);
+    likeLibftdi_ = on;
 }
 
 void VirtualFtdiUnit::feedPacket(std::vector<std::uint8_t> bytes, bool withBreak) {

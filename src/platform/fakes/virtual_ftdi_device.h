@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/adapters/libftdi_line_status.h"
 #include "platform/clock.h"
 #include "platform/ftdi_device.h"
 
@@ -53,6 +54,10 @@ public:
     // Number of recorded calls of this name.
     int count(const std::string& name) const;
 
+    // Reports received packets as an interface driven through libftdi1 does (see
+    // LibftdiLineStatus): no receive-queue count, the same modem status for every packet.
+    void reportLikeLibftdi(bool on);
+
     // Queues one received packet: a break (unless withBreak is false) followed by `bytes`
     // (bytes[0] is the start code). Any thread.
     void feedPacket(std::vector<std::uint8_t> bytes, bool withBreak = true);
@@ -91,6 +96,8 @@ private:
     std::deque<std::uint8_t> rx_;         // bytes that have arrived and wait to be read
     bool breakFlag_ = false;
     std::uint32_t rxQueueReport_ = 0;
+    bool likeLibftdi_ = false;
+    LibftdiLineStatus libftdiLine_;
     int waiters_ = 0;
     std::uint64_t interrupts_ = 0;
 };
