@@ -18,7 +18,6 @@
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
 #include "commands.h"
-#include "dmx/bus_message_sink.h"
 #include "dmx/network_output.h"
 #include "engine/cycle_statistics.h"
 #include "engine/engine.h"

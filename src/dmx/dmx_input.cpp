@@ -75,7 +75,7 @@ ReceiveResult DmxReceiver::ReceivePacket(FtdiDevice& device, DmxMessageSink* sin
     }
 
     if (sink != nullptr) {
-        sink->send(kMsgDmxInFrame, reinterpret_cast<std::intptr_t>(inFrame.data()), n);
+        sink->frameReceived(inFrame, n);
     }
     return ReceiveResult::Delivered;
 }

@@ -1,5 +1,5 @@
 // The receiving side of a USB-DMX512 interface: one pass of the receiver loop reads one packet,
-// drops damaged or misaligned ones and hands the accepted frame to the main window.
+// drops damaged or misaligned ones and hands the accepted frame over.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@ namespace tarvolin {
 
 // Why ReceivePacket returned; for tests and traces, never shown to the user.
 enum class ReceiveResult {
-    Delivered,     // the frame went to the main window
+    Delivered,     // the frame was handed over
     NothingNew,    // an event with no change in errors or status
     NoBreak,       // no break flag: not the start of a packet
     BadStartCode,  // the start code was missing or not 0
@@ -46,8 +46,8 @@ public:
     DmxUniverse changed{};
     std::int32_t suspectCount = 0;
 
-    // One pass of the receiver loop on `device`; an accepted frame is sent (blocking) to `sink`
-    // as 0x508. Receiver thread.
+    // One pass of the receiver loop on `device`; an accepted frame is handed to `sink`, which
+    // never waits. Receiver thread.
     ReceiveResult ReceivePacket(FtdiDevice& device, DmxMessageSink* sink);
 };
 

@@ -1,16 +1,16 @@
-// How the DMX driver reaches the main window: failure reports (0x500) are posted and never wait;
-// a received DMX frame (0x508) is sent and waits until the window thread has handled it, so the
-// next packet cannot overwrite the frame while it is being copied.
+// How the DMX driver reaches the rest of the program: failure reports (0x500) are posted and a
+// received DMX frame is handed over through latest-frame mailboxes; nothing the driver's threads
+// do waits for the window thread.
 #pragma once
 
 #include <cstdint>
+
+#include "scenes/scene_data.h"
 
 namespace tarvolin {
 
 inline constexpr std::uint32_t kMsgUsbFailure = 0x500;  // wParam 1: write failed (lParam status),
                                                         // wParam 2: reconnected (lParam 0)
-inline constexpr std::uint32_t kMsgDmxInFrame = 0x508;  // wParam: address of 512 bytes,
-                                                        // lParam: slots received
 inline constexpr std::intptr_t kUsbFailureWriteError = 1;
 inline constexpr std::intptr_t kUsbFailureReconnected = 2;
 // Reports for the statistics log and a headless program's standard error only; the main window's
@@ -27,13 +27,9 @@ public:
     virtual ~DmxMessageSink() = default;
     // Queues a message for the window thread and returns at once. Any thread.
     virtual void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) = 0;
-    // Delivers a message on the window thread and returns once it has been handled. Called from
-    // the DMX input thread only.
-    virtual void send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) = 0;
-    // The window thread is about to wait for the DMX input thread to end: a send that is waiting
-    // for it now must give up (return without delivery), or the two would wait for each other.
-    // Called repeatedly until the input thread has ended. Window thread.
-    virtual void cancelPendingSend() {}
+    // Hands over a frame the DMX input accepted (`count` slots received) and returns at once.
+    // DMX input thread only; `frame` is only valid during the call.
+    virtual void frameReceived(const DmxUniverse& frame, int count) = 0;
 };
 
 }  // namespace tarvolin

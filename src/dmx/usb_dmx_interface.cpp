@@ -541,9 +541,8 @@ void UsbDmxInterface::StopInputThread() {
     if (!inThread_.joinable())
         return;
     inStop_.store(true);
-    // The receiver may be waiting in a device call or in the hand-over of a frame to this very
-    // thread; both are released again and again until it has ended, because a hand-over that
-    // starts after one release would otherwise wait for this thread forever.
+    // The receiver may be waiting in a device call; it is released again and again until it has
+    // ended, because a call that starts after one release would otherwise wait on.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kInputStopLimitMs);
     bool overrun = false;
@@ -557,8 +556,6 @@ void UsbDmxInterface::StopInputThread() {
             std::lock_guard lock(inWakeMutex_);
             inWakeCv_.notify_all();
         }
-        if (messages_ != nullptr)
-            messages_->cancelPendingSend();
         if (waitDone(inDoneMutex_, inDoneCv_, inDone_, kStopPollMs))
             break;
         if (!overrun && std::chrono::steady_clock::now() > deadline) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dmx/dmx_messages.h"
+#include "dmx/frame_mailbox.h"
 #include "engine/message_bus.h"
 
 namespace tarvolin {
@@ -32,18 +33,36 @@ public:
             bus->cancelPendingSends();
     }
 
-    // DmxMessageSink: the driver's reports as engine messages; a received frame travels as the
-    // message's data.
+    // DmxMessageSink: the driver's reports as engine messages. A received frame goes to the
+    // cycle's mailbox and to the window's, and the window is told once until it takes it; the
+    // DMX input thread never waits, however long the window thread is busy.
     void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override {
         post(Message{message, wParam, lParam, {}, nullptr});
     }
-    void send(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override {
-        send(Message{message, 0, lParam, {}, reinterpret_cast<const void*>(wParam)});
+    void frameReceived(const DmxUniverse& frame, int count) override {
+        if (DmxFrameMailbox* cycle = cycleFrames_.load(std::memory_order_acquire))
+            cycle->publish(frame, count);
+        windowFrames_.publish(frame, count);
+        if (!windowTold_.exchange(true, std::memory_order_acq_rel) &&
+            !post(Message{kMsgDmxFrame, 0, count, {}, nullptr}))
+            windowTold_.store(false, std::memory_order_release);
     }
-    void cancelPendingSend() override { cancelPendingSends(); }
+
+    // Before the DMX input starts: where the cycle takes its received frames from.
+    void setCycleFrames(DmxFrameMailbox* frames) {
+        cycleFrames_.store(frames, std::memory_order_release);
+    }
+    // Window thread, on kMsgDmxFrame: the newest received frame, if one arrived since the last.
+    bool takeWindowFrame(DmxFrameMailbox::Frame& out) {
+        windowTold_.store(false, std::memory_order_release);
+        return windowFrames_.take(out);
+    }
 
 private:
     std::atomic<MessageBus*> target_{nullptr};
+    std::atomic<DmxFrameMailbox*> cycleFrames_{nullptr};
+    DmxFrameMailbox windowFrames_;
+    std::atomic<bool> windowTold_{false};
 };
 
 }  // namespace tarvolin

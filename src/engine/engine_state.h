@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "audio/analysis_state.h"
+#include "dmx/frame_mailbox.h"
 #include "dmx/output_mode.h"
 #include "scenes/scene_data.h"
 #include "symptoms/symptom_slot.h"
@@ -62,33 +63,6 @@ private:
     std::uint64_t chaseVersion_ = 0;
     std::uint64_t takenSceneVersion_ = 0;
     std::uint64_t takenChaseVersion_ = 0;
-};
-
-// The frame last received from the DMX input, for the External DMX IN symptoms. The window
-// thread stores it when it handles the received-frame message; the cycle copies it once per
-// cycle before the slot loop.
-class FrameHandover {
-public:
-    // Window thread.
-    void publish(const DmxUniverse& frame) {
-        std::lock_guard lock(mutex_);
-        frame_ = frame;
-        ++version_;
-    }
-    // Cycle thread: copies the frame into `out` when it changed since the last take.
-    void take(DmxUniverse& out) {
-        std::lock_guard lock(mutex_);
-        if (taken_ == version_)
-            return;
-        out = frame_;
-        taken_ = version_;
-    }
-
-private:
-    std::mutex mutex_;
-    DmxUniverse frame_{};
-    std::uint64_t version_ = 0;
-    std::uint64_t taken_ = 0;
 };
 
 // What one cycle leaves for the window thread, published once per cycle just before the
@@ -191,9 +165,11 @@ struct EngineState {
     std::atomic<std::uint8_t> blackoutState{kBlackoutOff};
     bool firstChasePlay = true;
 
-    // The received DMX IN frame as this cycle's symptoms see it.
+    // The received DMX IN frame as this cycle's symptoms see it, and the mailbox the DMX input
+    // thread leaves every frame in.
     DmxUniverse dmxInput{};
-    FrameHandover dmxInputHandover;
+    DmxFrameMailbox dmxInputFrames;
+    DmxFrameMailbox::Frame dmxInputTaken;  // the cycle's scratch copy
 
     // Analysis and spectrum history.
     AnalysisState analysis{};

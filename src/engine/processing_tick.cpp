@@ -21,6 +21,8 @@ namespace tarvolin {
 
 namespace {
 
+constexpr const char* kDmxInTarget = "DMX IN";
+
 double ticksToMs(EngineClock& clock, std::int64_t ticks) {
     return clock.counterToMs(ticks);
 }
@@ -114,16 +116,29 @@ void runLatencyTest(EngineState& state, CycleEnvironment& env) {
     }
 }
 
+// Symptoms aimed at "DMX IN" play the newest received frame as their scene, also while the
+// window thread is too busy to store it in its copy.
+void playDmxInTargets(SymptomTableData& table, const DmxUniverse& frame) {
+    const int count = std::min(table.count(), kMaxSymptoms);
+    for (int n = 1; n <= count; ++n) {
+        SymptomSlot& slot = table.entry(n);
+        if (slot.targetName == kDmxInTarget)
+            slot.scene = frame;
+    }
+}
+
 // The slot loop over the project's symptoms, in list order.
 void runSymptoms(EngineState& state, CycleEnvironment& env) {
     ++state.cycleCounter;
-    state.dmxInputHandover.take(state.dmxInput);
+    if (state.dmxInputFrames.take(state.dmxInputTaken))
+        state.dmxInput = state.dmxInputTaken.channels;
     SymptomWiring& wiring = env.symptoms;
     if (!wiring.table)
         return;
     // The window side's edits and a project read off the cycle thread arrive here, as a ready
     // table.
     wiring.table->takeEdits();
+    playDmxInTargets(wiring.table->cycleData(), state.dmxInput);
     EvaluationContext context;
     context.analysis = &state.analysis;
     context.spectrum = &state.spectrum;

@@ -42,6 +42,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     analysis_.setEvents(this);
     // Without hardware support the outputs exist over devices that find nothing, so menus and
     // the cycle work the same way.
+    // Received DMX frames reach the cycle straight from the input thread.
+    relay_.setCycleFrames(&state_.dmxInputFrames);
     usb_ = std::make_unique<UsbDmxInterface>(devices_.ftdi ? *devices_.ftdi : noFtdi(), clock_,
                                              &relay_);
     lpt_ = std::make_unique<LptOutput>(devices_.ports ? *devices_.ports : noPorts());

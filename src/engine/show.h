@@ -173,6 +173,8 @@ public:
     MessageBus& bus() { return relay_; }
     // How the DMX driver reaches the attached bus (its reports and received frames).
     DmxMessageSink& dmxMessages() { return relay_; }
+    // Window thread, on kMsgDmxFrame: the newest received frame, if one arrived since the last.
+    bool takeReceivedFrame(DmxFrameMailbox::Frame& out) { return relay_.takeWindowFrame(out); }
     // The Debug Info rows the analysis and the slot loop publish into (null: none). While no
     // cycle runs.
     void setDebugRows(DebugInfoRows* rows);

@@ -294,7 +294,7 @@ private:
     void openDjProject(const std::string& path);
     void onSavedFile(std::intptr_t kind, const std::string& name);
     void onSceneEditRequest(std::intptr_t request);
-    void onDmxFrame(const Message& message);
+    void onDmxFrame();
     void runTimingTest();
     void buildDmxMenus();
     void onDmxMenuCommand(int command);

@@ -40,7 +40,7 @@ std::intptr_t MainWindow::handleMessage(const Message& message) {
             cycleDisplay();
             return 0;
         case kMsgDmxFrame:
-            onDmxFrame(message);
+            onDmxFrame();
             return 0;
         case kMsgReloadNotice:
             return HandleReloadMessage(

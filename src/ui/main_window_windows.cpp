@@ -68,25 +68,22 @@ void MainWindow::onSceneEditRequest(std::intptr_t address) {
     sceneWindow_->raise();
 }
 
-void MainWindow::onDmxFrame(const Message& message) {
-    // The frame comes as the message's data, or (from the DMX driver) as the address in wParam.
-    const void* frame = message.data ? message.data : reinterpret_cast<const void*>(message.wParam);
-    if (!frame) {
+void MainWindow::onDmxFrame() {
+    // The notice only says that frames arrived; the newest one waits in the mailbox, and the
+    // cycle has taken it already on its own side.
+    DmxFrameMailbox::Frame frame;
+    if (!show_.takeReceivedFrame(frame)) {
         return;
     }
-    DmxUniverse received{};
-    std::memcpy(received.data(), frame, received.size());
-    // External DMX IN symptoms read the frame on the cycle's side.
-    state_.dmxInputHandover.publish(received);
+    const DmxUniverse& received = frame.channels;
     if (options_.dmxFrameToSceneWindow) {
-        options_.dmxFrameToSceneWindow(received, static_cast<int>(message.lParam));
+        options_.dmxFrameToSceneWindow(received, frame.count);
     }
     if (sceneWindow_) {
         // The frame holds the receive window in use at its own channels.
-        sceneWindow_->onDmxFrame(received, usb_ ? usb_->input.receiveFirst.load() : 1,
-                                 static_cast<int>(message.lParam));
+        sceneWindow_->onDmxFrame(received, usb_ ? usb_->input.receiveFirst.load() : 1, frame.count);
     }
-    // The cycle's slot loop reads the frame while it holds the table's lock.
+    // Symptoms aimed at "DMX IN" keep the newest frame as their scene, which the project stores.
     auto guard = table_.lock();
     dmxInputFrame_ = received;
     for (int e = 1; e <= guard->count(); ++e) {

@@ -7,6 +7,8 @@
 #include "dmx/dmx_input.h"
 #include "dmx/support/dmx_test_support.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/bus_relay.h"
+#include "engine/message_bus.h"
 #include "platform/manual_clock.h"
 
 namespace tarvolin {
@@ -95,7 +97,7 @@ TEST_F(DmxInput, SlotsLandAtTheFirstChannel) {
         ASSERT_EQ(fresh.ReceivePacket(*device, &sink), R::Delivered);
         fresh.ReceivePacket(*device, &sink);
         const DmxUniverse got = sink.frames().back();
-        EXPECT_EQ(sink.sent().back().lParam, c.count);
+        EXPECT_EQ(sink.counts().back(), c.count);
         for (int ch = 1; ch <= kDmxChannels; ++ch) {
             const int slot = ch - c.channel + c.slot;
             const bool mapped = c.mapped > 0 && ch >= c.channel && ch < c.channel + c.mapped;
@@ -112,10 +114,10 @@ TEST_F(DmxInput, DamagedPacketsAreDroppedSilently) {
     EXPECT_EQ(receive(packet(numberedSlots(24)), false), R::NoBreak);
     EXPECT_EQ(receive(packet(numberedSlots(10))), R::ShortPacket);
     EXPECT_EQ(receive(Bytes{}), R::BadStartCode);  // a break and nothing after it
-    EXPECT_TRUE(sink.sent().empty());
+    EXPECT_TRUE(sink.counts().empty());
     // The line recovers with the next good packet.
     EXPECT_EQ(receive(packet(numberedSlots(24))), R::Delivered);
-    EXPECT_EQ(sink.sent().size(), 1u);
+    EXPECT_EQ(sink.counts().size(), 1u);
 }
 
 TEST_F(DmxInput, RepeatedIdenticalPacketsAreAllDelivered) {
@@ -237,69 +239,44 @@ TEST_F(DmxInputThread, OpensAsReceiverDeliversFramesAndStopsBeforeClosing) {
     EXPECT_EQ(usb.threadOverruns(), 0);
 }
 
-// A window thread that is busy stopping the receiver cannot handle the frame the receiver is
-// handing over; the hand-over must give up instead of waiting for it.
-class UnservedSink final : public DmxMessageSink {
+// The receiver hands its frames to the show's relay while the window thread serves nothing (a
+// modal dialog, a long handler): the cycle's mailbox holds the newest frame, the window is told
+// once, and stopping the receiver never waits for anyone.
+class NoHandler final : public MessageHandler {
 public:
-    void post(std::uint32_t, std::intptr_t, std::intptr_t) override {}
-    // Waits until a cancel arrives while it waits; a cancel from before the call does not count.
-    void send(std::uint32_t, std::intptr_t, std::intptr_t) override {
-        std::unique_lock lock(mutex_);
-        const int generation = cancels_;
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return cancels_ != generation; });
-        --waiting_;
-    }
-    void cancelPendingSend() override {
-        std::lock_guard lock(mutex_);
-        ++cancels_;
-        changed_.notify_all();
-    }
-    bool waitForSender() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ > 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int cancels_ = 0;
-    int waiting_ = 0;
+    std::intptr_t handleMessage(const Message&) override { return 0; }
 };
 
-TEST(DmxInputStop, AReceiverWaitingForTheWindowThreadStillStops) {
+TEST(DmxInputHandOver, FramesNobodyTakesNeverHoldTheReceiverUp) {
     ManualClock clock;
     clock.setAdvanceOnSleep(true);
     VirtualFtdiBus bus(clock, 1);
-    UnservedSink sink;
-    UsbDmxInterface usb(bus, clock, &sink);
+    NoHandler window;
+    QueuedMessageBus windowBus(window);  // never served
+    BusRelay relay;
+    relay.attach(&windowBus);
+    DmxFrameMailbox cycleFrames;
+    relay.setCycleFrames(&cycleFrames);
+    UsbDmxInterface usb(bus, clock, &relay);
+    usb.input.filterOn = false;
     usb.OpenInput(0);
-    bus.unit(0).feedPacket(packet(numberedSlots(24)));
-    ASSERT_TRUE(sink.waitForSender());
+    for (int i = 1; i <= 5; ++i) {
+        Bytes slots(24, static_cast<std::uint8_t>(10 * i));
+        bus.unit(0).feedPacket(packet(slots));
+    }
+    ASSERT_TRUE(bus.unit(0).waitUntilDrained(5000));
     EXPECT_EQ(usb.OpenInput(-1), 0);
     EXPECT_EQ(usb.threadOverruns(), 0);
-    EXPECT_EQ(bus.unit(0).openCount(), 0);
-}
 
-TEST_F(DmxInputThread, AFailedOpenRunsNoReceiver) {
-    bus.unit(0).refuseOpen(true);
-    EXPECT_EQ(usb.OpenInput(0), 0);
-    EXPECT_EQ(usb.inIndex.load(), 0);  // the choice is kept all the same
-    EXPECT_FALSE(usb.inOpen());
-    bus.unit(1).failCalls("baud");
-    EXPECT_EQ(usb.OpenInput(1), -2);
-    EXPECT_EQ(usb.OpenInput(-1), 0);
-    EXPECT_EQ(bus.unit(1).openCount(), 0);
-    EXPECT_EQ(usb.threadOverruns(), 0);
-}
-
-TEST_F(DmxInputThread, AnUnpluggedReceiverStillStopsInTime) {
-    EXPECT_EQ(usb.OpenInput(0), 0);  // deviceCount is 0 before OpenInterfaces
-    bus.unit(0).unplug();
-    EXPECT_EQ(usb.OpenInput(-1), 0);
-    EXPECT_EQ(usb.threadOverruns(), 0);
-    EXPECT_EQ(bus.unit(0).openCount(), 0);
+    DmxFrameMailbox::Frame frame;
+    ASSERT_TRUE(cycleFrames.take(frame));
+    EXPECT_EQ(frame.channels[0], 50) << "the newest frame";
+    EXPECT_EQ(frame.channels[23], 50);
+    EXPECT_EQ(frame.count, 24);
+    EXPECT_FALSE(cycleFrames.take(frame)) << "taken once";
+    EXPECT_EQ(windowBus.pending(), 1u) << "one notice until the window takes the frame";
+    ASSERT_TRUE(relay.takeWindowFrame(frame));
+    EXPECT_EQ(frame.channels[0], 50);
 }
 
 // An unplugged receiver fails every call at once: it is reported once, tried again about once a

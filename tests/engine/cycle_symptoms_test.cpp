@@ -196,7 +196,7 @@ TEST_F(CycleSymptomsTest, ReceivedDmxFrameReachesTheSymptomsFromTheNextCycle) {
     EXPECT_EQ(sent()[6], 0);
     DmxUniverse frame{};
     frame[3] = 120;
-    state.dmxInputHandover.publish(frame);  // the window thread's received-frame handler
+    state.dmxInputFrames.publish(frame, 24);  // as the DMX input thread leaves it
     tick();
     EXPECT_EQ(sent()[6], 120);
 }

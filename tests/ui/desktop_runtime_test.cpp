@@ -260,30 +260,22 @@ TEST_F(DesktopRuntimeTest, WithoutAnySoundCardTheDemoTrackIsTheInput) {
     EXPECT_EQ(sound->openCard(), -1);
 }
 
-// Switching the DMX input off waits for its thread, which may be waiting in the send of a frame
-// the window thread will not handle meanwhile: the runtime must release that send.
-TEST_F(DesktopRuntimeTest, AFrameSendWaitingForTheWindowGivesUpWhenTheInputStops) {
+// A received frame is handed over without waiting for the window thread, which does not serve
+// its events meanwhile: the cycle plays it at its next start, the window takes it later.
+TEST_F(DesktopRuntimeTest, AReceivedFrameReachesTheCycleWithoutTheWindowThread) {
     makeRuntime(1, {card("Card")});
     startOverRuntime();
-    const std::array<std::uint8_t, 512> frame{7};
-    std::atomic<bool> returned{false};
-    std::thread input([&] {
-        runtime->show().dmxMessages().send(kMsgDmxInFrame,
-                                           reinterpret_cast<std::intptr_t>(frame.data()), 512);
-        returned = true;
-    });
-    while (static_cast<QtMessageBus&>(window->bus()).pending() == 0)
-        std::this_thread::yield();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!returned && std::chrono::steady_clock::now() < deadline) {
-        runtime->show().dmxMessages().cancelPendingSend();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(returned) << "the send still waits for the window thread";
-    // Without the release the window thread hands the frame over at last, so the test ends.
-    while (!returned)
-        QCoreApplication::processEvents();
-    input.join();
+    DmxUniverse frame{};
+    frame[0] = 7;
+    std::thread input([&] { runtime->show().dmxMessages().frameReceived(frame, 512); });
+    input.join();  // returned without the window thread
+    EXPECT_EQ(static_cast<QtMessageBus&>(window->bus()).pending(), 1u) << "the window's notice";
+    Show& show = runtime->show();
+    ProcessingTick(show.state(), show.environment());
+    EXPECT_EQ(show.state().dmxInput[0], 7);
+    QCoreApplication::processEvents();
+    DmxFrameMailbox::Frame taken;
+    EXPECT_FALSE(show.takeReceivedFrame(taken)) << "the window took the frame";
 }
 
 // The configured reserve input and silence reach the no-signal watch; "Reserve Audio Input"

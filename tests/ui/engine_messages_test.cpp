@@ -274,7 +274,8 @@ TEST_F(EngineMessagesTest, DmxFrameFillsTheScenesOfDmxInEntries) {
     }
     DmxUniverse frame{};
     frame[3] = 99;
-    window->bus().send(Message{kMsgDmxFrame, 0, 24, {}, frame.data()});
+    window->liveShow().dmxMessages().frameReceived(frame, 24);
+    QApplication::processEvents();
     auto guard = window->table().lock();
     EXPECT_EQ(guard->row(1).scene[3], 99);
     EXPECT_EQ(guard->row(0).scene[3], 0);

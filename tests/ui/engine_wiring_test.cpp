@@ -43,16 +43,17 @@ TEST_F(EngineWiringTest, ReceivedFrameReachesTheCyclesDmxInput) {
     DmxUniverse frame{};
     frame[0] = 7;
     frame[511] = 250;
-    window->bus().send(Message{kMsgDmxFrame, 0, 24, {}, frame.data()});
+    // As the DMX input thread hands it over: the cycle takes it without the window thread.
+    window->liveShow().dmxMessages().frameReceived(frame, 24);
     cycle();
     EXPECT_EQ(window->engineState().dmxInput, frame);
 
-    // The driver hands the frame by its address in wParam.
     frame[0] = 8;
-    window->bus().send(
-        Message{kMsgDmxFrame, reinterpret_cast<std::intptr_t>(frame.data()), 25, {}, nullptr});
+    window->liveShow().dmxMessages().frameReceived(frame, 25);
+    frame[0] = 9;
+    window->liveShow().dmxMessages().frameReceived(frame, 25);
     cycle();
-    EXPECT_EQ(window->engineState().dmxInput[0], 8);
+    EXPECT_EQ(window->engineState().dmxInput[0], 9) << "the newest frame";
 }
 
 TEST_F(EngineWiringTest, DjStagePlaysTheButtonsOfTheOpenedProjectAndForgetsThemOnNew) {

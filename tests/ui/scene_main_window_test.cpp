@@ -168,7 +168,8 @@ TEST_F(SceneMainWindowTest, ReceivedDmxFramesReachTheCheckedWindow) {
     window->receivingWindow()->okButton().click();
     DmxUniverse frame{};
     frame.fill(17);
-    window->bus().send(Message{kMsgDmxFrame, 0, 2, {}, frame.data()});
+    window->liveShow().dmxMessages().frameReceived(frame, 2);
+    QApplication::processEvents();
     EXPECT_EQ(scene.scene()[3], 0);
     EXPECT_EQ(scene.scene()[4], 17);
     EXPECT_EQ(scene.scene()[5], 17);

@@ -30,13 +30,9 @@ public:
         std::lock_guard lock(mutex_);
         posted_.push_back({m, w, l});
     }
-    // Copies the frame while the sender waits, as the main window's handler does.
-    void send(std::uint32_t m, std::intptr_t w, std::intptr_t l) override {
+    void frameReceived(const DmxUniverse& frame, int count) override {
         std::lock_guard lock(mutex_);
-        DmxUniverse frame{};
-        const auto* src = reinterpret_cast<const std::uint8_t*>(w);
-        std::copy(src, src + kDmxChannels, frame.begin());
-        sent_.push_back({m, w, l});
+        counts_.push_back(count);
         frames_.push_back(frame);
     }
     std::vector<RecordedMessage> posted() const {
@@ -47,15 +43,16 @@ public:
         std::lock_guard lock(mutex_);
         return frames_;
     }
-    std::vector<RecordedMessage> sent() const {
+    // The slots received of every frame handed over.
+    std::vector<int> counts() const {
         std::lock_guard lock(mutex_);
-        return sent_;
+        return counts_;
     }
 
 private:
     mutable std::mutex mutex_;
     std::vector<RecordedMessage> posted_;
-    std::vector<RecordedMessage> sent_;
+    std::vector<int> counts_;
     std::vector<DmxUniverse> frames_;
 };
 
