@@ -281,7 +281,9 @@ private:
     bool closeSettingFirst(int fromRow);  // for rows >= fromRow; -1 for any row
     void insertEmptyRowOnly();
     void rebuildList(const ProjectReadInfo& info, bool insert);
-    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog);
+    // `refused` (when given) tells a refused file, whose reason was shown, from a missing one.
+    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                     bool* refused = nullptr);
     bool saveProject(const std::string& path);
     bool copyCommand(int offset);
     void removeRowsFrom(const std::vector<int>& rows);
