@@ -161,14 +161,7 @@ public:
     SymptomRowStates& rowStates() { return rowStates_; }
     ProjectRecords& records() { return records_; }
     EngineState& engineState() { return state_; }
-    // What the engine's cycle runs with; tests drive cycles through a copy of it.
-    const CycleEnvironment& cycleEnvironment() const { return show_.environment(); }
-    // The project's DJ buttons as the cycle's DJ stage plays them.
-    DjButtonBank& djButtons() { return djButtons_; }
-    // Hands the project's DJ buttons to the cycle (after a project was read or started anew).
-    void publishDjButtons();
     MessageBus& bus();
-    StatisticsLog& statistics() { return log_; }
     ConfigData& config() { return config_; }
     SymptomListModel& listModel() { return *model_; }
     QTableView& listView() { return *list_; }
@@ -325,7 +318,6 @@ private:
     SymptomRowStates& rowStates_;
     ProjectRecords& records_;
     EngineState& state_;
-    DjButtonBank& djButtons_;
     ConfigData& config_;
     StatisticsLog& log_;
     std::unique_ptr<QtMessageBus> bus_;
@@ -344,6 +336,12 @@ private:
     bool engineStarted_ = false;
     // "Cycle: ..." as the Info Bar shows it, once the engine started.
     std::string schedulingLine_;
+    // The cycle's texts, formatted into the same strings every cycle; the Info Bar's timing texts
+    // follow every kTimingTextsMs on the engine clock.
+    static constexpr double kTimingTextsMs = 250.0;
+    CycleTexts cycleTexts_;
+    bool timingTextsShown_ = false;
+    std::int64_t timingTextsShownAt_ = 0;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;

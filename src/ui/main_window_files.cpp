@@ -59,10 +59,6 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     return true;
 }
 
-void MainWindow::publishDjButtons() {
-    show_.publishDjButtons();
-}
-
 bool MainWindow::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
@@ -77,7 +73,7 @@ void MainWindow::onNewProject() {
         setting_->destroyWindow();
     }
     ResetRecordsForNewProject(records_);
-    publishDjButtons();
+    show_.publishDjButtons();
     {
         auto guard = table_.lock();
         ClearSymptomTable(*guard);

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         DesktopFixture::SetUp();
         startWindow();
-        window->statistics().setInterval(10);  // the log writes only while statistics run
+        window->liveShow().log().setInterval(10);  // the log writes only while statistics run
         messages.shown.clear();
     }
     void post(std::intptr_t type, std::intptr_t detail = 0) {
@@ -216,7 +216,7 @@ TEST_F(EngineMessagesTest, ATimedProjectSwitchIsReadByTheWindowWhileTheCycleGoes
     }
     messages.shown.clear();
     messages.answers = {MessageAnswer::Yes};
-    CycleEnvironment env = window->cycleEnvironment();
+    CycleEnvironment env = window->liveShow().environment();
     const auto cycle = [&] {
         clock.advanceMs(20);
         ProcessingTick(window->engineState(), env);

@@ -226,7 +226,7 @@ protected:
     // One cycle of the window's engine over `stages`, and the window handling its cycle-done
     // message.
     void cycle(ScriptedCycle& stages) {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         env.stages = &stages;
         env.symptoms.shared = &shared;
         clock.advanceMs(20);
@@ -318,13 +318,19 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     stages.levels.bass = 40.0f;
     shared.tempo.bpm3.quality = 0.0f;
     stages.frame[0] = 0;
+    // The timing texts follow a few times a second, the bars every cycle.
+    const QString totalBefore = bar.totalText();
+    clock.advanceMs(5);  // one longer interval, which the texts show only later
     cycle(stages);
+    EXPECT_EQ(bar.totalText(), totalBefore) << "35 ms later";
+    for (int i = 0; i < 8; ++i)  // 275 ms after the texts were last shown
+        cycle(stages);
     EXPECT_FALSE(bar.overExcited());
     EXPECT_EQ(bar.bar(InfoBar::kBassBar).value, 40);
     EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).value, 0);
     EXPECT_EQ(bar.bpmText(), "BPM: non");
     EXPECT_EQ(w.outputWindow()->bar(0).value, 0);
-    EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,30.0)");
+    EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,35.0)");
     EXPECT_EQ(bar.analysisText().left(20), "Real-time analysis: ");
     EXPECT_EQ(bar.outputText().left(20), "DMX512 output time: ");
 }
@@ -439,7 +445,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     EXPECT_TRUE(w.basicCalculationsAction()->isChecked());
     EXPECT_TRUE(w.debugRows().isOpen());
 
-    CycleEnvironment env = w.cycleEnvironment();
+    CycleEnvironment env = w.liveShow().environment();
     clock.advanceMs(20);
     ProcessingTick(w.engineState(), env);
     w.debugWindow()->copyRows();
@@ -462,7 +468,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDev
         MainWindow w(options);
         w.initialise();
         w.onBasicCalculations();
-        CycleEnvironment env = w.cycleEnvironment();
+        CycleEnvironment env = w.liveShow().environment();
         clock.advanceMs(20);
         ProcessingTick(w.engineState(), env);
         w.debugWindow()->copyRows();
