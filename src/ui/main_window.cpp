@@ -58,7 +58,6 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
       rowStates_(show_.rowStates()),
       records_(show_.records()),
       state_(show_.state()),
-      djButtons_(show_.djButtons()),
       config_(show_.config()),
       log_(show_.log()) {
     // The speed tables the cycle limits with: the devices' own when they bring them.

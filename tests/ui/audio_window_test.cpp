@@ -79,7 +79,7 @@ protected:
     // One cycle as the periodic timer runs it, without its cycle-done message: the tests run
     // the cycle display themselves.
     void tick() {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         env.bus = nullptr;
         ProcessingTick(window->engineState(), env);
     }

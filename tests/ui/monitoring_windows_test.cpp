@@ -226,7 +226,7 @@ protected:
     // One cycle of the window's engine over `stages`, and the window handling its cycle-done
     // message.
     void cycle(ScriptedCycle& stages) {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         env.stages = &stages;
         env.symptoms.shared = &shared;
         clock.advanceMs(20);
@@ -439,7 +439,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     EXPECT_TRUE(w.basicCalculationsAction()->isChecked());
     EXPECT_TRUE(w.debugRows().isOpen());
 
-    CycleEnvironment env = w.cycleEnvironment();
+    CycleEnvironment env = w.liveShow().environment();
     clock.advanceMs(20);
     ProcessingTick(w.engineState(), env);
     w.debugWindow()->copyRows();
@@ -462,7 +462,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDev
         MainWindow w(options);
         w.initialise();
         w.onBasicCalculations();
-        CycleEnvironment env = w.cycleEnvironment();
+        CycleEnvironment env = w.liveShow().environment();
         clock.advanceMs(20);
         ProcessingTick(w.engineState(), env);
         w.debugWindow()->copyRows();
