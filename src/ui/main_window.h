@@ -160,14 +160,7 @@ public:
     SymptomRowStates& rowStates() { return rowStates_; }
     ProjectRecords& records() { return records_; }
     EngineState& engineState() { return state_; }
-    // What the engine's cycle runs with; tests drive cycles through a copy of it.
-    const CycleEnvironment& cycleEnvironment() const { return show_.environment(); }
-    // The project's DJ buttons as the cycle's DJ stage plays them.
-    DjButtonBank& djButtons() { return djButtons_; }
-    // Hands the project's DJ buttons to the cycle (after a project was read or started anew).
-    void publishDjButtons();
     MessageBus& bus();
-    StatisticsLog& statistics() { return log_; }
     ConfigData& config() { return config_; }
     SymptomListModel& listModel() { return *model_; }
     QTableView& listView() { return *list_; }
@@ -321,7 +314,6 @@ private:
     SymptomRowStates& rowStates_;
     ProjectRecords& records_;
     EngineState& state_;
-    DjButtonBank& djButtons_;
     ConfigData& config_;
     StatisticsLog& log_;
     std::unique_ptr<QtMessageBus> bus_;

@@ -56,10 +56,6 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     return true;
 }
 
-void MainWindow::publishDjButtons() {
-    show_.publishDjButtons();
-}
-
 bool MainWindow::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
@@ -74,7 +70,7 @@ void MainWindow::onNewProject() {
         setting_->destroyWindow();
     }
     ResetRecordsForNewProject(records_);
-    publishDjButtons();
+    show_.publishDjButtons();
     {
         auto guard = table_.lock();
         ClearSymptomTable(*guard);
