@@ -110,7 +110,7 @@ protected:
     }
     const DmxUniverse& cycle() {
         clock.advanceMs(20);
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         ProcessingTick(window->engineState(), env);
         return window->engineState().sentFrame;
     }
@@ -301,8 +301,8 @@ TEST_F(DjWindowTest, RowsFollowTheSettingsMenuAndClosingSwitchesEveryButtonOff) 
     EXPECT_EQ(dj->height(), DjWindowHeight(dj->templateHeight(), 3));
     setUp(1, "run.ch", "Chase run");
     click(1);
-    EXPECT_TRUE(dj->grab().toImage().save(
-        QString::fromStdString((previous_ / "dj_window.png").string())));
+    EXPECT_TRUE(
+        dj->grab().toImage().save(QString::fromStdString((previous_ / "dj_window.png").string())));
     click(1);
 
     setUp(0, "red.sc");

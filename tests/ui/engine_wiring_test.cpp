@@ -54,7 +54,7 @@ TEST_F(EngineWiringTest, ReceivedFrameReachesTheCyclesDmxInput) {
 
 TEST_F(EngineWiringTest, DjStagePlaysTheButtonsOfTheOpenedProjectAndForgetsThemOnNew) {
     // As the DJ window sets a button up.
-    window->djButtons().with([](std::array<DjButton, kDjButtons>& buttons, int&) {
+    window->liveShow().djButtons().with([](std::array<DjButton, kDjButtons>& buttons, int&) {
         DjButton& button = buttons[2];
         button.active = 1;
         button.content = kDjScene;
