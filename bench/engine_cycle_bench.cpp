@@ -17,7 +17,7 @@ namespace {
 
 class Ignore final : public MessageHandler {
 public:
-    std::intptr_t handleMessage(const Message&) override { return 0; }
+    int handleMessage(const Message&) override { return 0; }
 };
 
 struct Rig {

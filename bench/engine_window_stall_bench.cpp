@@ -48,8 +48,8 @@ public:
 class Window final : public MessageHandler {
 public:
     explicit Window(Show& show) : show_(show) {}
-    std::intptr_t handleMessage(const Message& message) override {
-        if (message.id == kMsgDmxFrame) {
+    int handleMessage(const Message& message) override {
+        if (message.kind() == MessageKind::DmxFrame) {
             DmxFrameMailbox::Frame frame;
             show_.takeReceivedFrame(frame);
             return 0;

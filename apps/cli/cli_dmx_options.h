@@ -86,7 +86,7 @@ private:
 // start-up does. Returns null with `error` set when the options cannot be served (a trace file
 // that cannot be created, --out2 with fewer than two interfaces). With no interface at all the
 // session exists and its output stays off; `error` then holds the reason for a warning.
-// `messages` receives 0x500 and 0x508 and must outlive the session.
+// `messages` receives the failure reports and the received frames and must outlive the session.
 std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions& options, EngineClock& clock,
                                              DmxMessageSink* messages, bool allowHardware,
                                              std::string& error);

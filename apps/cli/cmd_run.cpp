@@ -76,10 +76,10 @@ class RunHandler final : public MessageHandler {
 public:
     explicit RunHandler(Show& show) : show_(show), state_(show.state()), reports_(show.log()) {}
 
-    std::intptr_t handleMessage(const Message& message) override {
+    int handleMessage(const Message& message) override {
         if (reports_.handle(message))
             return 0;
-        if (message.id == kMsgReloadNotice) {
+        if (message.kind() == MessageKind::ReloadNotice) {
             // The next project is read here, on the main thread, and handed to the cycle.
             return HandleReloadMessage(
                 message, show_.table(), userMessages(), [this](const std::string& path) {
@@ -89,7 +89,7 @@ public:
                     return opened;
                 });
         }
-        if (message.id != kMsgCycleDone)
+        if (message.kind() != MessageKind::CycleDone)
             return 0;
         const CycleReport report = CycleDisplayUpdate(state_, nullptr);
         if (report.cycleNumber == lastCycle_)

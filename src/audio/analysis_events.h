@@ -3,15 +3,15 @@
 // implementation only queues, it never blocks or opens a dialog.
 #pragma once
 
-#include <cstdint>
+#include "engine/failure_report.h"
 
 namespace tarvolin {
 
 class AnalysisEvents {
 public:
     virtual ~AnalysisEvents() = default;
-    // Posts the main window's private message `id` (0x500 for the input switches).
-    virtual void postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) = 0;
+    // Posts an input switch to the main window.
+    virtual void postFailure(FailureReport report) = 0;
     // Appends one line to the statistics log.
     virtual void appendStatisticText(const char* first, const char* second) = 0;
 };

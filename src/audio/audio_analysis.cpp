@@ -12,10 +12,6 @@ namespace tarvolin {
 
 namespace {
 
-constexpr std::uint32_t kMsgFailure = 0x500;
-constexpr int kFailureReserveInput = 4;
-constexpr int kFailureMainInputBack = 5;
-
 constexpr float kBassThreshold = 0.03f;
 constexpr float kMidThreshold = 0.0225f;
 constexpr float kHighThreshold = 0.015f;
@@ -118,7 +114,7 @@ bool AudioAnalysis::watchInput(float rawLevel) {
             if (rawLevel > 1.2f * t) {
                 w.onReserveInput = false;
                 if (events_)
-                    events_->postMessage(kMsgFailure, kFailureMainInputBack, 1);
+                    events_->postFailure({FailureKind::MainInputBack, 1});
             } else {
                 if (selector_)
                     selector_->selectRecordInput(reserve);
@@ -137,7 +133,7 @@ bool AudioAnalysis::watchInput(float rawLevel) {
             w.silentCycles = 0;
             const bool selected = selector_ && selector_->selectRecordInput(reserve);
             if (selected && events_)
-                events_->postMessage(kMsgFailure, kFailureReserveInput, 1);
+                events_->postFailure({FailureKind::ReserveInput, 1});
         }
     } else {
         w.silentCycles += 1;

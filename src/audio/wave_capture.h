@@ -63,8 +63,8 @@ public:
     // to. False when the card refused it (the main input stays).
     bool ChooseRecordInput(int card, int input);
 
-    // Receives the error text of a device that could not be opened (the main window's 0x503).
-    // Set once before recording starts.
+    // Receives the error text of a device that could not be opened (the main window's CaptureError
+    // message). Set once before recording starts.
     void setErrorReporter(std::function<void(const std::string&)> reporter) {
         errorReporter_ = std::move(reporter);
     }

@@ -63,9 +63,9 @@ UsbDmxInterface::~UsbDmxInterface() {
     CloseInterfaces();
 }
 
-void UsbDmxInterface::post(std::uint32_t msg, std::intptr_t w, std::intptr_t l) {
+void UsbDmxInterface::post(FailureKind kind, int detail) {
     if (messages_ != nullptr)
-        messages_->post(msg, w, l);
+        messages_->post(FailureReport{kind, detail});
 }
 
 void UsbDmxInterface::EnumerateInterfaces(InterfaceList& list) {
@@ -332,7 +332,7 @@ void UsbDmxInterface::SendFrame256(const DmxUniverse& sentFrame) {
     // worth one line in the log.
     if (probe == kFtdiOk && failed != kFtdiOk && out1Handle_ && !out1WriteFailed_) {
         out1WriteFailed_ = true;
-        post(kMsgUsbFailure, kUsbOut1WriteFailed, failed);
+        post(FailureKind::UsbOut1WriteFailed, failed);
     } else if (failed == kFtdiOk) {
         out1WriteFailed_ = false;
     }
@@ -400,7 +400,7 @@ void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
         return;
     if (opened.exchange(false)) {
         lastError.store(status);
-        post(kMsgUsbFailure, kUsbFailureWriteError, status);
+        post(FailureKind::UsbWriteError, status);
     }
     // A reconnection that failed in this frame is tried again in the next one, not on every
     // remaining call of this frame.
@@ -417,7 +417,7 @@ void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
     if (flowOk) {
         opened.store(true);
         lastError.store(kUsbReconnected);
-        post(kMsgUsbFailure, kUsbFailureReconnected, 0);
+        post(FailureKind::UsbReconnected, 0);
     }
 }
 
@@ -468,13 +468,13 @@ void UsbDmxInterface::Out2Loop() {
         if (failed == kFtdiOk) {
             if (out2Failing) {
                 out2Failing = false;
-                post(kMsgUsbFailure, kUsbOut2WritesAgain, 0);
+                post(FailureKind::UsbOut2WritesAgain, 0);
             }
             continue;
         }
         if (!out2Failing) {
             out2Failing = true;
-            post(kMsgUsbFailure, kUsbOut2WriteFailed, failed);
+            post(FailureKind::UsbOut2WriteFailed, failed);
         }
         // The handle of an interface that was unplugged stays dead: OUT 2 opens its interface
         // again, at most once a second, on its own thread.
@@ -515,10 +515,10 @@ void UsbDmxInterface::InputLoop() {
             continue;
         // An unplugged interface fails every call at once: it is reported once and opened again
         // at a calm pace instead of being asked again and again.
-        post(kMsgUsbFailure, kUsbInputLost, kFtdiIoError);
+        post(FailureKind::UsbInputLost, kFtdiIoError);
         while (!waitForInputStop(kInputRetryMs)) {
             if (ReopenInput()) {
-                post(kMsgUsbFailure, kUsbInputReconnected, 0);
+                post(FailureKind::UsbInputReconnected, 0);
                 break;
             }
         }

@@ -31,7 +31,8 @@ inline constexpr std::int32_t kUsbReconnected = -555;
 
 class UsbDmxInterface {
 public:
-    // `messages` receives 0x500 and 0x508; it may be null (nothing is reported).
+    // `messages` receives the failure reports and the received frames; it may be null (nothing is
+    // reported).
     UsbDmxInterface(FtdiDriver& driver, EngineClock& clock, DmxMessageSink* messages = nullptr);
     ~UsbDmxInterface();
     UsbDmxInterface(const UsbDmxInterface&) = delete;
@@ -118,7 +119,7 @@ private:
     bool waitForInputStop(int ms);
     // Receiver thread: opens and configures the receiver's interface again; true on success.
     bool ReopenInput();
-    void post(std::uint32_t msg, std::intptr_t w, std::intptr_t l);
+    void post(FailureKind kind, int detail);
 
     FtdiDriver& driver_;
     EngineClock& clock_;

@@ -24,7 +24,7 @@ public:
         MessageBus* bus = attached();
         return bus && bus->post(std::move(message));
     }
-    std::intptr_t send(Message message) override {
+    int send(Message message) override {
         MessageBus* bus = attached();
         return bus ? bus->send(std::move(message)) : 0;
     }
@@ -36,15 +36,13 @@ public:
     // DmxMessageSink: the driver's reports as engine messages. A received frame goes to the
     // cycle's mailbox and to the window's, and the window is told once until it takes it; the
     // DMX input thread never waits, however long the window thread is busy.
-    void post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override {
-        post(Message{message, wParam, lParam, {}, nullptr});
-    }
+    void post(FailureReport report) override { post(Message{report}); }
     void frameReceived(const DmxUniverse& frame, int count) override {
         if (DmxFrameMailbox* cycle = cycleFrames_.load(std::memory_order_acquire))
             cycle->publish(frame, count);
         windowFrames_.publish(frame, count);
         if (!windowTold_.exchange(true, std::memory_order_acq_rel) &&
-            !post(Message{kMsgDmxFrame, 0, count, {}, nullptr}))
+            !post(Message{DmxFrameReceived{count, nullptr}}))
             windowTold_.store(false, std::memory_order_release);
     }
 
@@ -52,7 +50,8 @@ public:
     void setCycleFrames(DmxFrameMailbox* frames) {
         cycleFrames_.store(frames, std::memory_order_release);
     }
-    // Window thread, on kMsgDmxFrame: the newest received frame, if one arrived since the last.
+    // Window thread, on a DmxFrameReceived message: the newest received frame, if one arrived since
+    // the last.
     bool takeWindowFrame(DmxFrameMailbox::Frame& out) {
         windowTold_.store(false, std::memory_order_release);
         return windowFrames_.take(out);

@@ -5,8 +5,8 @@
 
 namespace tarvolin {
 
-void BusAnalysisEvents::postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) {
-    bus_.post(Message{id, wParam, lParam, {}, nullptr});
+void BusAnalysisEvents::postFailure(FailureReport report) {
+    bus_.post(Message{report});
 }
 
 void BusAnalysisEvents::appendStatisticText(const char* first, const char* second) {

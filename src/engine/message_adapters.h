@@ -13,7 +13,7 @@ class StatisticsLog;
 class BusAnalysisEvents final : public AnalysisEvents {
 public:
     BusAnalysisEvents(MessageBus& bus, StatisticsLog* log) : bus_(bus), log_(log) {}
-    void postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) override;
+    void postFailure(FailureReport report) override;
     void appendStatisticText(const char* first, const char* second) override;
 
 private:

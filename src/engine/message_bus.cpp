@@ -15,7 +15,7 @@ bool QueuedMessageBus::post(Message message) {
     return queue_.post(std::move(message));
 }
 
-std::intptr_t QueuedMessageBus::send(Message message) {
+int QueuedMessageBus::send(Message message) {
     return queue_.send(std::move(message));
 }
 

@@ -20,7 +20,7 @@ public:
     ~QueuedMessageBus() override;
 
     bool post(Message message) override;
-    std::intptr_t send(Message message) override;
+    int send(Message message) override;
     void cancelPendingSends() override;
 
     // Makes the calling thread the receiving thread.

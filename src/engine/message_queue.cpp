@@ -32,7 +32,7 @@ MessageQueue::Entry MessageQueue::popLocked() {
     ring_[head_] = Entry{};
     head_ = (head_ + 1) % kCapacity;
     --count_;
-    if (entry.message.id == kMsgCycleDone && entry.slot == nullptr)
+    if (entry.message.kind() == MessageKind::CycleDone && entry.slot == nullptr)
         cycleDoneQueued_ = false;
     return entry;
 }
@@ -40,7 +40,7 @@ MessageQueue::Entry MessageQueue::popLocked() {
 bool MessageQueue::post(Message message) {
     {
         std::lock_guard lock(mutex_);
-        const bool cycleDone = message.id == kMsgCycleDone;
+        const bool cycleDone = message.kind() == MessageKind::CycleDone;
         if (cycleDone && cycleDoneQueued_)
             return !shutDown_;
         if (!pushLocked(Entry{std::move(message), nullptr}))
@@ -52,7 +52,7 @@ bool MessageQueue::post(Message message) {
     return true;
 }
 
-std::intptr_t MessageQueue::send(Message message) {
+int MessageQueue::send(Message message) {
     std::unique_lock lock(mutex_);
     if (std::this_thread::get_id() == receiver_) {
         lock.unlock();
@@ -82,7 +82,7 @@ std::size_t MessageQueue::processPending() {
         if (entry.slot)
             entry.slot->taken = true;
         lock.unlock();
-        const std::intptr_t result = handler_.handleMessage(entry.message);
+        const int result = handler_.handleMessage(entry.message);
         ++handled;
         lock.lock();
         if (entry.slot) {

@@ -60,7 +60,7 @@ public:
     // Any thread. A send from the receiving thread runs the handler at once; any other waits for
     // room, then until its message has been handled, and returns the handler's result, or 0 when
     // it is cancelled or the queue shuts down before the handler took the message.
-    std::intptr_t send(Message message);
+    int send(Message message);
     // Any thread: every send still waiting in the queue returns 0 and its message is dropped.
     void cancelPendingSends();
     // Any thread: refuses new messages, drops the queued ones and releases their senders. A send
@@ -81,7 +81,7 @@ private:
     struct SendSlot {
         bool done = false;
         bool taken = false;  // the handler runs: the sender waits for it even after shut-down
-        std::intptr_t result = 0;
+        int result = 0;
     };
     struct Entry {
         Message message;

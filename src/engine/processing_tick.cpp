@@ -347,7 +347,7 @@ void publish(EngineState& state, CycleEnvironment& env) {
     }
     state.publication.publish(report);
     if (env.bus)
-        env.bus->post(Message{kMsgCycleDone, 0, 0, {}, nullptr});
+        env.bus->post(Message{CycleDone{}});
 }
 
 // Running averages since start-up or the last "Reset", after the publication: the windows see

@@ -30,13 +30,11 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
         capture_ = std::make_unique<WaveCapture>(*devices_.sound);
         analysis_.setInputSelector(capture_.get());
         captureBlocks_ = std::make_unique<CaptureBlockSource>(*capture_);
-        // A lost input reaches the program's log (0x503) and so does its return.
-        capture_->setErrorReporter([this](const std::string& text) {
-            relay_.post(Message{kMsgCaptureError, 0, 0, text, nullptr});
-        });
-        capture_->setRecoveryReporter([this] {
-            relay_.post(Message{kMsgCaptureError, 0, 0, WaveCapture::kInputBack, nullptr});
-        });
+        // A lost input reaches the program's log and so does its return.
+        capture_->setErrorReporter(
+            [this](const std::string& text) { relay_.post(Message{CaptureError{text}}); });
+        capture_->setRecoveryReporter(
+            [this] { relay_.post(Message{CaptureError{WaveCapture::kInputBack}}); });
     }
     // The no-signal watch's input switches and its log lines.
     analysis_.setEvents(this);
@@ -341,8 +339,8 @@ void Show::returnToMainInput() {
     analysis_.resetWatch();
 }
 
-void Show::postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) {
-    relay_.post(Message{id, wParam, lParam, {}, nullptr});
+void Show::postFailure(FailureReport report) {
+    relay_.post(Message{report});
 }
 
 void Show::appendStatisticText(const char* first, const char* second) {

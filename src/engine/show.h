@@ -173,7 +173,8 @@ public:
     MessageBus& bus() { return relay_; }
     // How the DMX driver reaches the attached bus (its reports and received frames).
     DmxMessageSink& dmxMessages() { return relay_; }
-    // Window thread, on kMsgDmxFrame: the newest received frame, if one arrived since the last.
+    // Window thread, on a DmxFrameReceived message: the newest received frame, if one arrived since
+    // the last.
     bool takeReceivedFrame(DmxFrameMailbox::Frame& out) { return relay_.takeWindowFrame(out); }
     // The Debug Info rows the analysis and the slot loop publish into (null: none). While no
     // cycle runs.
@@ -190,7 +191,7 @@ public:
 
 private:
     // AnalysisEvents: cycle thread; queues only.
-    void postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) override;
+    void postFailure(FailureReport report) override;
     void appendStatisticText(const char* first, const char* second) override;
     void rebuildStages();
     bool openDirectly(const std::string& path);

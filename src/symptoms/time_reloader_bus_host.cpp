@@ -7,18 +7,14 @@ namespace tarvolin {
 
 namespace {
 
-bool post(MessageBus& bus, std::intptr_t what, std::intptr_t request) {
-    Message message;
-    message.id = kMsgReloadNotice;
-    message.wParam = what;
-    message.lParam = request;
-    return bus.post(std::move(message));
+bool post(MessageBus& bus, std::uint32_t entry, ReloadRequest request) {
+    return bus.post(Message{ReloadNotice{request, entry}});
 }
 
 // The entry of the window side's table that is the symptom `identity`; null when it has gone.
-SymptomSlot* findEntry(SymptomTableData& table, std::intptr_t identity) {
+SymptomSlot* findEntry(SymptomTableData& table, std::uint32_t identity) {
     for (int n = 1; n <= table.count() && n <= kMaxSymptoms; ++n) {
-        if (table.entry(n).identity == static_cast<std::uint32_t>(identity))
+        if (table.entry(n).identity == identity)
             return &table.entry(n);
     }
     return nullptr;
@@ -42,44 +38,44 @@ LocalTime MessageBusReloaderHost::projectLoadTime() {
 }
 
 ReloadAnswer MessageBusReloaderHost::askReload(const SymptomSlot& slot, int) {
-    return post(bus_, slot.identity, kReloadNoticeQuestion) ? ReloadAnswer::Pending
-                                                            : ReloadAnswer::No;
+    return post(bus_, slot.identity, ReloadRequest::Question) ? ReloadAnswer::Pending
+                                                              : ReloadAnswer::No;
 }
 
 void MessageBusReloaderHost::reportMissingProject(int slotNumber) {
-    post(bus_, slotNumber, kReloadNoticeMissingFile);
+    post(bus_, static_cast<std::uint32_t>(slotNumber), ReloadRequest::MissingFile);
 }
 
 ProjectRequest MessageBusReloaderHost::requestProject(const SymptomSlot& slot, int, bool asked) {
     const bool posted =
-        post(bus_, slot.identity, asked ? kReloadNoticeOpenAsked : kReloadNoticeOpen);
+        post(bus_, slot.identity, asked ? ReloadRequest::OpenAsked : ReloadRequest::Open);
     return posted ? ProjectRequest::Handed : ProjectRequest::Failed;
 }
 
-std::intptr_t HandleReloadMessage(const Message& message, SymptomTable& table,
-                                  UserMessages& messages,
-                                  const std::function<bool(const std::string&)>& open) {
-    if (message.id != kMsgReloadNotice)
+int HandleReloadMessage(const Message& message, SymptomTable& table, UserMessages& messages,
+                        const std::function<bool(const std::string&)>& open) {
+    const ReloadNotice* notice = message.as<ReloadNotice>();
+    if (!notice)
         return 0;
-    switch (message.lParam) {
-        case kReloadNoticeMissingFile:
+    switch (notice->request) {
+        case ReloadRequest::MissingFile:
             showMissingFile(messages);
             return 1;
-        case kReloadNoticeQuestion: {
+        case ReloadRequest::Question: {
             const MessageAnswer answer =
                 messages.show(kReloadQuestion, kReloadQuestionTitle, MessageIcon::Question,
                               MessageButtons::YesNo);
             auto guard = table.lock();
-            if (SymptomSlot* slot = findEntry(*guard, message.wParam))
+            if (SymptomSlot* slot = findEntry(*guard, notice->entry))
                 applyReloadAnswer(*slot, answer);
             return 1;
         }
-        case kReloadNoticeOpen:
-        case kReloadNoticeOpenAsked: {
+        case ReloadRequest::Open:
+        case ReloadRequest::OpenAsked: {
             std::string path;
             {
                 auto guard = table.lock();
-                const SymptomSlot* slot = findEntry(*guard, message.wParam);
+                const SymptomSlot* slot = findEntry(*guard, notice->entry);
                 if (!slot)
                     return 1;  // the operator removed the reloader meanwhile
                 path = slot->targetName;
@@ -88,16 +84,15 @@ std::intptr_t HandleReloadMessage(const Message& message, SymptomTable& table,
                 return 1;
             {
                 auto guard = table.lock();
-                if (SymptomSlot* slot = findEntry(*guard, message.wParam))
+                if (SymptomSlot* slot = findEntry(*guard, notice->entry))
                     refuseReload(*slot);
             }
-            if (message.lParam == kReloadNoticeOpenAsked)
+            if (notice->request == ReloadRequest::OpenAsked)
                 showMissingFile(messages);
             return 1;
         }
-        default:
-            return 0;
     }
+    return 0;
 }
 
 }  // namespace tarvolin

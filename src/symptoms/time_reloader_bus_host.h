@@ -17,14 +17,6 @@ namespace tarvolin {
 class SymptomTable;
 class UserMessages;
 
-// Posted by a reloader: wParam = the entry's identity (the question, the switch) or number (the
-// notice), lParam = one of the requests.
-inline constexpr std::uint32_t kMsgReloadNotice = 0x511;
-inline constexpr std::intptr_t kReloadNoticeQuestion = 1;
-inline constexpr std::intptr_t kReloadNoticeMissingFile = 2;
-inline constexpr std::intptr_t kReloadNoticeOpen = 3;       // the switch, not confirmed
-inline constexpr std::intptr_t kReloadNoticeOpenAsked = 4;  // the switch the operator confirmed
-
 class MessageBusReloaderHost final : public TimeReloaderHost {
 public:
     explicit MessageBusReloaderHost(MessageBus& bus) : bus_(bus) {}
@@ -46,14 +38,13 @@ private:
     LocalTime loadTime_;
 };
 
-// Window side: the handler of kMsgReloadNotice. Asks the question (title "Confirm", Yes/No) or
+// Window side: the handler of ReloadNotice messages. Asks the question (title "Confirm", Yes/No) or
 // shows the missing-file notice (title "Reloader") through `messages`, without holding the table
 // lock, then hands the answer to the entry if it is still a Time Reloader. A switch opens the
 // entry's project through `open` (the program's project read, which replaces the table); when
 // that fails the entry is refused, and a confirmed reload shows the missing-file notice. Returns 1
 // when the message was a reload notice.
-std::intptr_t HandleReloadMessage(const Message& message, SymptomTable& table,
-                                  UserMessages& messages,
-                                  const std::function<bool(const std::string&)>& open);
+int HandleReloadMessage(const Message& message, SymptomTable& table, UserMessages& messages,
+                        const std::function<bool(const std::string&)>& open);
 
 }  // namespace tarvolin

@@ -14,7 +14,6 @@ namespace tarvolin {
 namespace {
 
 constexpr LockKey kLampKeys[3] = {LockKey::NumLock, LockKey::CapsLock, LockKey::ScrollLock};
-constexpr std::intptr_t kKeypadSelector = 6;
 
 }  // namespace
 
@@ -163,15 +162,15 @@ void KeyboardKeys::onHotKey(const HotKeyEvent& event) {
         emit tempoTapped();
         return;
     }
-    std::intptr_t w = 0;
+    int w = 0;
     if (key == KeypadKey::Multiply) {
-        w = 0x6A;
+        w = RequestKey::KeypadMultiply;
     } else if (key == KeypadKey::Decimal) {
-        w = 0x6E;
+        w = RequestKey::KeypadDecimal;
     } else {
-        w = static_cast<std::intptr_t>(key) - static_cast<std::intptr_t>(KeypadKey::Digit0);
+        w = static_cast<int>(key) - static_cast<int>(KeypadKey::Digit0);
     }
-    bus_.send(Message{kMsgRequest, w, kKeypadSelector, {}, nullptr});
+    bus_.send(Message{Request{RequestSelector::Keypad, w}});
 }
 
 void KeyboardKeys::takeHotKeysLater() {

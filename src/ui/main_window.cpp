@@ -304,20 +304,20 @@ void MainWindow::buildMenus() {
     // Function keys reach the main window from every window of the program: F3 opens the audio
     // settings, F5..F12 toggle DJ buttons 1..8 (F10 included, which the platform treats as a
     // system key).
-    auto request = [this](Qt::Key key, std::intptr_t w, std::intptr_t selector) {
+    auto request = [this](Qt::Key key, int w, RequestSelector selector) {
         auto* action = new QAction(this);
         action->setShortcut(QKeySequence(key));
         action->setShortcutContext(Qt::ApplicationShortcut);
         connect(action, &QAction::triggered, this, [this, w, selector] {
-            bus_->send(Message{kMsgRequest, w, selector, {}, nullptr});
+            bus_->send(Message{Request{selector, w}});
         });
         addAction(action);
     };
-    request(Qt::Key_F3, 0x41, 3);
+    request(Qt::Key_F3, RequestKey::AudioSetting, RequestSelector::Key);
     const Qt::Key djKeys[] = {Qt::Key_F5, Qt::Key_F6,  Qt::Key_F7,  Qt::Key_F8,
                               Qt::Key_F9, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12};
     for (int i = 0; i < 8; ++i) {
-        request(djKeys[i], i, 2);
+        request(djKeys[i], i, RequestSelector::ToggleDjButton);
     }
     auto* enter = new QAction(this);
     enter->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
@@ -337,13 +337,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!(key->modifiers() & Qt::KeypadModifier)) {
         return QMainWindow::eventFilter(watched, event);
     }
-    std::intptr_t w = -1;
+    int w = -1;
     if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9) {
         w = key->key() - Qt::Key_0;
     } else if (key->key() == Qt::Key_Asterisk) {
-        w = 0x6A;
+        w = RequestKey::KeypadMultiply;
     } else if (key->key() == Qt::Key_Period || key->key() == Qt::Key_Comma) {
-        w = 0x6E;
+        w = RequestKey::KeypadDecimal;
     } else if (key->key() == Qt::Key_Slash) {
         if (!key->isAutoRepeat())
             tapTempo();
@@ -360,7 +360,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (key->isAutoRepeat()) {
         return true;
     }
-    bus_->send(Message{kMsgRequest, w, 6, {}, nullptr});
+    bus_->send(Message{Request{RequestSelector::Keypad, w}});
     return true;
 }
 

@@ -89,8 +89,8 @@ struct DesktopOptions {
     ProjectFileDialogs* dialogs = nullptr;
     SystemRestarter* restarter = nullptr;
     DesktopDevices* devices = nullptr;
-    // Told of every request for the DJ buttons, keys and windows of other parts (wParam,
-    // selector), after the main window has carried out its own part of it.
+    // Told of every request for the DJ buttons, keys and windows of other parts (its value and
+    // the number of its RequestSelector), after the main window has carried out its own part of it.
     std::function<void(int, int)> djRequest;
     // A received DMX frame for the scene window, with the receive count.
     std::function<void(const DmxUniverse&, int)> dmxFrameToSceneWindow;
@@ -117,7 +117,7 @@ public:
     void shutDown();
 
     // MessageHandler: window thread.
-    std::intptr_t handleMessage(const Message& message) override;
+    int handleMessage(const Message& message) override;
 
     // Commands (buttons, menu, keys).
     void onAdd();
@@ -281,14 +281,14 @@ private:
     bool copyCommand(int offset);
     void removeRowsFrom(const std::vector<int>& rows);
     void startWatchdog();
-    void onFailure(std::intptr_t type, std::intptr_t detail);
+    void onFailure(const FailureReport& report);
     void showErrorBox(const QString& text, const char* restartLogText, bool restartWatchdog);
-    void onRequest(std::intptr_t w, std::intptr_t selector);
+    void onRequest(const Request& request);
     // A DJ button's toggle (selector 2) or step request (keypad "."), then the hook.
     void onDjRequest(int index, int selector);
     void openDjProject(const std::string& path);
-    void onSavedFile(std::intptr_t kind, const std::string& name);
-    void onSceneEditRequest(std::intptr_t request);
+    void onSavedFile(const SavedFile& saved);
+    void onSceneEditRequest(const SceneEditRequest* request);
     void onDmxFrame();
     void runTimingTest();
     void buildDmxMenus();

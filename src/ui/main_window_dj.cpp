@@ -23,7 +23,9 @@ void MainWindow::onDjButtons() {
                                  SettingsFile::PathIn(options_.programDirectory), {}, this);
         connect(djWindow_, &DjWindow::toggleRequested, this,
                 [this](int index) { onDjRequest(index, 2); });
-        connect(djWindow_, &DjWindow::stepRequested, this, [this] { onDjRequest(0x6E, 6); });
+        connect(djWindow_, &DjWindow::stepRequested, this, [this] {
+            onDjRequest(RequestKey::KeypadDecimal, static_cast<int>(RequestSelector::Keypad));
+        });
         connect(djWindow_, &DjWindow::windowClosed, this, [this] { djAction_->setChecked(false); });
     }
     djWindow_->refresh();
@@ -42,10 +44,11 @@ void MainWindow::showDjButtonsOfProject(int rows) {
 }
 
 void MainWindow::onDjRequest(int index, int selector) {
-    if (selector == 6 && index == 0x6E) {
+    if (selector == static_cast<int>(RequestSelector::Keypad) &&
+        index == RequestKey::KeypadDecimal) {
         show_.stepDjButton();
         showDjState(true);
-    } else if (selector == 2) {
+    } else if (selector == static_cast<int>(RequestSelector::ToggleDjButton)) {
         const std::string project = show_.toggleDjButton(index);
         showDjState(false);
         if (!project.empty()) {

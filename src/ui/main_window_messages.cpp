@@ -2,6 +2,8 @@
 #include "ui/main_window.h"
 
 #include <cstdio>
+#include <type_traits>
+#include <variant>
 
 #include "audio/windows/audio_settings_dialog.h"
 #include "platform/user_messages.h"
@@ -20,35 +22,33 @@ using namespace main_window;
 
 // --- Engine messages ---------------------------------------------------------------------------
 
-std::intptr_t MainWindow::handleMessage(const Message& message) {
-    switch (message.id) {
-        case kMsgFailure:
-            onFailure(message.wParam, message.lParam);
+int MainWindow::handleMessage(const Message& message) {
+    return std::visit(
+        [&](const auto& payload) -> int {
+            using Payload = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<Payload, FailureReport>) {
+                onFailure(payload);
+            } else if constexpr (std::is_same_v<Payload, Request>) {
+                onRequest(payload);
+            } else if constexpr (std::is_same_v<Payload, CaptureError>) {
+                log_.AppendStatisticText("OnErrorMessage: ", payload.text);
+            } else if constexpr (std::is_same_v<Payload, SavedFile>) {
+                onSavedFile(payload);
+            } else if constexpr (std::is_same_v<Payload, SceneEdit>) {
+                onSceneEditRequest(payload.request);
+            } else if constexpr (std::is_same_v<Payload, CycleDone>) {
+                cycleDisplay();
+            } else if constexpr (std::is_same_v<Payload, DmxFrameReceived>) {
+                onDmxFrame();
+            } else if constexpr (std::is_same_v<Payload, ReloadNotice>) {
+                return HandleReloadMessage(
+                    message, table_, userMessages(),
+                    [this](const std::string& path) { return loadProject(path, false, false); });
+            }
+            // OpenGraph and OpenProject have no handler in this window.
             return 0;
-        case kMsgRequest:
-            onRequest(message.wParam, message.lParam);
-            return 0;
-        case kMsgCaptureError:
-            log_.AppendStatisticText("OnErrorMessage: ", message.text);
-            return 0;
-        case kMsgSavedFile:
-            onSavedFile(message.wParam, message.text);
-            return 0;
-        case kMsgOpenGraph:
-            return 0;
-        case kMsgCycleDone:
-            cycleDisplay();
-            return 0;
-        case kMsgDmxFrame:
-            onDmxFrame();
-            return 0;
-        case kMsgReloadNotice:
-            return HandleReloadMessage(
-                message, table_, userMessages(),
-                [this](const std::string& path) { return loadProject(path, false, false); });
-        default:
-            return 0;
-    }
+        },
+        message.payload);
 }
 
 void MainWindow::cycleDisplay() {
@@ -100,34 +100,34 @@ void MainWindow::showErrorBox(const QString& text, const char* restartLogText,
     box->open();
 }
 
-void MainWindow::onFailure(std::intptr_t type, std::intptr_t detail) {
+void MainWindow::onFailure(const FailureReport& report) {
     char line[160];
     std::snprintf(line, sizeof line,
                   "Message (1-usb, 3-thread, 2-close, 4-input, 5-cable reconnect): %d, "
                   "Specifikace: %d",
-                  static_cast<int>(type), static_cast<int>(detail));
+                  report.logNumber(), report.detail);
     logStatistic(line);
-    switch (type) {
-        case 1:
+    switch (report.kind) {
+        case FailureKind::UsbWriteError:
             if (!errorBox_) {
                 showErrorBox(QStringLiteral("USB communication error.\n Please reconect USB or "
                                             "restart system.\n"),
                              "Restart PC! - USB error", false);
             }
             break;
-        case 2:
+        case FailureKind::UsbReconnected:
             if (errorBox_) {
                 errorBox_->cancelFromOutside();
             }
             break;
-        case 3:
+        case FailureKind::CycleStopped:
             if (!errorBox_) {
                 showErrorBox(QStringLiteral("Main Thread Run Error.\n Please try reconect USB or "
                                             "restart system.\n"),
                              "Restart PC! - thread error", true);
             }
             break;
-        case 4:
+        case FailureKind::ReserveInput:
             if (!inputBox_) {
                 auto* box = new MessageBox(this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
@@ -145,7 +145,7 @@ void MainWindow::onFailure(std::intptr_t type, std::intptr_t detail) {
                 box->open();
             }
             break;
-        case 5:
+        case FailureKind::MainInputBack:
             if (inputBox_) {
                 inputBox_->setProperty("closedBySignal", true);
                 inputBox_->cancelFromOutside();
@@ -163,51 +163,50 @@ void MainWindow::watchdogTick() {
         return;
     }
     watchdog_.stop();
-    bus_->post(Message{kMsgFailure, 3, 0, {}, nullptr});
+    bus_->post(Message{FailureReport{FailureKind::CycleStopped, 0}});
 }
 
-void MainWindow::onRequest(std::intptr_t w, std::intptr_t selector) {
-    switch (selector) {
-        case 6:
-            if (w == 0x6A) {
+void MainWindow::onRequest(const Request& request) {
+    const int w = request.value;
+    switch (request.selector) {
+        case RequestSelector::Keypad:
+            if (w == RequestKey::KeypadMultiply) {
                 onFixedDmx();
                 return;
             }
-            if (w == 0x6E || w == 0x6B || w == 0x6D) {
-                if (w == 0x6E) {
-                    onDjRequest(static_cast<int>(w), static_cast<int>(selector));
+            if (w == RequestKey::KeypadDecimal || w == RequestKey::KeypadAdd ||
+                w == RequestKey::KeypadSubtract) {
+                if (w == RequestKey::KeypadDecimal) {
+                    onDjRequest(w, static_cast<int>(request.selector));
                 }
                 return;
             }
-            onDjRequest(static_cast<int>(w), 2);
+            onDjRequest(w, static_cast<int>(RequestSelector::ToggleDjButton));
             return;
-        case 3:
-            if (w == 0x53) {
+        case RequestSelector::Key:
+            if (w == RequestKey::SceneSetting) {
                 onSceneSetting();
                 return;
             }
-            if (w == 0x41) {
+            if (w == RequestKey::AudioSetting) {
                 onAudioSetting();
                 return;
             }
             if (options_.djRequest) {
-                options_.djRequest(static_cast<int>(w), static_cast<int>(selector));
+                options_.djRequest(w, static_cast<int>(request.selector));
             }
             return;
-        case 4:
-            onSceneEditRequest(w);
-            return;
-        case 5:
+        case RequestSelector::GainReferenceNow:
             // "Now": the cycle owns the analysis, so it takes the request before its next one.
             state_.gainReferenceRequested.store(true);
             return;
-        case 1:
-        case 2:
-            onDjRequest(static_cast<int>(w), static_cast<int>(selector));
+        case RequestSelector::DjButton:
+        case RequestSelector::ToggleDjButton:
+            onDjRequest(w, static_cast<int>(request.selector));
             return;
-        default: {
+        case RequestSelector::RefreshTarget: {
             // Refresh the scene column of row w from its entry's target.
-            const int row = static_cast<int>(w);
+            const int row = w;
             if (row < 0 || row >= model_->symptomRows()) {
                 return;
             }
@@ -222,7 +221,8 @@ void MainWindow::onRequest(std::intptr_t w, std::intptr_t selector) {
     }
 }
 
-void MainWindow::onSavedFile(std::intptr_t kind, const std::string& name) {
+void MainWindow::onSavedFile(const SavedFile& saved) {
+    const std::string& name = saved.name;
     std::vector<int> entries;
     {
         auto guard = table_.lock();
@@ -244,7 +244,7 @@ void MainWindow::onSavedFile(std::intptr_t kind, const std::string& name) {
     }
     for (int e : entries) {
         // Files are read without the table's lock; only the copy into the entry holds it.
-        if (kind == 1) {
+        if (saved.kind == SavedFileKind::Scene) {
             SceneData scene{};
             if (!LoadScene(name, scene)) {
                 userMessages().inform("Scene not found: " + name, "Scene reload");
@@ -254,7 +254,7 @@ void MainWindow::onSavedFile(std::intptr_t kind, const std::string& name) {
             if (e <= guard->count() && guard->entry(e).targetName == name) {
                 guard->entry(e).scene = scene;
             }
-        } else if (kind == 2) {
+        } else if (saved.kind == SavedFileKind::Chase) {
             auto chase = std::make_unique<ChaseData>();
             if (!LoadChase(name, *chase)) {
                 userMessages().inform("Chase not found: " + name, "Chase reload");

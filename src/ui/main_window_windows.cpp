@@ -43,8 +43,7 @@ void MainWindow::onSceneSetting() {
     sceneAction_->setChecked(true);
 }
 
-void MainWindow::onSceneEditRequest(std::intptr_t address) {
-    const auto* request = reinterpret_cast<const SceneEditRequest*>(address);
+void MainWindow::onSceneEditRequest(const SceneEditRequest* request) {
     if (!request || !request->scene || !request->chaseValues || !request->chaseTimes ||
         !request->targetName) {
         return;

@@ -48,7 +48,7 @@ bool QtMessageBus::post(Message message) {
     return queue_.post(std::move(message));
 }
 
-std::intptr_t QtMessageBus::send(Message message) {
+int QtMessageBus::send(Message message) {
     return queue_.send(std::move(message));
 }
 

@@ -45,7 +45,7 @@ public:
 
     // Any thread.
     bool post(Message message) override;
-    std::intptr_t send(Message message) override;
+    int send(Message message) override;
     void cancelPendingSends() override;
     // Any thread: refuses new messages and releases every waiting sender (send returns 0).
     void shutDown();

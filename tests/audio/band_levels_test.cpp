@@ -179,9 +179,9 @@ public:
         calls.push_back("restart");
         return true;
     }
-    void postMessage(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam) override {
-        calls.push_back("post " + std::to_string(id) + " " + std::to_string(wParam) + " " +
-                        std::to_string(lParam));
+    void postFailure(FailureReport report) override {
+        calls.push_back("post failure " + std::to_string(report.logNumber()) + " " +
+                        std::to_string(report.detail));
     }
     void appendStatisticText(const char* first, const char* second) override {
         calls.push_back(std::string("log") + first + "|" + second);
@@ -229,7 +229,7 @@ TEST_F(NoSignalWatchTest, SwitchesAfterTheSilenceLimitAndProbesTheMainInput) {
     EXPECT_TRUE(TakeCalls().empty());
     Cycle(0.0f);
     EXPECT_TRUE(analysis.watch().onReserveInput);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"reserve 2", "post 1280 4 1"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"reserve 2", "post failure 4 1"}));
 
     // On the reserve input with a signal there: the first check is passed, and after
     // silenceLimit / 3 = 10 more cycles the main input is probed for 3 cycles.
@@ -256,7 +256,7 @@ TEST_F(NoSignalWatchTest, SwitchesAfterTheSilenceLimitAndProbesTheMainInput) {
     TakeCalls();
     EXPECT_TRUE(Cycle(721.0f));
     EXPECT_FALSE(analysis.watch().onReserveInput);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"post 1280 5 1"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"post failure 5 1"}));
 }
 
 TEST_F(NoSignalWatchTest, BothInputsSilentRestartsRecordingOnce) {
@@ -303,7 +303,8 @@ TEST_F(NoSignalWatchTest, TheMenuCommandAndTheBoxsCancel) {
     ASSERT_TRUE(analysis.watch().onReserveInput);
     analysis.chooseReserveInput(true);
     analysis.chooseReserveInput(false);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"reserve 2", "post 1280 4 1", "reserve 2"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"reserve 2", "post failure 4 1", "reserve 2"}));
 
     // Cancel in the no-signal box: back to watching the main input from a count of 0.
     analysis.resetWatch();

@@ -248,7 +248,7 @@ TEST_F(DmxInputThread, OpensAsReceiverDeliversFramesAndStopsBeforeClosing) {
 // once, and stopping the receiver never waits for anyone.
 class NoHandler final : public MessageHandler {
 public:
-    std::intptr_t handleMessage(const Message&) override { return 0; }
+    int handleMessage(const Message&) override { return 0; }
 };
 
 TEST(DmxInputHandOver, FramesNobodyTakesNeverHoldTheReceiverUp) {
@@ -304,13 +304,13 @@ TEST(DmxInputUnplug, AnUnpluggedReceiverBacksOffReportsOnceAndReconnects) {
     const int waits = bus.unit(0).count("wait") + bus.unit(0).count("errors");
     EXPECT_LE(waits, 3) << "the receiver keeps asking an unplugged interface";
     EXPECT_GE(bus.unit(0).count("open"), 1) << "the receiver does not try to reopen it";
-    const auto lost = test::RecordedMessage{kMsgUsbFailure, kUsbInputLost, kFtdiIoError};
+    const auto lost = test::RecordedMessage{FailureKind::UsbInputLost, kFtdiIoError};
     auto posted = sink.posted();
     EXPECT_EQ(std::count(posted.begin(), posted.end(), lost), 1);
 
     bus.unit(0).replug();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    const auto back = test::RecordedMessage{kMsgUsbFailure, kUsbInputReconnected, 0};
+    const auto back = test::RecordedMessage{FailureKind::UsbInputReconnected, 0};
     while (std::chrono::steady_clock::now() < until) {
         posted = sink.posted();
         if (std::count(posted.begin(), posted.end(), back) > 0)

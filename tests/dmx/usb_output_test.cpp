@@ -198,10 +198,10 @@ TEST_F(UsbOutputTwo, SendsItsOwnWindowAs256SlotsInEveryMode) {
 TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
     openBoth();
     const DmxUniverse frame = numberedFrame();
-    auto reports = [this](std::intptr_t type) {
+    auto reports = [this](FailureKind type) {
         int n = 0;
         for (const RecordedMessage& m : sink.posted())
-            n += m.message == kMsgUsbFailure && m.wParam == type ? 1 : 0;
+            n += m.kind == type ? 1 : 0;
         return n;
     };
     auto out2Frames = [this](int frames) {
@@ -211,15 +211,15 @@ TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
     bus.unit(0).failCalls("write");
     for (int i = 0; i < 4; ++i)
         tick(kOutputMode256, frame);
-    EXPECT_EQ(reports(kUsbOut1WriteFailed), 1);
+    EXPECT_EQ(reports(FailureKind::UsbOut1WriteFailed), 1);
     EXPECT_EQ(sink.posted().front(),
-              (RecordedMessage{kMsgUsbFailure, kUsbOut1WriteFailed, kFtdiIoError}));
-    EXPECT_EQ(reports(kUsbFailureWriteError), 0) << "the probe passed: no recovery";
+              (RecordedMessage{FailureKind::UsbOut1WriteFailed, kFtdiIoError}));
+    EXPECT_EQ(reports(FailureKind::UsbWriteError), 0) << "the probe passed: no recovery";
     bus.unit(0).failCalls("");
     tick(kOutputMode256, frame);
     bus.unit(0).failCalls("write");
     tick(kOutputMode256, frame);
-    EXPECT_EQ(reports(kUsbOut1WriteFailed), 2) << "a new failure after a good frame";
+    EXPECT_EQ(reports(FailureKind::UsbOut1WriteFailed), 2) << "a new failure after a good frame";
     bus.unit(0).failCalls("");
 
     // The OUT 2 thread has sent the frames it was woken for before the count starts afresh.
@@ -231,16 +231,16 @@ TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
         tick(kOutputMode380, frame);
         ASSERT_TRUE(out2Frames(i));
     }
-    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
+    EXPECT_EQ(reports(FailureKind::UsbOut2WriteFailed), 1);
     bus.unit(1).failCalls("");
     bus.unit(1).clearCalls();
     for (int i = 1; i <= 2; ++i) {
         tick(kOutputMode380, frame);
         ASSERT_TRUE(out2Frames(i));
     }
-    ASSERT_TRUE(test::eventually([&] { return reports(kUsbOut2WritesAgain) == 1; }));
-    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
-    EXPECT_EQ(reports(kUsbFailureWriteError), 0);
+    ASSERT_TRUE(test::eventually([&] { return reports(FailureKind::UsbOut2WritesAgain) == 1; }));
+    EXPECT_EQ(reports(FailureKind::UsbOut2WriteFailed), 1);
+    EXPECT_EQ(reports(FailureKind::UsbWriteError), 0);
     usb.CloseInterfaces();
 }
 
@@ -249,10 +249,10 @@ TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
 TEST_F(UsbOutputTwo, AnUnpluggedOut2IsOpenedAgainWhenItIsBack) {
     openBoth();
     const DmxUniverse frame = numberedFrame();
-    auto reports = [this](std::intptr_t type) {
+    auto reports = [this](FailureKind type) {
         int n = 0;
         for (const RecordedMessage& m : sink.posted())
-            n += m.message == kMsgUsbFailure && m.wParam == type ? 1 : 0;
+            n += m.kind == type ? 1 : 0;
         return n;
     };
     bus.unit(1).unplug();
@@ -261,18 +261,18 @@ TEST_F(UsbOutputTwo, AnUnpluggedOut2IsOpenedAgainWhenItIsBack) {
         tick(kOutputMode380, frame);
         ASSERT_TRUE(test::eventually([&] { return bus.unit(1).count("open") > i; }));
     }
-    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
+    EXPECT_EQ(reports(FailureKind::UsbOut2WriteFailed), 1);
     bus.unit(1).replug();
     bus.unit(1).clearCalls();
     ASSERT_TRUE(test::eventually([&] {
         clock.advanceMs(100);
         tick(kOutputMode380, frame);
-        return reports(kUsbOut2WritesAgain) == 1;
+        return reports(FailureKind::UsbOut2WritesAgain) == 1;
     }));
     EXPECT_EQ(bus.unit(1).count("open"), 1) << "the interface was opened again";
     EXPECT_EQ(bus.unit(1).openCount(), 1);
-    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
-    EXPECT_EQ(reports(kUsbFailureWriteError), 0) << "OUT 1 never failed";
+    EXPECT_EQ(reports(FailureKind::UsbOut2WriteFailed), 1);
+    EXPECT_EQ(reports(FailureKind::UsbWriteError), 0) << "OUT 1 never failed";
     usb.CloseInterfaces();
     EXPECT_EQ(bus.unit(1).openCount(), 0);
 }
@@ -348,8 +348,8 @@ TEST_F(UsbOutput, UnplugAndReplugReportOnceAndRetryEachCycle) {
         tick(mode, frame);
         const auto posted = sink.posted();
         ASSERT_EQ(posted.size() - before, 2u);
-        EXPECT_EQ(posted[before], (RecordedMessage{kMsgUsbFailure, 1, kFtdiIoError}));
-        EXPECT_EQ(posted[before + 1], (RecordedMessage{kMsgUsbFailure, 2, 0}));
+        EXPECT_EQ(posted[before], (RecordedMessage{FailureKind::UsbWriteError, kFtdiIoError}));
+        EXPECT_EQ(posted[before + 1], (RecordedMessage{FailureKind::UsbReconnected, 0}));
         EXPECT_EQ(logged, (std::vector<std::int32_t>{kFtdiIoError, kUsbReconnected}));
         EXPECT_TRUE(usb.opened.load());
         // Frames flow again on the reopened device.

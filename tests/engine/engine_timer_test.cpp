@@ -77,8 +77,8 @@ public:
 class WindowSide final : public MessageHandler {
 public:
     explicit WindowSide(EngineState& s) : state(s) {}
-    std::intptr_t handleMessage(const Message& m) override {
-        if (m.id == kMsgCycleDone)
+    int handleMessage(const Message& m) override {
+        if (m.kind() == MessageKind::CycleDone)
             last = CycleDisplayUpdate(state, &window);
         return 0;
     }

@@ -10,20 +10,22 @@
 namespace tarvolin {
 namespace {
 
-// Records the messages it handles; a send of 0x510 answers 1 for "good.tvl".
+// Records the messages it handles; a send of OpenProject answers 1 for "good.tvl".
 class RecordingHandler final : public MessageHandler {
 public:
-    std::intptr_t handleMessage(const Message& m) override {
-        ids.push_back(m.id);
-        texts.push_back(m.text);
+    int handleMessage(const Message& m) override {
+        ids.push_back(m.kind());
+        const CaptureError* error = m.as<CaptureError>();
+        const OpenProject* open = m.as<OpenProject>();
+        texts.push_back(error ? error->text : open ? open->path : std::string());
         handlerThread = std::this_thread::get_id();
-        if (m.id == kMsgOpenProject)
-            return m.text == "good.tvl" ? 1 : 0;
-        if (m.id == kMsgDmxFrame)
-            return static_cast<const std::uint8_t*>(m.data)[0];
+        if (open)
+            return open->path == "good.tvl" ? 1 : 0;
+        if (const DmxFrameReceived* frame = m.as<DmxFrameReceived>())
+            return frame->frame[0];
         return 0;
     }
-    std::vector<std::uint32_t> ids;
+    std::vector<MessageKind> ids;
     std::vector<std::string> texts;
     std::thread::id handlerThread;
 };
@@ -31,11 +33,12 @@ public:
 TEST(MessageBus, PostQueuesUntilTheReceiverServesThemInOrder) {
     RecordingHandler handler;
     QueuedMessageBus bus(handler);
-    EXPECT_TRUE(bus.post({kMsgFailure, 1, -4, {}, nullptr}));
-    EXPECT_TRUE(bus.post({kMsgCaptureError, 0, 0, "device gone", nullptr}));
+    EXPECT_TRUE(bus.post({FailureReport{FailureKind::UsbWriteError, -4}}));
+    EXPECT_TRUE(bus.post({CaptureError{"device gone"}}));
     EXPECT_TRUE(handler.ids.empty());
     EXPECT_EQ(bus.processPending(), 2u);
-    EXPECT_EQ(handler.ids, (std::vector<std::uint32_t>{kMsgFailure, kMsgCaptureError}));
+    EXPECT_EQ(handler.ids,
+              (std::vector<MessageKind>{MessageKind::Failure, MessageKind::CaptureError}));
     EXPECT_EQ(handler.texts[1], "device gone");
 }
 
@@ -43,10 +46,10 @@ TEST(MessageBus, WaitingCycleDoneMessagesMerge) {
     RecordingHandler handler;
     QueuedMessageBus bus(handler);
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(bus.post({kMsgCycleDone, 0, 0, {}, nullptr}));
-    bus.post({kMsgFailure, 3, 0, {}, nullptr});
+        EXPECT_TRUE(bus.post({CycleDone{}}));
+    bus.post({FailureReport{FailureKind::CycleStopped, 0}});
     EXPECT_EQ(bus.processPending(), 2u);
-    bus.post({kMsgCycleDone, 0, 0, {}, nullptr});  // a new one after the first was handled
+    bus.post({CycleDone{}});  // a new one after the first was handled
     EXPECT_EQ(bus.processPending(), 1u);
 }
 
@@ -54,21 +57,21 @@ TEST(MessageBus, FullQueueRefusesPostsButKeepsWhatItHas) {
     RecordingHandler handler;
     QueuedMessageBus bus(handler);
     for (std::size_t i = 0; i < QueuedMessageBus::kCapacity; ++i) {
-        ASSERT_TRUE(bus.post({kMsgFailure, static_cast<std::intptr_t>(i), 0, {}, nullptr}));
+        ASSERT_TRUE(bus.post({FailureReport{FailureKind::UsbWriteError, static_cast<int>(i)}}));
     }
-    EXPECT_FALSE(bus.post({kMsgFailure, 999, 0, {}, nullptr}));
+    EXPECT_FALSE(bus.post({FailureReport{FailureKind::UsbWriteError, 999}}));
     EXPECT_EQ(bus.processPending(), QueuedMessageBus::kCapacity);
-    EXPECT_TRUE(bus.post({kMsgFailure, 0, 0, {}, nullptr}));
+    EXPECT_TRUE(bus.post({FailureReport{FailureKind::UsbWriteError, 0}}));
 }
 
 TEST(MessageBus, SendFromTheReceivingThreadRunsAtOnce) {
     RecordingHandler handler;
     QueuedMessageBus bus(handler);
-    bus.post({kMsgFailure, 1, 0, {}, nullptr});
-    EXPECT_EQ(bus.send({kMsgOpenProject, 0, 0, "good.tvl", nullptr}), 1);
+    bus.post({FailureReport{FailureKind::UsbWriteError, 0}});
+    EXPECT_EQ(bus.send({OpenProject{"good.tvl"}}), 1);
     // Handled before the message posted earlier: a cycle driven on this thread cannot wait for
     // itself.
-    EXPECT_EQ(handler.ids, (std::vector<std::uint32_t>{kMsgOpenProject}));
+    EXPECT_EQ(handler.ids, (std::vector<MessageKind>{MessageKind::OpenProject}));
     EXPECT_EQ(bus.pending(), 1u);
 }
 
@@ -76,12 +79,12 @@ TEST(MessageBus, SendFromAnotherThreadWaitsForTheHandlerOnTheReceiver) {
     RecordingHandler handler;
     QueuedMessageBus bus(handler);
     std::atomic<bool> returned{false};
-    std::intptr_t good = -1, bad = -1, frameResult = -1;
+    int good = -1, bad = -1, frameResult = -1;
     std::thread sender([&] {
         const std::uint8_t frame[512] = {42};
-        good = bus.send({kMsgOpenProject, 0, 0, "good.tvl", nullptr});
-        bad = bus.send({kMsgOpenProject, 0, 0, "missing.tvl", nullptr});
-        frameResult = bus.send({kMsgDmxFrame, 0, 512, {}, frame});
+        good = bus.send({OpenProject{"good.tvl"}});
+        bad = bus.send({OpenProject{"missing.tvl"}});
+        frameResult = bus.send({DmxFrameReceived{512, frame}});
         returned.store(true);
     });
     // The sender cannot return before this thread handled all three sends.
@@ -99,8 +102,8 @@ TEST(MessageBus, SendFromAnotherThreadWaitsForTheHandlerOnTheReceiver) {
 TEST(MessageBus, ShutDownAndCancelReleaseWaitingSenders) {
     RecordingHandler handler;
     QueuedMessageBus bus(handler);
-    std::intptr_t first = -1, second = -1;
-    std::thread a([&] { first = bus.send({kMsgOpenProject, 0, 0, "good.tvl", nullptr}); });
+    int first = -1, second = -1;
+    std::thread a([&] { first = bus.send({OpenProject{"good.tvl"}}); });
     while (bus.pending() == 0)
         std::this_thread::yield();
     bus.cancelPendingSends();
@@ -109,24 +112,24 @@ TEST(MessageBus, ShutDownAndCancelReleaseWaitingSenders) {
     EXPECT_EQ(bus.processPending(), 0u);  // the cancelled message is never handled
     EXPECT_TRUE(handler.ids.empty());
 
-    std::thread b([&] { second = bus.send({kMsgOpenProject, 0, 0, "good.tvl", nullptr}); });
+    std::thread b([&] { second = bus.send({OpenProject{"good.tvl"}}); });
     while (bus.pending() == 0)
         std::this_thread::yield();
     bus.shutDown();
     b.join();
     EXPECT_EQ(second, 0);
-    EXPECT_FALSE(bus.post({kMsgFailure, 1, 0, {}, nullptr}));
-    EXPECT_EQ(bus.send({kMsgOpenProject, 0, 0, "good.tvl", nullptr}), 1);  // own thread: direct
+    EXPECT_FALSE(bus.post({FailureReport{FailureKind::UsbWriteError, 0}}));
+    EXPECT_EQ(bus.send({OpenProject{"good.tvl"}}), 1);  // own thread: direct
 }
 
 TEST(MessageBus, ManyPostersAndSendersLoseNothing) {
     struct Counting final : MessageHandler {
-        std::intptr_t handleMessage(const Message& m) override {
-            if (m.id == kMsgFailure)
+        int handleMessage(const Message& m) override {
+            if (m.kind() == MessageKind::Failure)
                 ++posts;
-            if (m.id == kMsgRequest)
+            if (m.kind() == MessageKind::Request)
                 ++sends;
-            return m.wParam + 1;
+            return m.kind() == MessageKind::Request ? m.as<Request>()->value + 1 : 1;
         }
         int posts = 0, sends = 0;
     } handler;
@@ -137,9 +140,10 @@ TEST(MessageBus, ManyPostersAndSendersLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                if (!bus.post({kMsgFailure, i, 0, {}, nullptr}))
+                if (!bus.post({FailureReport{FailureKind::UsbWriteError, i}}))
                     ++refused;
-                if (bus.send({kMsgRequest, t * 1000 + i, 0, {}, nullptr}) != t * 1000 + i + 1) {
+                if (bus.send({Request{RequestSelector::RefreshTarget, t * 1000 + i}}) !=
+                    t * 1000 + i + 1) {
                     ++wrong;
                 }
             }

@@ -23,14 +23,17 @@ public:
 
 class AnsweringHandler final : public MessageHandler {
 public:
-    std::intptr_t handleMessage(const Message& message) override { return message.wParam; }
+    int handleMessage(const Message& message) override {
+        const FailureReport* report = message.as<FailureReport>();
+        return report ? report->logNumber() : 0;
+    }
 };
 
 Message failure() {
-    return Message{kMsgFailure, 1, 0, {}, nullptr};
+    return Message{FailureReport{FailureKind::UsbWriteError, 0}};
 }
 Message cycleDone() {
-    return Message{kMsgCycleDone, 0, 0, {}, nullptr};
+    return Message{CycleDone{}};
 }
 
 // A receiver asleep in its wake-up learns of every message that got in, and of the shut-down
@@ -89,12 +92,12 @@ TEST(MessageQueue, WakesTheReceiverExactlyWhenItHasSomethingNewToDo) {
 TEST(MessageQueue, SendBeingHandledWhenTheQueueShutsDownWaitsForItsHandler) {
     class ShuttingDownHandler final : public MessageHandler {
     public:
-        std::intptr_t handleMessage(const Message& message) override {
+        int handleMessage(const Message& message) override {
             queue->shutDown();
             // Room for a wrongly released sender to return before the frame is read.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             senderReturnedDuringHandler = senderReturned.load();
-            return static_cast<const std::uint8_t*>(message.data)[0];
+            return message.as<DmxFrameReceived>()->frame[0];
         }
         MessageQueue* queue = nullptr;
         std::atomic<bool> senderReturned{false};
@@ -104,10 +107,10 @@ TEST(MessageQueue, SendBeingHandledWhenTheQueueShutsDownWaitsForItsHandler) {
     MessageQueue queue(handler, wakeUp);
     handler.queue = &queue;
 
-    std::intptr_t result = -1;
+    int result = -1;
     std::thread sender([&] {
         const std::uint8_t frame[512] = {42};
-        result = queue.send(Message{kMsgDmxFrame, 0, 512, {}, frame});
+        result = queue.send(Message{DmxFrameReceived{512, frame}});
         handler.senderReturned = true;
     });
     while (queue.pending() == 0)

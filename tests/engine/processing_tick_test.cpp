@@ -515,8 +515,8 @@ TEST_F(CycleTest, LatencyTestMeasuresFromToneToLoudInput) {
 class CycleDoneHandler final : public MessageHandler {
 public:
     explicit CycleDoneHandler(EngineState& s) : state(s) {}
-    std::intptr_t handleMessage(const Message& m) override {
-        if (m.id == kMsgCycleDone)
+    int handleMessage(const Message& m) override {
+        if (m.kind() == MessageKind::CycleDone)
             reports.push_back(CycleDisplayUpdate(state, &window));
         return 0;
     }

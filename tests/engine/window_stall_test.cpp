@@ -56,8 +56,8 @@ public:
 class StallingWindow final : public MessageHandler {
 public:
     explicit StallingWindow(Show& show) : show_(show) {}
-    std::intptr_t handleMessage(const Message& message) override {
-        if (message.id == kMsgDmxFrame) {
+    int handleMessage(const Message& message) override {
+        if (message.kind() == MessageKind::DmxFrame) {
             DmxFrameMailbox::Frame frame;
             show_.takeReceivedFrame(frame);
             return 0;

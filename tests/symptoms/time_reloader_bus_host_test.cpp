@@ -40,7 +40,7 @@ public:
     // Runs with the table locked while the next project is read.
     std::function<void()> whileReading;
 
-    std::intptr_t handleMessage(const Message& message) override {
+    int handleMessage(const Message& message) override {
         return HandleReloadMessage(message, table_, messages, [this](const std::string& path) {
             opened.push_back(path);
             if (!projectExists)

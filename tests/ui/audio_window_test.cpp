@@ -253,7 +253,7 @@ TEST_F(AudioWindowTest, TheControlsReachTheAnalysisThroughTheCycleDisplay) {
 TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigures) {
     start({card("System default mixer")}, ConfigData{});
     EngineState& state = window->engineState();
-    window->bus().send(Message{kMsgRequest, 0x41, 3, {}, nullptr});  // F3
+    window->bus().send(Message{Request{RequestSelector::Key, 0x41}});  // F3
     ASSERT_TRUE(audio().isVisible());
     audio().latencyButton().click();
     window->cycleDisplay();
@@ -323,7 +323,7 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     EXPECT_FALSE(audio().isVisible());
     EXPECT_FALSE(item->isChecked());
 
-    window->bus().send(Message{kMsgRequest, 0x41, 3, {}, nullptr});
+    window->bus().send(Message{Request{RequestSelector::Key, 0x41}});
     EXPECT_TRUE(audio().isVisible());
     EXPECT_TRUE(item->isChecked());
     window->show();

@@ -304,7 +304,7 @@ TEST_F(DesktopRuntimeTest, TheReserveInputComesFromTheConfigurationAndTheMenu) {
 
     // The watch switched to the reserve input on its own and says so.
     ASSERT_TRUE(runtime->show().capture()->selectRecordInput(1));
-    window->bus().post(Message{kMsgFailure, 4, 1, {}, nullptr});
+    window->bus().post(Message{FailureReport{FailureKind::ReserveInput, 1}});
     QApplication::processEvents();
     MessageBox* box = window->inputBox();
     ASSERT_NE(box, nullptr);

@@ -33,8 +33,8 @@ protected:
         window->liveShow().log().setInterval(10);  // the log writes only while statistics run
         messages.shown.clear();
     }
-    void post(std::intptr_t type, std::intptr_t detail = 0) {
-        window->bus().post(Message{kMsgFailure, type, detail, {}, nullptr});
+    void post(FailureKind kind, int detail = 0) {
+        window->bus().post(Message{FailureReport{kind, detail}});
         QApplication::processEvents();
         QApplication::processEvents();
     }
@@ -50,8 +50,8 @@ protected:
 };
 
 TEST_F(EngineMessagesTest, UsbErrorWithoutAutoRestartOnlyInformsAndShowsOneBox) {
-    post(1, 4);
-    post(1, 4);
+    post(FailureKind::UsbWriteError, 4);
+    post(FailureKind::UsbWriteError, 4);
     MessageBox* box = window->errorBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(),
@@ -69,7 +69,7 @@ TEST_F(EngineMessagesTest, UsbErrorWithoutAutoRestartOnlyInformsAndShowsOneBox) 
 
 TEST_F(EngineMessagesTest, UsbErrorWithAutoRestartCountsDownAndRestartsOnce) {
     window->config().autoRestart = 1;
-    post(1, 4);
+    post(FailureKind::UsbWriteError, 4);
     MessageBox* box = window->errorBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->button1()->isHidden());
@@ -84,13 +84,13 @@ TEST_F(EngineMessagesTest, UsbErrorWithAutoRestartCountsDownAndRestartsOnce) {
 
 TEST_F(EngineMessagesTest, ReconnectClosesTheUsbBoxAndNothingRestarts) {
     window->config().autoRestart = 1;
-    post(1, 4);
+    post(FailureKind::UsbWriteError, 4);
     ASSERT_NE(window->errorBox(), nullptr);
-    post(2);
+    post(FailureKind::UsbReconnected);
     QApplication::processEvents();
     EXPECT_EQ(window->errorBox(), nullptr);
     EXPECT_EQ(restarter.restarts, 0);
-    post(2);  // a reconnect without a box does nothing
+    post(FailureKind::UsbReconnected);  // a reconnect without a box does nothing
     EXPECT_EQ(restarter.restarts, 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(EngineMessagesTest, WatchdogReportsAStoppedCycleAndStartsAgainAfterCancel
 
 TEST_F(EngineMessagesTest, CycleErrorWithAutoRestartLogsTheThreadError) {
     window->config().autoRestart = 1;
-    post(3);
+    post(FailureKind::CycleStopped);
     ASSERT_NE(window->errorBox(), nullptr);
     window->errorBox()->button1()->click();
     QApplication::processEvents();
@@ -133,8 +133,8 @@ TEST_F(EngineMessagesTest, CycleErrorWithAutoRestartLogsTheThreadError) {
 
 TEST_F(EngineMessagesTest, NoSignalBoxSelectsTheMainInputOnlyWhenCancelled) {
     const int& mainInputSelected = devices.mainInputReturns;
-    post(4, 1);
-    post(4, 1);
+    post(FailureKind::ReserveInput, 1);
+    post(FailureKind::ReserveInput, 1);
     MessageBox* box = window->inputBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textLabel()->text(),
@@ -143,9 +143,9 @@ TEST_F(EngineMessagesTest, NoSignalBoxSelectsTheMainInputOnlyWhenCancelled) {
     QApplication::processEvents();
     EXPECT_EQ(mainInputSelected, 1);
 
-    post(4, 1);
+    post(FailureKind::ReserveInput, 1);
     ASSERT_NE(window->inputBox(), nullptr);
-    post(5, 1);  // the main input has a signal again
+    post(FailureKind::MainInputBack, 1);  // the main input has a signal again
     QApplication::processEvents();
     EXPECT_EQ(window->inputBox(), nullptr);
     EXPECT_EQ(mainInputSelected, 1) << "closed by the signal, not by the user";
@@ -172,7 +172,7 @@ TEST_F(EngineMessagesTest, SavedSceneReloadsEveryEntryUsingItAfterOneQuestion) {
     for (const Case& c : {Case{MessageAnswer::No, 0}, Case{MessageAnswer::Yes, 255}}) {
         messages.shown.clear();
         messages.answers = {c.answer};
-        window->bus().send(Message{kMsgSavedFile, 1, 0, path, nullptr});
+        window->bus().send(Message{SavedFile{SavedFileKind::Scene, path}});
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text,
                   "Scene/Chase '" + path + "' is used in project. Update all symptoms?");
@@ -192,7 +192,7 @@ TEST_F(EngineMessagesTest, SavedSceneReloadsEveryEntryUsingItAfterOneQuestion) {
     }
     messages.shown.clear();
     messages.answers = {MessageAnswer::Yes};
-    window->bus().send(Message{kMsgSavedFile, 2, 0, gone, nullptr});
+    window->bus().send(Message{SavedFile{SavedFileKind::Chase, gone}});
     EXPECT_EQ(messages.shown.size(), 1u + 2u);
     EXPECT_EQ(messages.shown.back().text, "Chase not found: " + gone);
     EXPECT_EQ(messages.shown.back().title, "Chase reload");
@@ -243,10 +243,8 @@ TEST_F(EngineMessagesTest, ATimedProjectSwitchIsReadByTheWindowWhileTheCycleGoes
 TEST_F(EngineMessagesTest, ShutDownReleasesAThreadWaitingInASend) {
     auto* bus = dynamic_cast<QtMessageBus*>(&window->bus());
     ASSERT_NE(bus, nullptr);
-    std::intptr_t result = -1;
-    std::thread cycle([&] {
-        result = window->bus().send(Message{kMsgOpenProject, 0, 0, file("next.tvl"), nullptr});
-    });
+    int result = -1;
+    std::thread cycle([&] { result = window->bus().send(Message{OpenProject{file("next.tvl")}}); });
     while (bus->pending() == 0) {
         std::this_thread::yield();
     }
@@ -257,8 +255,8 @@ TEST_F(EngineMessagesTest, ShutDownReleasesAThreadWaitingInASend) {
 
 TEST_F(EngineMessagesTest, TimeReloaderNoticesReachTheOperatorWithoutBlockingTheCycle) {
     add(kTimeReloader);
-    window->bus().post(Message{kMsgReloadNotice, 1, kReloadNoticeQuestion, {}, nullptr});
-    window->bus().post(Message{kMsgReloadNotice, 1, kReloadNoticeMissingFile, {}, nullptr});
+    window->bus().post(Message{ReloadNotice{ReloadRequest::Question, 1}});
+    window->bus().post(Message{ReloadNotice{ReloadRequest::MissingFile, 1}});
     QApplication::processEvents();
     QApplication::processEvents();
     ASSERT_EQ(messages.shown.size(), 2u);
@@ -298,8 +296,8 @@ TEST_F(EngineMessagesTest, FunctionKeysAndKeypadDigitsBecomeDjRequests) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &down);
     }
-    window->bus().send(Message{kMsgRequest, 3, 6, {}, nullptr});     // keypad 3
-    window->bus().send(Message{kMsgRequest, 0x6B, 6, {}, nullptr});  // keypad +: nothing
+    window->bus().send(Message{Request{RequestSelector::Keypad, 3}});     // keypad 3
+    window->bus().send(Message{Request{RequestSelector::Keypad, 0x6B}});  // keypad +: nothing
     // F3 is the main window's own: it opens the Audio Setting window.
     EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{2, 2}, {5, 2}, {3, 2}}));
     ASSERT_NE(window->audioWindow(), nullptr);
@@ -326,7 +324,7 @@ TEST_F(EngineMessagesTest, RequestZeroRefreshesTheSceneColumnFromTheTable) {
         auto guard = window->table().lock();
         guard->row(0).targetName = "strobe.ch";
     }
-    window->bus().send(Message{kMsgRequest, 0, 0, {}, nullptr});
+    window->bus().send(Message{Request{RequestSelector::RefreshTarget, 0}});
     EXPECT_EQ(window->listModel().target(0), "strobe.ch");
 }
 

@@ -23,14 +23,20 @@ namespace {
 class RecordingBus final : public MessageBus {
 public:
     bool post(Message message) override {
-        posted.emplace_back(message.id, message.wParam, message.lParam);
+        posted.push_back(record(message));
         return true;
     }
-    std::intptr_t send(Message message) override {
-        sent.emplace_back(message.id, message.wParam, message.lParam);
+    int send(Message message) override {
+        sent.push_back(record(message));
         return 0;
     }
-    std::vector<std::tuple<std::uint32_t, std::intptr_t, std::intptr_t>> posted, sent;
+    using Record = std::tuple<MessageKind, int, RequestSelector>;
+    static Record record(const Message& message) {
+        const Request* request = message.as<Request>();
+        return {message.kind(), request ? request->value : 0,
+                request ? request->selector : RequestSelector::RefreshTarget};
+    }
+    std::vector<Record> posted, sent;
 };
 
 class KeyboardKeysTest : public ::testing::Test {
@@ -198,16 +204,19 @@ TEST_F(KeyboardKeysTest, HotKeysBecomeKeypadRequestsAndVolumeSteps) {
     struct Case {
         int id;
         bool repeat;
-        std::vector<std::tuple<std::uint32_t, std::intptr_t, std::intptr_t>> sent;
+        std::vector<RecordingBus::Record> sent;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {6, false, {{0x502, 5, 6}}, {}},  // keypad 5 while another program has the focus
-        {6, true, {}, {}},                // a held key asks once
-        {1, false, {{0x502, 0, 6}}, {}},
-        {10, false, {{0x502, 9, 6}}, {}},
-        {11, false, {{0x502, 0x6A, 6}}, {}},
-        {12, false, {{0x502, 0x6E, 6}}, {}},
+        {6,
+         false,
+         {{MessageKind::Request, 5, RequestSelector::Keypad}},
+         {}},               // keypad 5 while another program has the focus
+        {6, true, {}, {}},  // a held key asks once
+        {1, false, {{MessageKind::Request, 0, RequestSelector::Keypad}}, {}},
+        {10, false, {{MessageKind::Request, 9, RequestSelector::Keypad}}, {}},
+        {11, false, {{MessageKind::Request, 0x6A, RequestSelector::Keypad}}, {}},
+        {12, false, {{MessageKind::Request, 0x6E, RequestSelector::Keypad}}, {}},
         {13, false, {}, {"release VolumeDown", "press VolumeUp", "release VolumeUp"}},
         {13, true, {}, {"release VolumeDown", "press VolumeUp", "release VolumeUp"}},
         {14, false, {}, {"release VolumeUp", "press VolumeDown", "release VolumeDown"}},

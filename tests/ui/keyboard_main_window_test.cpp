@@ -80,7 +80,7 @@ TEST_F(KeyboardMainWindowTest, LampsFollowTheFrameEachCycleSent) {
         report.cycleNumber = 1;
         report.sentFrame[509] = capsChannel;  // channel 510
         w.engineState().publication.publish(report);
-        w.bus().send(Message{kMsgCycleDone, 0, 0, {}, nullptr});
+        w.bus().send(Message{CycleDone{}});
     };
     sent(200);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"toggle CapsLock"});

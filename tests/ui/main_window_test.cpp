@@ -248,9 +248,9 @@ TEST_F(SymptomListTest, ProgramButtonsToggleTheirCaptionsAndTheEngineState) {
 }
 
 TEST_F(SymptomListTest, KeypadStarTogglesTheHoldThroughTheRequestMessage) {
-    window->bus().send(Message{kMsgRequest, 0x6A, 6, {}, nullptr});
+    window->bus().send(Message{Request{RequestSelector::Keypad, 0x6A}});
     EXPECT_EQ(window->fixedDmxButton().text(), "Run DMX");
-    window->bus().send(Message{kMsgRequest, 0x6A, 6, {}, nullptr});
+    window->bus().send(Message{Request{RequestSelector::Keypad, 0x6A}});
     EXPECT_EQ(window->fixedDmxButton().text(), "Fixed DMX");
 }
 
@@ -324,7 +324,7 @@ TEST_F(SymptomListTest, CycleDoneMovesTheLevelBarsOfTheRows) {
     report.slotDisplay[0] = 17;
     report.slotDisplay[1] = 255;
     window->engineState().publication.publish(report);
-    window->bus().send(Message{kMsgCycleDone, 0, 0, {}, nullptr});
+    window->bus().send(Message{CycleDone{}});
     EXPECT_EQ(window->listModel().level(0), 17);
     EXPECT_EQ(window->listModel().level(1), 255);
 }

@@ -17,14 +17,30 @@ namespace {
 
 class RecordingHandler final : public MessageHandler {
 public:
-    std::intptr_t handleMessage(const Message& message) override {
+    int handleMessage(const Message& message) override {
         EXPECT_EQ(std::this_thread::get_id(), windowThread);
-        ids.push_back(message.id);
-        texts.push_back(message.text);
-        return message.wParam * 10;
+        ids.push_back(message.kind());
+        if (const CaptureError* error = message.as<CaptureError>())
+            texts.push_back(error->text);
+        else if (const OpenProject* open = message.as<OpenProject>())
+            texts.push_back(open->path);
+        else
+            texts.emplace_back();
+        return number(message) * 10;
+    }
+    // The number a message carries, to tell the answers apart: a saved file's kind, a DMX
+    // frame's count, 7 for the project "show.tvl".
+    static int number(const Message& message) {
+        if (const SavedFile* saved = message.as<SavedFile>())
+            return static_cast<int>(saved->kind);
+        if (const DmxFrameReceived* frame = message.as<DmxFrameReceived>())
+            return frame->count;
+        if (const OpenProject* open = message.as<OpenProject>())
+            return open->path == "show.tvl" ? 7 : 0;
+        return 0;
     }
     std::thread::id windowThread = std::this_thread::get_id();
-    std::vector<std::uint32_t> ids;
+    std::vector<MessageKind> ids;
     std::vector<std::string> texts;
 };
 
@@ -44,18 +60,18 @@ TEST(QtMessageBusTest, PostsFromAnotherThreadArriveInOrderAndCycleDoneIsMerged) 
     RecordingHandler handler;
     QtMessageBus bus(handler);
     std::thread poster([&] {
-        bus.post({kMsgFailure, 1, 5, {}, nullptr});
-        bus.post({kMsgCycleDone, 0, 0, {}, nullptr});
-        bus.post({kMsgCycleDone, 0, 0, {}, nullptr});  // merged with the waiting one
-        bus.post({kMsgCaptureError, 0, 0, "device gone", nullptr});
+        bus.post({FailureReport{FailureKind::UsbWriteError, 5}});
+        bus.post({CycleDone{}});
+        bus.post({CycleDone{}});  // merged with the waiting one
+        bus.post({CaptureError{"device gone"}});
     });
     poster.join();
     EXPECT_TRUE(handler.ids.empty()) << "nothing runs outside the event loop";
     ASSERT_TRUE(spinUntil([&] { return handler.ids.size() == 3; }));
-    EXPECT_EQ(handler.ids,
-              (std::vector<std::uint32_t>{kMsgFailure, kMsgCycleDone, kMsgCaptureError}));
+    EXPECT_EQ(handler.ids, (std::vector<MessageKind>{MessageKind::Failure, MessageKind::CycleDone,
+                                                     MessageKind::CaptureError}));
     EXPECT_EQ(handler.texts[2], "device gone");
-    bus.post({kMsgCycleDone, 0, 0, {}, nullptr});
+    bus.post({CycleDone{}});
     ASSERT_TRUE(spinUntil([&] { return handler.ids.size() == 4; }))
         << "after handling, the next cycle-done is queued again";
 }
@@ -65,9 +81,9 @@ TEST(QtMessageBusTest, SendFromAnotherThreadWaitsForTheHandlerAndGetsItsResult) 
     RecordingHandler handler;
     QtMessageBus bus(handler);
     std::atomic<bool> returned{false};
-    std::intptr_t result = 0;
+    int result = 0;
     std::thread sender([&] {
-        result = bus.send({kMsgOpenProject, 7, 0, "show.tvl", nullptr});
+        result = bus.send({OpenProject{"show.tvl"}});
         returned = true;
     });
     // The sender cannot return before the window thread ran the handler.
@@ -84,7 +100,7 @@ TEST(QtMessageBusTest, SendFromTheWindowThreadRunsAtOnce) {
     testing::qtApp();
     RecordingHandler handler;
     QtMessageBus bus(handler);
-    EXPECT_EQ(bus.send({kMsgSavedFile, 2, 0, "a.ch", nullptr}), 20);
+    EXPECT_EQ(bus.send({SavedFile{SavedFileKind::Chase, "a.ch"}}), 20);
     EXPECT_EQ(handler.ids.size(), 1u);
 }
 
@@ -93,9 +109,9 @@ TEST(QtMessageBusTest, ShutDownReleasesAWaitingSenderAndRefusesNewMessages) {
     RecordingHandler handler;
     QtMessageBus bus(handler);
     std::atomic<bool> returned{false};
-    std::intptr_t result = -1;
+    int result = -1;
     std::thread sender([&] {
-        result = bus.send({kMsgDmxFrame, 3, 0, {}, nullptr});
+        result = bus.send({DmxFrameReceived{3, nullptr}});
         returned = true;
     });
     while (bus.pending() == 0) {
@@ -105,7 +121,7 @@ TEST(QtMessageBusTest, ShutDownReleasesAWaitingSenderAndRefusesNewMessages) {
     sender.join();
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(result, 0);
-    EXPECT_FALSE(bus.post({kMsgFailure, 1, 0, {}, nullptr}));
+    EXPECT_FALSE(bus.post({FailureReport{FailureKind::UsbWriteError, 0}}));
     QApplication::processEvents();
     EXPECT_TRUE(handler.ids.empty());
 }

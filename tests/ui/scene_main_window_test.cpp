@@ -58,7 +58,7 @@ TEST_F(SceneMainWindowTest, SceneSettingCreatesTheWindowOnceAndChecksTheMenuItem
     EXPECT_FALSE(scene->isVisible());
 
     // F4 arrives as a request; the window comes back with its output stopped.
-    window->bus().send(Message{kMsgRequest, 0x53, 3, {}, nullptr});
+    window->bus().send(Message{Request{RequestSelector::Key, 0x53}});
     EXPECT_EQ(window->sceneWindow(), scene);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_FALSE(scene->sceneActive());
@@ -127,8 +127,7 @@ TEST_F(SceneMainWindowTest, EditRequestOpensTheWindowOnTheSymptomsPicture) {
         request.targetName = &slot.targetName;
         request.table = &window->table();
     }
-    window->bus().send(
-        Message{kMsgRequest, reinterpret_cast<std::intptr_t>(&request), 4, {}, &request});
+    window->bus().send(Message{SceneEdit{&request}});
     SceneWindow* scene = window->sceneWindow();
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
@@ -149,8 +148,7 @@ TEST_F(SceneMainWindowTest, EditRequestOpensTheWindowOnTheSymptomsPicture) {
         slot.targetName = "run.ch";
     }
     request.kind = SceneEditRequest::kChase;
-    window->bus().send(
-        Message{kMsgRequest, reinterpret_cast<std::intptr_t>(&request), 4, {}, &request});
+    window->bus().send(Message{SceneEdit{&request}});
     EXPECT_EQ(scene->chaseName().text(), "run");
     ASSERT_EQ(scene->chaseList().count(), 2);
     EXPECT_EQ(scene->chaseList().item(1)->text(), "scene2, 1.000");

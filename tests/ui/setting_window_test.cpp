@@ -32,19 +32,16 @@ namespace tarvolin::testing {
 namespace {
 
 struct Sent {
-    std::uint32_t id;
-    std::intptr_t wParam;
-    std::intptr_t lParam;
-    const void* data;
+    Message message;
     std::string targetName;  // of row 0's entry while the message was handled
 };
 
 class RecordingMain final : public MessageHandler {
 public:
     explicit RecordingMain(SymptomTable& table) : table_(table) {}
-    std::intptr_t handleMessage(const Message& m) override {
+    int handleMessage(const Message& m) override {
         auto guard = table_.lock();
-        sent.push_back({m.id, m.wParam, m.lParam, m.data, guard->row(0).targetName});
+        sent.push_back({m, guard->row(0).targetName});
         return 0;
     }
     std::vector<Sent> sent;
@@ -123,7 +120,11 @@ protected:
     int requestsSent() const {
         int n = 0;
         for (const Sent& s : main->sent) {
-            n += s.id == kMsgRequest && s.wParam == 0 && s.lParam == 0 ? 1 : 0;
+            const Request* request = s.message.as<Request>();
+            n += request && request->selector == RequestSelector::RefreshTarget &&
+                         request->value == 0
+                     ? 1
+                     : 0;
         }
         return n;
     }
@@ -236,9 +237,9 @@ TEST_F(SettingWindowTest, OkTakesTheChannelFieldAsChannelGateOrDmxInput) {
         }
         // The main window hears of it and finds the new target already written.
         ASSERT_EQ(main->sent.size(), 1u);
-        EXPECT_EQ(main->sent[0].id, kMsgRequest);
-        EXPECT_EQ(main->sent[0].wParam, 0);
-        EXPECT_EQ(main->sent[0].lParam, 0);
+        ASSERT_EQ(main->sent[0].message.kind(), MessageKind::Request);
+        EXPECT_EQ(main->sent[0].message.as<Request>()->value, 0);
+        EXPECT_EQ(main->sent[0].message.as<Request>()->selector, RequestSelector::RefreshTarget);
         EXPECT_EQ(main->sent[0].targetName, c.targetName);
         EXPECT_FALSE(window->isWindow());
         EXPECT_EQ(window->editedRow(), -1);
@@ -645,11 +646,9 @@ TEST_F(SettingWindowTest, EditAsksToApplyChangesAndSendsTheEntrysPicture) {
         EXPECT_EQ(entry().setting1(), c.applied ? 9 : 102);
         ASSERT_FALSE(main->sent.empty());
         const Sent& request = main->sent.back();
-        EXPECT_EQ(request.id, kMsgRequest);
-        EXPECT_EQ(request.lParam, 4);
-        const auto* record = reinterpret_cast<const SceneEditRequest*>(request.wParam);
+        ASSERT_EQ(request.message.kind(), MessageKind::SceneEdit);
+        const SceneEditRequest* record = request.message.as<SceneEdit>()->request;
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(request.data, record);
         auto guard = table.lock();
         EXPECT_EQ(record->kind, SceneEditRequest::kChase);
         EXPECT_EQ(record->scene, &guard->row(0).scene);
@@ -664,9 +663,8 @@ TEST_F(SettingWindowTest, GraphAsksTheMainWindowForTheRowsGraph) {
     open();
     window->graphButton().click();
     ASSERT_EQ(main->sent.size(), 1u);
-    EXPECT_EQ(main->sent[0].id, kMsgOpenGraph);
-    EXPECT_EQ(main->sent[0].wParam, 0);
-    EXPECT_EQ(main->sent[0].lParam, 0);
+    ASSERT_EQ(main->sent[0].message.kind(), MessageKind::OpenGraph);
+    EXPECT_EQ(main->sent[0].message.as<OpenGraph>()->row, 0);
     EXPECT_TRUE(window->isWindow());
 }
 

@@ -251,7 +251,7 @@ void AudioSettingsDialog::onRecordInputChanged() {
 
 void AudioSettingsDialog::onNow() {
     if (bus_) {
-        bus_->send(Message{kMsgRequest, 0, 5, {}, nullptr});
+        bus_->send(Message{Request{RequestSelector::GainReferenceNow, 0}});
     }
 }
 

@@ -58,7 +58,7 @@ public:
     // The lists' selection changes, as the user makes them.
     void onSoundCardChanged();
     void onRecordInputChanged();
-    // "Now": the automatic gain's reference follows the current level (0x502, 0, 5).
+    // "Now": the automatic gain's reference follows the current level (a GainReferenceNow request).
     void onNow();
     // "Latency test": starts or stops the test.
     void onLatencyTest();

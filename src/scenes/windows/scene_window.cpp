@@ -456,9 +456,9 @@ std::string SceneWindow::workPath(const QString& name, const char* extension) co
     return folder + "/" + name.toStdString() + extension;
 }
 
-void SceneWindow::notifySaved(int kind, const std::string& fileName) {
+void SceneWindow::notifySaved(SavedFileKind kind, const std::string& fileName) {
     if (bus_)
-        bus_->send(Message{kMsgSavedFile, kind, 0, fileName, nullptr});
+        bus_->send(Message{SavedFile{kind, fileName}});
 }
 
 void SceneWindow::onSaveScene() {
@@ -467,7 +467,7 @@ void SceneWindow::onSaveScene() {
         sceneName_->setText(QStringLiteral("#error"));
         return;
     }
-    notifySaved(1, name.toStdString() + ".sc");
+    notifySaved(SavedFileKind::Scene, name.toStdString() + ".sc");
 }
 
 void SceneWindow::onLoadScene() {
@@ -714,7 +714,7 @@ void SceneWindow::onSaveChase() {
         chaseName_->setText(QStringLiteral("#error"));
         return;
     }
-    notifySaved(2, name.toStdString() + ".ch");
+    notifySaved(SavedFileKind::Chase, name.toStdString() + ".ch");
 }
 
 void SceneWindow::onLoadChase() {

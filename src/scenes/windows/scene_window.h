@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/message.h"
 #include "engine/processing_tick.h"
 #include "persistence/tool_tips.h"
 #include "scenes/fixture_record.h"
@@ -95,7 +96,7 @@ public:
     void onNextBlock();
     void onFaderMoved(int fader);
     void onFaderTextEdited(int fader);
-    // Re-reads every fader from the data (the 0x506 refresh with wParam 2).
+    // Re-reads every fader from the data (the window's own refresh request).
     void refreshFaders();
 
     // Scene commands.
@@ -121,7 +122,7 @@ public:
     void onInsertChaseFile();
     void onPlayChase();
 
-    // Requests of other windows (the window's own messages 0x504 and 0x506).
+    // Requests of other windows (the saved-file notice and the window's own refresh requests).
     // Edit request: kind 1 scene, 2 chase; `fileName` is the symptom's target file.
     void onEditRequest(int kind, const SceneData& scene, const ChaseData& chase,
                        const std::string& fileName);
@@ -133,7 +134,8 @@ public:
     TrackGenerator* trackGenerator() const { return trackGenerator_; }
     // The track generator wrote a track into the working chase.
     void onTrackWritten();
-    // 0x506: 1 re-reads the faders into the data, 2 refreshes the faders from the data.
+    // The window's own request: 1 re-reads the faders into the data, 2 refreshes the faders from
+    // the data.
     void onRefreshRequest(int what);
     // A received DMX input frame: with "DMX IN" checked the receiving range takes its values.
     void onDmxFrame(const DmxUniverse& frame, int receiveFirst, int receiveCount);
@@ -199,7 +201,7 @@ private:
     void moveToFirstUsedBlock();
     void startBlinking();
     std::string workPath(const QString& name, const char* extension) const;
-    void notifySaved(int kind, const std::string& fileName);
+    void notifySaved(SavedFileKind kind, const std::string& fileName);
     int selectedEntry() const;
     float readFadeTime() const;
 

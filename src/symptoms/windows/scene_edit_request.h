@@ -1,6 +1,6 @@
-// What "Edit" of the symptom setting window hands to the scene editor (request 0x502 with
-// selector 4): which picture to edit and where it lives. The scene, the chase times and the target
-// name are the edited table entry's own; the chase values are the setting window's copy.
+// What "Edit" of the symptom setting window hands to the scene editor (a SceneEdit message): which
+// picture to edit and where it lives. The scene, the chase times and the target name are the edited
+// table entry's own; the chase values are the setting window's copy.
 #pragma once
 
 #include <cstdint>

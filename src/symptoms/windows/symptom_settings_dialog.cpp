@@ -505,7 +505,7 @@ void SymptomSettingsDialog::applySymptomSetting() {
         userMessages().inform("DMX channel range is from 1 to 512!", kApplicationTitle);
     }
     setInvertedCaption(chaseMode);
-    sendToMain(kMsgRequest, editedRow_, 0);
+    sendToMain(Request{RequestSelector::RefreshTarget, editedRow_});
     settingChanged_ = false;
 }
 
@@ -517,13 +517,7 @@ void SymptomSettingsDialog::applyAsHold() {
     editTracking_ = true;
 }
 
-void SymptomSettingsDialog::sendToMain(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam,
-                                       const void* data) {
-    Message message;
-    message.id = id;
-    message.wParam = wParam;
-    message.lParam = lParam;
-    message.data = data;
+void SymptomSettingsDialog::sendToMain(Message message) {
     bus_.send(std::move(message));
 }
 
@@ -646,7 +640,7 @@ void SymptomSettingsDialog::onDisable() {
         guard->entry(editedRow_ + 1).targetName.clear();
     }
     applySymptomSetting();
-    sendToMain(kMsgRequest, editedRow_, 0);
+    sendToMain(Request{RequestSelector::RefreshTarget, editedRow_});
 }
 
 void SymptomSettingsDialog::onEdit() {
@@ -669,11 +663,11 @@ void SymptomSettingsDialog::onEdit() {
         editRequest_.targetName = &slot.targetName;
         editRequest_.table = &table_;
     }
-    sendToMain(kMsgRequest, reinterpret_cast<std::intptr_t>(&editRequest_), 4, &editRequest_);
+    sendToMain(SceneEdit{&editRequest_});
 }
 
 void SymptomSettingsDialog::onGraph() {
-    sendToMain(kMsgOpenGraph, editedRow_, 0);
+    sendToMain(OpenGraph{editedRow_});
 }
 
 }  // namespace tarvolin

@@ -15,6 +15,7 @@
 #include <QString>
 #include <string>
 
+#include "engine/message.h"
 #include "scenes/scene_data.h"
 #include "symptoms/windows/scene_edit_request.h"
 
@@ -62,7 +63,8 @@ public:
     float timeFactor() const { return timeFactor_; }
     int cyclePeriod() const { return cyclePeriod_; }
 
-    // Writes the window's state into the edited entry and tells the main window (0x502, lParam 0).
+    // Writes the window's state into the edited entry and tells the main window (a target refresh
+    // request).
     void applySymptomSetting();
 
     // Handlers of the controls (the controls call them; tests may too).
@@ -121,8 +123,7 @@ private:
     void setHold(bool pressed);
     // The "Hold" and "Edit" way of applying: marked changed, tracking off, apply, unmarked.
     void applyAsHold();
-    void sendToMain(std::uint32_t id, std::intptr_t wParam, std::intptr_t lParam,
-                    const void* data = nullptr);
+    void sendToMain(Message message);
 
     SymptomTable& table_;
     MessageBus& bus_;

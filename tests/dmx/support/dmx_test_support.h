@@ -17,18 +17,13 @@
 
 namespace tarvolin::test {
 
-struct RecordedMessage {
-    std::uint32_t message;
-    std::intptr_t wParam;
-    std::intptr_t lParam;
-    bool operator==(const RecordedMessage&) const = default;
-};
+using RecordedMessage = FailureReport;
 
 class RecordingSink final : public DmxMessageSink {
 public:
-    void post(std::uint32_t m, std::intptr_t w, std::intptr_t l) override {
+    void post(FailureReport report) override {
         std::lock_guard lock(mutex_);
-        posted_.push_back({m, w, l});
+        posted_.push_back(report);
     }
     void frameReceived(const DmxUniverse& frame, int count) override {
         std::lock_guard lock(mutex_);
