@@ -28,6 +28,15 @@ if [ -z "$targets" ]; then
     done
 fi
 
+# The longest input each target may try: libFuzzer would otherwise stop at its longest seed (or
+# 4 KiB), far below a whole project with every kind, DJ buttons and tool tips.
+max_len_of() {
+    case "$1" in
+        project_fuzz | dj_fuzz) echo 262144 ;;
+        *) echo 65536 ;;
+    esac
+}
+
 artifacts="$build/artifacts"
 mkdir -p "$artifacts"
 
@@ -40,7 +49,8 @@ for target in $targets; do
     corpora=("$work")
     [ -d "$seeds" ] && corpora+=("$seeds")
     echo "--- fuzzing $target for ${seconds}s"
-    if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if ! "$program" -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout=10 \
+        -rss_limit_mb=2048 \
         -print_final_stats=0 -artifact_prefix="$artifacts/$target-" "${corpora[@]}" \
         >"$scratch/$target.log" 2>&1; then
         echo "--- $target FAILED:"

@@ -7,13 +7,13 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl1-mesa-dev
-    libasound2-dev libpulse-dev libsndfile1-dev libsamplerate0-dev libftdi1-dev
+    libasound2-dev libpulse-dev libsndfile1-dev libsoxr-dev libftdi1-dev
     libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev
     pulseaudio pulseaudio-utils alsa-utils sox
     qlcplus-data
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb rtkit stress-ng)
+    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools)
 fi
 
 missing=()

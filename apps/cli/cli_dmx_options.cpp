@@ -1,5 +1,9 @@
 #include "cli_dmx_options.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/adapters/libftdi_driver.h"
 
 namespace tarvolin::cli {
@@ -62,6 +66,13 @@ std::unique_ptr<DmxCliSession> OpenDmxDriverForCli(const DmxCliOptions& options,
             return nullptr;
         }
         s->trace_ = std::make_unique<FtdiTrace>(clock, s->traceFile_);
+        s->tracePath_ = options.tracePath;
+        s->trace_->onWriteFailure([path = options.tracePath](const std::string& reason) {
+            std::fprintf(stderr,
+                         "tarvolin-cli: the DMX trace '%s' cannot be written (%s); it is "
+                         "incomplete\n",
+                         path.c_str(), reason.c_str());
+        });
         s->traced_ = std::make_unique<TracingFtdiDriver>(*driver, *s->trace_);
         driver = s->traced_.get();
     }
@@ -112,9 +123,15 @@ DmxCliSession::~DmxCliSession() {
     close();
 }
 
-void DmxCliSession::close() {
+bool DmxCliSession::traceComplete() {
+    if (trace_)
+        traceComplete_ = trace_->flush() && traceComplete_;
+    return traceComplete_;
+}
+
+bool DmxCliSession::close() {
     if (closed_)
-        return;
+        return traceComplete_;
     closed_ = true;
     if (usb_) {
         usb_->OpenInput(-1);
@@ -122,12 +139,18 @@ void DmxCliSession::close() {
         usb_.reset();
     }
     if (trace_)
-        trace_->flush();
+        traceComplete_ = trace_->flush();
     traced_.reset();
     trace_.reset();
-    if (traceFile_ != nullptr)
-        std::fclose(traceFile_);
+    if (traceFile_ != nullptr && std::fclose(traceFile_) != 0 && traceComplete_) {
+        traceComplete_ = false;
+        std::fprintf(stderr,
+                     "tarvolin-cli: the DMX trace '%s' cannot be written (%s); it is "
+                     "incomplete\n",
+                     tracePath_.c_str(), std::strerror(errno));
+    }
     traceFile_ = nullptr;
+    return traceComplete_;
 }
 
 }  // namespace tarvolin::cli

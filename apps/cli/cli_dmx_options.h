@@ -52,7 +52,12 @@ public:
     // The virtual interfaces (null when running on hardware).
     VirtualFtdiBus* virtualBus() { return virtual_.get(); }
     // Closes the receiver and the outputs and completes the trace; also done on destruction.
-    void close();
+    // False when the trace asked for could not be written completely (its first failure was
+    // reported on standard error when it happened).
+    bool close();
+    // Hands the trace's buffered lines to its file; false when the trace asked for has lost
+    // lines so far (reported when it happened). The session stays open.
+    bool traceComplete();
 
 private:
     friend std::unique_ptr<DmxCliSession> OpenDmxForCli(const DmxCliOptions&, EngineClock&,
@@ -70,6 +75,8 @@ private:
     bool asked_ = false;  // interfaces were asked for (virtual ones or hardware)
     std::unique_ptr<UsbDmxInterface> usb_;
     InterfaceList list_;
+    std::string tracePath_;
+    bool traceComplete_ = true;
     bool closed_ = false;
 };
 

@@ -85,8 +85,9 @@ int runDump(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        err << "tarvolin-cli dump: " << path << ": cannot be read\n";
+    std::string error;
+    if (!ReadWholeFile(path, bytes, error)) {
+        err << "tarvolin-cli dump: " << error << "\n";
         return kExitUsage;
     }
     return type->print(path, bytes, out, err);

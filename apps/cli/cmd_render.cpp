@@ -4,10 +4,9 @@
 // the same frames and analysis, byte for byte.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "engine/show.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "persistence/safe_file_writer.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "platform/manual_clock.h"
@@ -58,37 +58,61 @@ constexpr const char* kRenderUsage =
 
 constexpr int kSampleRate = kAnalysisSampleRate;
 
-// The file's samples as the capture would hold them at the simulated time of each cycle.
+// The file's samples as the capture would hold them at the simulated time of each cycle. The file
+// is read as the cycles need it and what they no longer need is dropped, so a render of any
+// length takes the same memory.
 class FileBlockSource final : public AudioBlockSource {
 public:
-    FileBlockSource(const std::vector<std::int16_t>& samples, int periodMs, bool lowLatency)
-        : samples_(samples), periodMs_(periodMs), lowLatency_(lowLatency) {}
+    FileBlockSource(AudioFileStream& stream, int periodMs, bool lowLatency)
+        : stream_(stream), periodMs_(periodMs), lowLatency_(lowLatency) {}
 
-    void setCycle(std::int64_t cycle) { cycle_ = cycle; }
+    // Reads ahead to the simulated time of cycle `cycle`; false when the audio ends before it
+    // (the render is over then). Cycles come in order.
+    bool setCycle(std::int64_t cycle) {
+        cycle_ = cycle;
+        // Cycle k runs while its time is not past the end of the audio: k x period x 22050 / 1000
+        // samples (rounded up) must be there.
+        const std::int64_t needed = (cycle * periodMs_ * kSampleRate + 999) / 1000;
+        while (end() < needed) {
+            const std::size_t old = held_.size();
+            held_.resize(old + kReadSamples);
+            const std::size_t got = stream_.read(held_.data() + old, kReadSamples);
+            held_.resize(old + got);
+            if (got == 0)
+                return false;
+        }
+        // The analysed samples only move forward: what lies before them is never needed again.
+        const std::int64_t keepFrom = std::max<std::int64_t>(firstAnalysed(), 0);
+        if (keepFrom - first_ >= static_cast<std::int64_t>(kReadSamples)) {
+            held_.erase(held_.begin(), held_.begin() + (keepFrom - first_));
+            first_ = keepFrom;
+        }
+        return true;
+    }
 
     void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override {
-        const std::int64_t first = AnalysedSamplesStart(cycle_ * periodMs_, lowLatency_);
-        const auto size = static_cast<std::int64_t>(samples_.size());
+        const std::int64_t from = firstAnalysed();
         for (std::size_t i = 0; i < out.size(); ++i) {
-            const std::int64_t at = first + static_cast<std::int64_t>(i);
-            out[i] = at >= 0 && at < size ? samples_[static_cast<std::size_t>(at)] : 0;
+            const std::int64_t at = from + static_cast<std::int64_t>(i);
+            out[i] = at >= first_ && at < end() ? held_[static_cast<std::size_t>(at - first_)] : 0;
         }
     }
 
 private:
-    const std::vector<std::int16_t>& samples_;
+    static constexpr std::size_t kReadSamples = 8192;
+
+    std::int64_t firstAnalysed() const {
+        return AnalysedSamplesStart(cycle_ * periodMs_, lowLatency_);
+    }
+    std::int64_t end() const { return first_ + static_cast<std::int64_t>(held_.size()); }
+
+    AudioFileStream& stream_;
     int periodMs_;
     bool lowLatency_;
     std::int64_t cycle_ = 0;
+    std::vector<std::int16_t> held_;
+    std::int64_t first_ = 0;  // the file's sample index of held_[0]
 };
-
-bool readFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 class ProgressBar {
 public:
@@ -98,7 +122,9 @@ public:
     void update(std::int64_t cycle) {
         if (!on_)
             return;
-        const int percent = cycles_ > 0 ? static_cast<int>((cycle + 1) * 100 / cycles_) : 100;
+        const int percent =
+            cycles_ > 0 ? static_cast<int>(std::min<std::int64_t>((cycle + 1) * 100 / cycles_, 100))
+                        : 100;
         if (percent == lastPercent_ && cycle + 1 != cycles_)
             return;
         lastPercent_ = percent;
@@ -171,13 +197,13 @@ int commandRender(const Args& args) {
     ConfigData config;
     if (const auto configPath = cli.value("--config")) {
         std::string bytes;
-        if (!readFile(*configPath, bytes))
-            return fail(kExitUsage, "cannot read the configuration '" + *configPath + "'");
+        if (!ReadWholeFile(*configPath, bytes, error, kMaxConfigFileBytes))
+            return fail(kExitUsage, "cannot read the configuration " + error);
         config = ParseConfig(bytes);
     }
 
-    std::vector<std::int16_t> samples;
-    if (!ReadAudioFile(*audioPath, samples, error))
+    std::unique_ptr<AudioFileStream> audio = OpenAudioFile(*audioPath, error);
+    if (!audio)
         return fail(kExitUsage, error);
 
     ManualClock clock;
@@ -188,7 +214,7 @@ int commandRender(const Args& args) {
         if (!dmx)
             return fail(kExitUsage, error);
     }
-    FileBlockSource source(samples, period, cli.has("--low-latency"));
+    FileBlockSource source(*audio, period, cli.has("--low-latency"));
     ShowDevices parts;
     parts.audio = &source;
     if (dmx)
@@ -230,10 +256,8 @@ int commandRender(const Args& args) {
     SymptomTable& table = show->table();
     AudioAnalysis& analysis = show->analysis();
 
-    // The last cycle is the one whose time is not past the end of the audio.
-    const std::int64_t lastCycle =
-        static_cast<std::int64_t>(samples.size()) * 1000 / kSampleRate / period;
-    const std::int64_t cycles = lastCycle + 1;
+    // For the progress bar only: the render runs until the audio ends.
+    const std::int64_t cycles = audio->expectedSamples() * 1000 / kSampleRate / period + 1;
     int slots = 0;
     {
         auto guard = table.lock();
@@ -255,10 +279,9 @@ int commandRender(const Args& args) {
     const bool showProgress = cli.has("--progress") || isatty(STDERR_FILENO);
     ProgressBar progress(showProgress, cycles, period);
     std::vector<float> outputs(static_cast<std::size_t>(slots));
-    for (std::int64_t k = 0; k < cycles; ++k) {
+    for (std::int64_t k = 0; source.setCycle(k); ++k) {
         const std::int64_t tMs = k * period;
         clock.setNanoseconds(tMs * 1'000'000);
-        source.setCycle(k);
         ProcessingTick(state, show->environment());
 
         if (frames.isOpen()) {
@@ -294,8 +317,9 @@ int commandRender(const Args& args) {
     progress.finish();
     // The interfaces close before their driver's trace is completed.
     show.reset();
-    if (dmx)
-        dmx->close();
+    const bool traced = !dmx || dmx->close();
+    if (audio->failed())
+        return fail(kExitFailure, audio->error());
 
     bool written = true;
     if (!frames.close())
@@ -304,6 +328,8 @@ int commandRender(const Args& args) {
         written = false;
     if (!written)
         return fail(kExitFailure, "a CSV file could not be written completely");
+    if (!traced)
+        return fail(kExitFailure, "the DMX trace is incomplete");
     return kExitOk;
 }
 

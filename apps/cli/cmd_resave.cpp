@@ -61,8 +61,9 @@ int commandResave(const Args& args) {
     }
 
     std::string bytes;
-    if (!ReadWholeFile(in, bytes)) {
-        err << "tarvolin-cli resave: " << in << ": cannot be read\n";
+    std::string error;
+    if (!ReadWholeFile(in, bytes, error)) {
+        err << "tarvolin-cli resave: " << error << "\n";
         return kExitUsage;
     }
     auto project = std::make_unique<ProjectDocument>();

@@ -346,8 +346,13 @@ int commandRun(const Args& args) {
     if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
     show.stopDevices();
+    const bool traced = dmx->traceComplete();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
+        return kExitFailure;
+    }
+    if (!traced) {
+        std::fprintf(stderr, "tarvolin-cli run: the DMX trace is incomplete\n");
         return kExitFailure;
     }
     bus.processPending();

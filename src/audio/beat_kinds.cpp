@@ -30,8 +30,7 @@ void publish(EvaluationContext& context, int row, const char* label, float value
 
 // Bins c and c + 1 must exist; a carrier from a damaged project file is pulled into range.
 int carrierBin(float stored) {
-    const int c = static_cast<int>(stored);
-    return std::clamp(c, 1, 254);
+    return SaturatedInt(stored, 1, 254);
 }
 
 float carrierEnergy(const std::array<float, 256>& spectrum, int c) {

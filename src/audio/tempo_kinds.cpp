@@ -98,9 +98,8 @@ float EvaluateBpm3SpeedOutput(SymptomSlot& slot, EvaluationContext& context) {
     TempoTracker* tr = bpm3(context);
     if (!tr || !qualityPasses(*tr, slot))
         return finish(slot, 0.0f);
-    const float level =
-        std::min(static_cast<float>(static_cast<int>(scaledTempo(*tr, slot))), 255.0f);
-    return finish(slot, std::max(level, 0.0f));
+    // Truncated toward zero into 0..255 (NaN from a damaged setting gives 0).
+    return finish(slot, static_cast<float>(SaturatedInt(scaledTempo(*tr, slot), 0, 255)));
 }
 
 float EvaluateBpm3FastDetect(SymptomSlot& slot, EvaluationContext& context) {

@@ -67,7 +67,10 @@ ReceiveResult DmxReceiver::ReceivePacket(FtdiDevice& device, DmxMessageSink* sin
     }
 
     inFrame.fill(0);
-    const int f = receiveFirst.load(std::memory_order_relaxed);
+    // Beyond -511..513 no channel receives a slot either way; the clamp keeps c - f + 1 from
+    // overflowing on an extreme value from the configuration file.
+    const int f = std::clamp<int>(receiveFirst.load(std::memory_order_relaxed), -kDmxChannels,
+                                  kDmxChannels + 1);
     for (int c = 1; c <= kDmxChannels; ++c) {
         const int slot = c - f + 1;
         if (slot >= 1 && slot <= n)

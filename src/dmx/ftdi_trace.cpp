@@ -1,5 +1,8 @@
 #include "dmx/ftdi_trace.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <cinttypes>
 
 namespace tarvolin {
@@ -91,12 +94,28 @@ void FtdiTrace::line(const std::string& serial, const char* call, const std::str
         buffer_ += std::to_string(status);
     }
     buffer_ += '\n';
-    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
+        noteFailure(errno);
 }
 
-void FtdiTrace::flush() {
+bool FtdiTrace::flush() {
     std::lock_guard lock(mutex_);
-    std::fflush(out_);
+    if (std::fflush(out_) != 0)
+        noteFailure(errno);
+    return failure_.empty();
+}
+
+std::string FtdiTrace::writeFailure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void FtdiTrace::noteFailure(int error) {
+    if (!failure_.empty())
+        return;
+    failure_ = std::strerror(error != 0 ? error : EIO);
+    if (report_)
+        report_(failure_);
 }
 
 FtdiStatus TracingFtdiDriver::enumerate(std::vector<FtdiDeviceInfo>& out) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,13 +26,26 @@ public:
     // One line; `bytes` (may be null) are written as hexadecimal after the arguments. Any thread.
     void line(const std::string& serial, const char* call, const std::string& args,
               const std::uint8_t* bytes, std::uint32_t count, FtdiStatus status);
-    void flush();
+    // Hands the buffered lines to the file; false when any line was lost so far.
+    bool flush();
+
+    // Called once, with the reason, when the first line cannot be written (a full disk, a file
+    // size limit); under the trace's lock, from whichever thread wrote. Set before tracing.
+    void onWriteFailure(std::function<void(const std::string& reason)> report) {
+        report_ = std::move(report);
+    }
+    // "" while the trace is complete, else the reason of the first lost line. Any thread.
+    std::string writeFailure();
 
 private:
+    void noteFailure(int error);
+
     EngineClock& clock_;
     std::FILE* out_;
     std::mutex mutex_;
     std::string buffer_;  // reused for every line
+    std::string failure_;
+    std::function<void(const std::string&)> report_;
 };
 
 class TracingFtdiDriver final : public FtdiDriver {

@@ -29,15 +29,14 @@ bool Engine::SetOutputMode(int mode) {
     const int period = PeriodForOutputMode(mode);
     if (period == 0)
         return false;
-    const bool wasRunning = timer_.running();
-    timer_.stop();
+    // The running timer takes the new period in place: stopping it would wait for the cycle,
+    // which must never be waited for from the window thread (a cycle may be blocked in a device
+    // call right then). The cycle reads mode and period afresh every cycle.
     state_.outputMode.store(static_cast<OutputMode>(mode));
     state_.periodMs.store(period);
-    if (!wasRunning)
-        return true;
-    const bool ok = timer_.start(period, [this](std::int64_t dueNs) { tick(dueNs); });
-    state_.timerId = timer_.id();
-    return ok;
+    if (timer_.running())
+        timer_.setPeriod(period);
+    return true;
 }
 
 void Engine::stop() {

@@ -22,7 +22,8 @@ public:
     // do nothing (RUN then only toggles `paused`). Returns false when the timer could not start.
     // Window thread.
     bool StartEngine();
-    // Replaces the timer by one for `mode` (1..4; 30, 20, 30, 30 ms). A mode outside 1..4 is
+    // Switches to `mode` (1..4; 30, 20, 30, 30 ms): the running timer takes the new period from
+    // its next deadline on, without waiting for a cycle in progress. A mode outside 1..4 is
     // refused (false) and nothing changes. Before StartEngine it only sets mode and period.
     // Window thread.
     bool SetOutputMode(int mode);

@@ -29,13 +29,21 @@ public:
     void setFolder(std::string folder);
     std::string path() const;
 
-    // Any thread; appends one line. A file that cannot be opened drops the line silently.
+    // Any thread; appends one line. A line that cannot be written is lost; the first of a run of
+    // such failures is reported once on standard error with the file and the reason, and
+    // writeFailure() keeps the reason until a line is written again.
     void AppendStatisticText(std::string_view first, std::string_view second);
     // The text immediately followed by the number as "%d".
     void AppendStatistic(std::string_view text, std::int32_t number);
 
+    // "" while every line was written; else why the last one was not. Any thread.
+    std::string writeFailure() const;
+
 private:
+    void noteResult(const std::string& file, int error);
+
     mutable std::mutex mutex_;  // one line at a time, also across threads
+    std::string failure_;       // guarded by mutex_
     std::string folder_;
     EngineClock* clock_;
     std::atomic<std::int32_t> interval_{0};

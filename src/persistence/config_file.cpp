@@ -5,6 +5,7 @@
 #include "persistence/format_scanner.h"
 #include "persistence/format_writer.h"
 #include "persistence/safe_file_writer.h"
+#include "platform/input_file.h"
 #include "platform/user_messages.h"
 
 namespace tarvolin {
@@ -108,8 +109,13 @@ std::string ConfigPath(const std::string& programDirectory) {
 
 ConfigReadResult ReadConfig(const std::string& programDirectory, ConfigData& config) {
     std::string bytes;
-    if (!ReadWholeFile(ConfigPath(programDirectory), bytes)) {
-        userMessages().inform("Config don't exist.", "Load");
+    std::string error;
+    const FileReadStatus read =
+        ReadRegularFile(ConfigPath(programDirectory), bytes, kMaxConfigFileBytes, error);
+    if (read != FileReadStatus::Read) {
+        // Something that is there but cannot be a config.dat says so; the defaults apply alike.
+        userMessages().inform(read == FileReadStatus::CannotOpen ? "Config don't exist." : error,
+                              "Load");
         config = ConfigData{};
         return ConfigReadResult::Missing;
     }

@@ -4,6 +4,7 @@
 // parallel port in hexadecimal), then a free text kept unchanged from run to run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,8 @@ ConfigData ParseConfig(std::string_view bytes, ConfigParseInfo* info = nullptr);
 std::string SerializeConfig(const ConfigData& config);
 
 std::string ConfigPath(const std::string& programDirectory);
+// Thirty numbers and a free text: anything larger is not a config.dat.
+inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{1} << 20;
 
 // Reads `programDirectory`/config.dat into `config`. A missing file shows "Config don't exist."
 // (title "Load") and leaves the defaults. Window thread.

@@ -69,9 +69,12 @@ bool ProjectCommands::openProject(ProjectReadInfo* info) {
     const std::optional<std::string> path = chooser_.chooseProjectToOpen();
     if (!path)
         return false;
-    if (openPath(*path, true, info))
+    ProjectReadInfo read;
+    if (openPath(*path, true, info ? info : &read))
         return true;
-    userMessages().inform(kFileMissing, "Load");
+    // A refused file has had its own message.
+    if ((info ? info : &read)->refusal.empty())
+        userMessages().inform(kFileMissing, "Load");
     return false;
 }
 
@@ -81,9 +84,11 @@ bool ProjectCommands::insertProject(ProjectReadInfo* info) {
         return false;
     ProjectReadOptions options;
     options.insert = true;
-    if (LoadProject(*path, options, table_, records_, info))
+    ProjectReadInfo read;
+    if (LoadProject(*path, options, table_, records_, info ? info : &read))
         return true;
-    userMessages().inform(kFileMissing, "Load");
+    if ((info ? info : &read)->refusal.empty())
+        userMessages().inform(kFileMissing, "Load");
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "persistence/format_writer.h"
 #include "persistence/safe_file_writer.h"
 #include "persistence/text_codepage.h"
+#include "platform/input_file.h"
 #include "platform/user_messages.h"
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
@@ -215,6 +216,9 @@ void readToolTips(ProjectReader& r, ReadState& s) {
             r.ok = false;
             break;
         }
+        // A tip cut short is the sign of a cut file: the last tip's line always ends.
+        if (r.in.rest().find('\n') == std::string_view::npos)
+            r.ok = false;
         block += r.rawLine();
         block.push_back('\n');
     }
@@ -225,7 +229,12 @@ void readLaterSections(ProjectReader& r, ReadState& s) {
     const std::int32_t v = s.info.version;
     const bool oldest = s.info.layout == ProjectLayout::Oldest;
     std::uint8_t marker = 0;
-    if (!r.in.readRaw(marker) || marker != 'F') {
+    const bool entriesRead = r.ok;
+    const bool gotMarker = r.in.readRaw(marker);
+    if (!gotMarker || marker != 'F') {
+        // A file that goes on with something else after complete entries keeps those entries;
+        // one that ends there was cut.
+        s.info.markerMissing = entriesRead && gotMarker;
         r.ok = false;
         return;
     }
@@ -469,6 +478,26 @@ ProjectReadInfo ParseProject(std::string_view bytes, const ProjectReadOptions& o
     return info;
 }
 
+namespace {
+void refuseProject(const std::string& text, ProjectReadInfo* info) {
+    userMessages().show(text, "Load", MessageIcon::Warning, MessageButtons::Ok);
+    if (info) {
+        *info = ProjectReadInfo{};
+        info->refusal = text;
+    }
+}
+}  // namespace
+
+std::string ProjectRefusal(const ProjectReadInfo& info) {
+    if (!info.recognised)
+        return "not a Tarvolin project";
+    // Without a signature only the whole structure says the file is a project.
+    const bool onlyTheMarkerMissing = info.markerMissing && info.layout != ProjectLayout::Oldest;
+    if (!info.complete && !onlyTheMarkerMissing)
+        return "damaged project (it ends early or holds something unreadable)";
+    return {};
+}
+
 std::string ProjectWindowTitle(const std::string& path) {
     const std::size_t cut = path.find_last_of("/\\");
     return "Tarvolin - " + (cut == std::string::npos ? path : path.substr(cut + 1));
@@ -477,8 +506,13 @@ std::string ProjectWindowTitle(const std::string& path) {
 bool LoadProject(const std::string& path, const ProjectReadOptions& options, SymptomTable& table,
                  ProjectRecords& records, ProjectReadInfo* infoOut) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    std::string readError;
+    const FileReadStatus read = ReadRegularFile(path, bytes, kMaxReadFileBytes, readError);
+    if (read != FileReadStatus::Read) {
+        if (read != FileReadStatus::CannotOpen)
+            refuseProject(readError, infoOut);
         return false;
+    }
 
     auto staging = std::make_unique<ProjectDocument>();
     int base = 0;
@@ -489,6 +523,15 @@ bool LoadProject(const std::string& path, const ProjectReadOptions& options, Sym
     }
     staging->records = records;
     ProjectReadInfo info = ParseProject(bytes, options, staging->table, staging->records);
+    if (info.loaded) {
+        // What could be read of a damaged file must not replace the project in memory: it
+        // would be saved over the last project at the next exit.
+        const std::string refusal = ProjectRefusal(info);
+        if (!refusal.empty()) {
+            refuseProject("\"" + path + "\": " + refusal, infoOut);
+            return false;
+        }
+    }
     if (info.loaded) {
         auto locked = table.lock();
         if (options.insert) {

@@ -84,9 +84,10 @@ struct ProjectReadOptions {
 };
 
 struct ProjectReadInfo {
-    bool loaded = false;      // false only for a refused insert
-    bool recognised = false;  // a known signature, or an oldest-layout count that fits
-    bool complete = false;    // every section its version has was read without a failed read
+    bool loaded = false;         // false only for a refused insert
+    bool recognised = false;     // a known signature, or an oldest-layout count that fits
+    bool complete = false;       // every section its version has was read without a failed read
+    bool markerMissing = false;  // complete entries followed by something else than the marker
     ProjectLayout layout = ProjectLayout::Oldest;
     std::int32_t signature = 0;
     std::int32_t version = 0;
@@ -100,6 +101,9 @@ struct ProjectReadInfo {
     std::vector<SymptomListRow> rows;
     std::string statisticText;             // "Priznaky: \n" and one kind name per line
     std::vector<ProjectMessage> messages;  // to show once the table is no longer locked
+    // Set by LoadProject when it refused the file (and showed this text): the file is no
+    // regular file, too large, not a project or damaged. Empty when the file could not be opened.
+    std::string refusal;
 };
 
 // The file's bytes as this program writes them (version 18).
@@ -112,6 +116,11 @@ std::string SerializeProject(const SymptomTableData& table, const ProjectRecords
 ProjectReadInfo ParseProject(std::string_view bytes, const ProjectReadOptions& options,
                              SymptomTableData& table, ProjectRecords& records);
 
+// Why a parsed file must not be opened as a project, "" when it may: it is not recognised as a
+// project, or a read failed, except that complete entries without the marker after them are
+// kept as they always were.
+std::string ProjectRefusal(const ProjectReadInfo& info);
+
 // "Tarvolin - " and the part of the path after its last folder separator.
 std::string ProjectWindowTitle(const std::string& path);
 
@@ -121,6 +130,8 @@ std::string ProjectWindowTitle(const std::string& path);
 // (nothing changes) or an insert is refused. `info` (when given) receives the list rebuild data.
 // The caller sets ProjectPath and the window title from `info` when not inserting, records the
 // load time, writes the statistic text and opens the DJ window when djWindowRows is non-zero.
+// A file that is no regular file, too large, not a project or damaged is refused: nothing
+// changes, its reason is shown (title "Load") and put in info->refusal.
 bool LoadProject(const std::string& path, const ProjectReadOptions& options, SymptomTable& table,
                  ProjectRecords& records, ProjectReadInfo* info = nullptr);
 

@@ -1,6 +1,8 @@
 #include "persistence/safe_file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,9 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "platform/input_file.h"
 
 namespace tarvolin {
 
@@ -56,6 +61,42 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Temporaries of earlier saves of `target` whose process is gone (killed, or the power went)
+// would stay for good, each as large as the file. Only names of exactly our pattern are touched,
+// and only when no process of that number is alive: a save running elsewhere keeps its own.
+void removeStaleTemporaries(const std::string& folder, const std::string& target) {
+    const std::string prefix = "." + baseNameOf(target) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
+            !allDigits(rest.substr(dash + 1)) || dash > 9) {
+            continue;
+        }
+        const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH) {
+            continue;
+        }
+        const std::string path = folder + "/" + std::string(name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 void syncFolder(const std::string& folder) {
@@ -138,6 +179,7 @@ bool SafeFileWriter::commit() {
     committed_ = true;
     tempPath_.clear();
     syncFolder(folderOf(target_));
+    removeStaleTemporaries(folderOf(target_), target_);
     return true;
 }
 
@@ -161,33 +203,14 @@ bool WriteFileSafely(const std::string& path, std::string_view contents) {
     return writer.commit();
 }
 
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error,
+                   std::size_t limit) {
+    return ReadRegularFile(path, out, limit, error) == FileReadStatus::Read;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, std::size_t limit) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char buffer[65536];
-    bool ok = true;
-    while (out.size() < limit) {
-        const std::size_t want = std::min(sizeof buffer, limit - out.size());
-        const ssize_t got = ::read(fd, buffer, want);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ok;
+    std::string error;
+    return ReadWholeFile(path, out, error, limit);
 }
 
 }  // namespace tarvolin

@@ -43,10 +43,13 @@ private:
 // Writes `contents` as the whole new contents of `path` through a SafeFileWriter.
 bool WriteFileSafely(const std::string& path, std::string_view contents);
 
-// Reads a whole file into `out`, at most `limit` bytes (the program's files are small; a larger
-// file is read as far as the limit, as if it were cut there). False when it cannot be opened or
-// read.
-inline constexpr std::size_t kMaxReadFileBytes = 64u * 1024u * 1024u;
+// Reads a whole regular file into `out`. The program's files are small: one larger than `limit`
+// is refused, not cut, and so is anything but a regular file (a FIFO would block the read for
+// good, a device would never end). False when the file cannot be opened or read; `error` then
+// holds one line naming the file and the reason.
+inline constexpr std::size_t kMaxReadFileBytes = std::size_t{16} << 20;
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error,
+                   std::size_t limit = kMaxReadFileBytes);
 bool ReadWholeFile(const std::string& path, std::string& out,
                    std::size_t limit = kMaxReadFileBytes);
 

@@ -32,12 +32,19 @@ PeriodicTimer::~PeriodicTimer() {
     stop();
 }
 
+bool PeriodicTimer::setPeriod(int periodMs) {
+    if (periodMs <= 0)
+        return false;
+    periodNs_.store(static_cast<std::int64_t>(periodMs) * 1'000'000, std::memory_order_relaxed);
+    return true;
+}
+
 bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) {
     stop();
     if (periodMs <= 0 || !tick)
         return false;
     tick_ = std::move(tick);
-    periodNs_ = static_cast<std::int64_t>(periodMs) * 1'000'000;
+    periodNs_.store(static_cast<std::int64_t>(periodMs) * 1'000'000, std::memory_order_relaxed);
     stopRequested_.store(false, std::memory_order_release);
     realTime_.store(false, std::memory_order_release);
     attempted_.store(false, std::memory_order_release);
@@ -106,7 +113,7 @@ void PeriodicTimer::loop() {
     // (50 us by default) to batch it with others; the cycle wants its deadline.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
-    std::int64_t deadline = monotonicNs() + periodNs_;
+    std::int64_t deadline = monotonicNs() + periodNs_.load(std::memory_order_relaxed);
     while (!stopRequested_.load(std::memory_order_acquire)) {
         // Sleep in slices so that stop() never waits for a whole long period.
         std::int64_t now = monotonicNs();
@@ -121,11 +128,12 @@ void PeriodicTimer::loop() {
         if (stopRequested_.load(std::memory_order_acquire))
             break;
         tick_(deadline);
-        deadline += periodNs_;
+        const std::int64_t period = periodNs_.load(std::memory_order_relaxed);
+        deadline += period;
         // After a stall longer than a period, start a fresh schedule instead of firing a burst
         // of late callbacks back to back.
-        if (monotonicNs() > deadline + periodNs_)
-            deadline = monotonicNs() + periodNs_;
+        if (monotonicNs() > deadline + period)
+            deadline = monotonicNs() + period;
     }
 }
 

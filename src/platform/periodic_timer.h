@@ -35,6 +35,10 @@ public:
     static std::int64_t monotonicNs();
     // Stops the timer and waits for a running callback to return. Not from the callback itself.
     void stop();
+    // A new period for the running timer, from the deadline after the next one on; never waits
+    // for the timer thread, so it may be called while a callback runs or waits. False for a
+    // period of 0 or less. Any thread.
+    bool setPeriod(int periodMs);
 
     bool running() const { return running_.load(std::memory_order_acquire); }
     // Asked for real time when the thread cannot raise itself; null: nobody. Before start().
@@ -54,7 +58,7 @@ private:
     void loop();
 
     std::function<void(std::int64_t)> tick_;
-    std::int64_t periodNs_ = 0;
+    std::atomic<std::int64_t> periodNs_{0};
     pthread_t thread_{};
     bool joinable_ = false;
     std::atomic<bool> running_{false};

@@ -167,7 +167,7 @@ float midSpeaker(SymptomSlot& s, EvaluationContext& c) {
 float toneDetector(SymptomSlot& s, EvaluationContext& c) {
     if (c.spectrum == nullptr)
         return finish(s, 0.0f);
-    const int bin = std::clamp(static_cast<int>(s.setting1()), 0, 255);
+    const int bin = SaturatedInt(s.setting1(), 0, 255);
     const float s2 = s.setting2();
     const float x = std::min((*c.spectrum)[bin] * s2 * s2, 255.0f);
     return finish(s, peakHold(s, x, 5.0f));

@@ -44,7 +44,7 @@ float playSceneChase(SymptomSlot& s, EvaluationContext& c) {
 float externalDmxIn(SymptomSlot& s, EvaluationContext& c) {
     if (c.dmxInput == nullptr)
         return finish(s, 0.0f);
-    const int ch = std::clamp(static_cast<int>(s.setting1()), 0, kDmxChannels - 1);
+    const int ch = SaturatedInt(s.setting1(), 0, kDmxChannels - 1);
     return finish(s, static_cast<float>((*c.dmxInput)[ch]) * s.setting2() / 50.0f);
 }
 
@@ -67,7 +67,8 @@ float sceneMultiplier(SymptomSlot& s, EvaluationContext& c) {
         auto& value = work[static_cast<std::size_t>(ch)];
         const float x =
             std::min(static_cast<float>(value) * s2 * static_cast<float>(m) * f / 6375.0f, 255.0f);
-        value = x < s1 ? 0 : static_cast<std::uint8_t>(x);
+        // !(x >= s1) cuts NaN too; a negative multiple (a damaged file) cuts to 0 as well.
+        value = !(x >= s1) ? 0 : static_cast<std::uint8_t>(SaturatedInt(x, 0, 255));
     }
     return level;
 }

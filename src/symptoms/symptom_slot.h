@@ -17,6 +17,17 @@ inline constexpr int kMaxSymptoms = 54;
 inline constexpr int kSymptomEntries = 56;
 inline constexpr int kPlayerEntry = 55;  // plays the scene window's and the DJ buttons' chases
 
+// A stored float as an int in lo..hi, truncated toward zero. A project file may hold any float
+// (NaN, infinities, 1e38) where a setting belongs, and converting such a value to int directly
+// is undefined: NaN gives `lo`, values beyond the range give the nearer end.
+constexpr int SaturatedInt(float x, int lo, int hi) {
+    if (!(x > static_cast<float>(lo)))
+        return lo;
+    if (!(x < static_cast<float>(hi)))
+        return hi;
+    return static_cast<int>(x);
+}
+
 // Bits of params[kModeFlags] (held as a float, read back by truncation).
 inline constexpr int kZeroOutputEnable = 1;
 inline constexpr int kInvertedOutput = 2;
@@ -78,7 +89,11 @@ struct SymptomSlot {
     float output() const { return params[kOutput]; }
     float setting1() const { return params[kSetting1]; }
     float setting2() const { return params[kSetting2]; }
-    int modeFlags() const { return static_cast<int>(params[kModeFlags]); }
+    // A value beyond any int (only a damaged file holds one) has no flags set.
+    int modeFlags() const {
+        const float f = params[kModeFlags];
+        return f > -2147483648.0f && f < 2147483648.0f ? static_cast<int>(f) : 0;
+    }
 };
 
 }  // namespace tarvolin

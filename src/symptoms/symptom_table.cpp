@@ -1,5 +1,7 @@
 #include "symptoms/symptom_table.h"
 
+#include <climits>
+
 #include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin {
@@ -178,7 +180,7 @@ CopyResult CopySymptom(SymptomTableData& table, int row, int offset, bool newNum
     const int source = row + 1 >= n ? row + 2 : row + 1;
     if (offset != 1)
         table.entry(n) = table.entry(source);
-    CopyResult result{true, static_cast<int>(table.entry(n).params[kSerial])};
+    CopyResult result{true, SaturatedInt(table.entry(n).params[kSerial], INT_MIN, INT_MAX)};
     // A copy is a symptom of its own; one that is part of a move keeps the identity, so the
     // moved symptom goes on where it was once the source is removed.
     if (newNumber)

@@ -58,7 +58,6 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
       rowStates_(show_.rowStates()),
       records_(show_.records()),
       state_(show_.state()),
-      djButtons_(show_.djButtons()),
       config_(show_.config()),
       log_(show_.log()) {
     // The speed tables the cycle limits with: the devices' own when they bring them.
@@ -171,9 +170,10 @@ void MainWindow::buildControls() {
     const int cellPadding = 2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     list_->setColumnWidth(0, metrics.height() + 4);
     list_->setColumnWidth(1, longestKind + cellPadding);
-    list_->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMM.ch")));
+    list_->setColumnWidth(
+        2, metrics.horizontalAdvance(QStringLiteral("colour-wheel.sc")) + cellPadding);
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setMinimumHeight(10 * list_->verticalHeader()->defaultSectionSize());
+    list_->setMinimumHeight(8 * list_->verticalHeader()->defaultSectionSize());
     connect(list_, &QTableView::doubleClicked, this, [this] { onSetup(); });
     // The list repaints a changed bar's whole cell: measured against repainting only the strip
     // between the old and the new value, the many small regions cost more than they save.
@@ -246,11 +246,11 @@ void MainWindow::buildControls() {
 
     // The first size shows the whole first columns and a useful part of the level bars.
     const int listWidth = list_->columnWidth(0) + list_->columnWidth(1) + list_->columnWidth(2) +
-                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")) +
+                          metrics.horizontalAdvance(QStringLiteral("MMMMMMMM")) +
                           list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth();
     const QSize wanted = central->sizeHint().expandedTo(
         QSize(listWidth + column->contentsMargins().left() + column->contentsMargins().right(), 0));
-    resize(wanted.width(), wanted.height() + 16 * list_->verticalHeader()->defaultSectionSize());
+    resize(wanted.width(), wanted.height() + 4 * list_->verticalHeader()->defaultSectionSize());
 }
 
 void MainWindow::buildMenus() {

@@ -161,14 +161,7 @@ public:
     SymptomRowStates& rowStates() { return rowStates_; }
     ProjectRecords& records() { return records_; }
     EngineState& engineState() { return state_; }
-    // What the engine's cycle runs with; tests drive cycles through a copy of it.
-    const CycleEnvironment& cycleEnvironment() const { return show_.environment(); }
-    // The project's DJ buttons as the cycle's DJ stage plays them.
-    DjButtonBank& djButtons() { return djButtons_; }
-    // Hands the project's DJ buttons to the cycle (after a project was read or started anew).
-    void publishDjButtons();
     MessageBus& bus();
-    StatisticsLog& statistics() { return log_; }
     ConfigData& config() { return config_; }
     SymptomListModel& listModel() { return *model_; }
     QTableView& listView() { return *list_; }
@@ -279,7 +272,9 @@ private:
     bool closeSettingFirst(int fromRow);  // for rows >= fromRow; -1 for any row
     void insertEmptyRowOnly();
     void rebuildList(const ProjectReadInfo& info, bool insert);
-    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog);
+    // `refused` (when given) tells a refused file, whose reason was shown, from a missing one.
+    bool loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                     bool* refused = nullptr);
     bool saveProject(const std::string& path);
     bool copyCommand(int offset);
     void removeRowsFrom(const std::vector<int>& rows);
@@ -321,7 +316,6 @@ private:
     SymptomRowStates& rowStates_;
     ProjectRecords& records_;
     EngineState& state_;
-    DjButtonBank& djButtons_;
     ConfigData& config_;
     StatisticsLog& log_;
     std::unique_ptr<QtMessageBus> bus_;

@@ -23,7 +23,8 @@ void MainWindow::rebuildList(const ProjectReadInfo& info, bool insert) {
     }
 }
 
-bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpenDialog) {
+bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpenDialog,
+                             bool* refused) {
     if (setting_ && setting_->exists()) {
         setting_->destroyWindow();
     }
@@ -32,6 +33,9 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     read.fromOpenDialog = fromOpenDialog;
     ProjectReadInfo info;
     if (!show_.loadProject(path, read, &info)) {
+        if (refused) {
+            *refused = !info.refusal.empty();
+        }
         return false;
     }
     if (!insert) {
@@ -52,10 +56,6 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     return true;
 }
 
-void MainWindow::publishDjButtons() {
-    show_.publishDjButtons();
-}
-
 bool MainWindow::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
@@ -70,7 +70,7 @@ void MainWindow::onNewProject() {
         setting_->destroyWindow();
     }
     ResetRecordsForNewProject(records_);
-    publishDjButtons();
+    show_.publishDjButtons();
     {
         auto guard = table_.lock();
         ClearSymptomTable(*guard);
@@ -91,7 +91,8 @@ void MainWindow::onOpenProject() {
     if (!path) {
         return;
     }
-    if (!loadProject(*path, false, true)) {
+    bool refused = false;
+    if (!loadProject(*path, false, true, &refused) && !refused) {
         userMessages().inform("File don\u2018t exist.", "Load");
     }
 }
@@ -101,7 +102,8 @@ void MainWindow::onInsertProject() {
     if (!path) {
         return;
     }
-    if (!loadProject(*path, true, true)) {
+    bool refused = false;
+    if (!loadProject(*path, true, true, &refused) && !refused) {
         userMessages().inform("File don\u2018t exist.", "Load");
     }
 }

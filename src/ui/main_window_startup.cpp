@@ -137,8 +137,9 @@ void MainWindow::initialise() {
                              "Tarvolin");
     }
     // 2: the window placement of the last run.
-    if (!RestoreWindowPlacement(*this, SettingsFile::PathIn(options_.programDirectory),
-                                kWindowPosMain)) {
+    const bool firstRun = !RestoreWindowPlacement(
+        *this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
+    if (firstRun) {
         move(DefaultPlaces::main);
     }
     // 4: the list's columns are set up with the controls; full-row selection.
@@ -240,6 +241,10 @@ void MainWindow::initialise() {
                                              QItemSelectionModel::NoUpdate);
     // 23: the DMX512 Output window.
     onOutputWindow();
+    // A first run arranges its windows side by side, as "Default" would, from their real sizes.
+    if (firstRun) {
+        onWindowsLayout(WindowLayout::Default);
+    }
     // 24, 25.
     RaiseProcessPriority();
     if (config_.autoRun) {

@@ -1,9 +1,13 @@
 #include "ui/window_layouts.h"
 
 #include <QPoint>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
+#include <vector>
 
 #include "persistence/settings_file.h"
+#include "ui/default_window_layout.h"
 #include "ui/window_placement.h"
 
 namespace tarvolin {
@@ -16,17 +20,53 @@ void place(QWidget* window, QPoint where) {
     window->move(where);
     window->raise();
 }
+// The size a window takes on the screen. Before the window manager has framed it, its frame is
+// estimated as a title bar above it and a thin border around.
+QSize frameSize(const QWidget& window) {
+    const QSize frame = window.frameGeometry().size();
+    if (frame != window.size()) {
+        return frame;
+    }
+    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return window.size() + QSize(2 * border, title + 2 * border);
+}
+
+void placeSideBySide(const LayoutWindows& windows) {
+    // The main window and the satellites on the screen get the room first; hidden satellites
+    // then go where they cover least.
+    std::vector<QWidget*> order;
+    if (windows.main) {
+        order.push_back(windows.main);
+    }
+    for (bool visible : {true, false}) {
+        for (QWidget* window : {windows.output, windows.infoBar, windows.scene, windows.audio}) {
+            if (window && window->isVisible() == visible) {
+                order.push_back(window);
+            }
+        }
+    }
+    if (order.empty()) {
+        return;
+    }
+    const QScreen* screen = windows.main ? windows.main->screen() : order.front()->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
+    std::vector<QSize> frames;
+    for (const QWidget* window : order) {
+        frames.push_back(frameSize(*window));
+    }
+    const std::vector<QPoint> corners = PlaceWithoutOverlap(frames, area);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        place(order[i], corners[i]);
+    }
+}
 }  // namespace
 
 void ApplyWindowLayout(WindowLayout layout, const LayoutWindows& windows,
                        const std::string& settingsPath) {
     switch (layout) {
         case WindowLayout::Default:
-            place(windows.main, DefaultPlaces::main);
-            place(windows.output, DefaultPlaces::output);
-            place(windows.infoBar, DefaultPlaces::infoBar);
-            place(windows.scene, DefaultPlaces::scene);
-            place(windows.audio, DefaultPlaces::audio);
+            placeSideBySide(windows);
             break;
         case WindowLayout::LeftTop:
             for (QWidget* window :

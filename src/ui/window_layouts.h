@@ -10,13 +10,13 @@ class QWidget;
 namespace tarvolin {
 
 enum class WindowLayout {
-    Default,        // each window at its own place, sizes unchanged
+    Default,        // side by side on the available screen, from their sizes, sizes unchanged
     LeftTop,        // every window at (0, 0)
     LastPositions,  // the stored placements of the main, DMX512 Output and Info Bar windows
 };
 
-// Where "Default" puts each window. A window with no stored place of its own (the very first
-// run) starts there too, so the windows do not open on top of each other.
+// Where a window with no stored place of its own starts before the first "Default" layout (which
+// a first run applies once its windows exist) puts them side by side.
 struct DefaultPlaces {
     static constexpr QPoint main{35, 15};
     static constexpr QPoint output{35, 655};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fifo_guard.h"
 #include "platform/audio_file.h"
 
 namespace tarvolin {
@@ -177,6 +178,51 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ogg_vorbis_44100", "d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 600.0},
         FormatCase{"mp3_44100", "e.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 1500.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Read in pieces of any size (as a render reads), a file gives the samples a whole read gives,
+// across the converter's blocks and its flush at the end, and again after a rewind.
+TEST_F(AudioFileTest, StreamedReadsGiveTheWholeReadsSamples) {
+    const auto tone = Sine(440.0, 44100, 3.0, 0.5);
+    std::vector<float> stereo;
+    for (float x : tone) {
+        stereo.push_back(x);
+        stereo.push_back(-0.5f * x);
+    }
+    const std::string path = Write("long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, stereo);
+    std::vector<std::int16_t> whole;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFile(path, whole, error)) << error;
+    EXPECT_NEAR(static_cast<double>(whole.size()), 3.0 * 22050, 2.0);
+
+    std::unique_ptr<AudioFileStream> stream = OpenAudioFile(path, error);
+    ASSERT_TRUE(stream) << error;
+    EXPECT_NEAR(static_cast<double>(stream->expectedSamples()), 3.0 * 22050, 2.0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::int16_t> pieces;
+        std::vector<std::int16_t> piece(9000);
+        for (std::size_t size = 1;; size = size * 3 % 8999 + 1) {
+            const std::size_t got = stream->read(piece.data(), size);
+            pieces.insert(pieces.end(), piece.begin(), piece.begin() + got);
+            if (got < size)
+                break;
+        }
+        EXPECT_FALSE(stream->failed()) << stream->error();
+        EXPECT_EQ(pieces, whole) << "pass " << pass;
+        EXPECT_EQ(stream->read(piece.data(), 1), 0u);
+        ASSERT_TRUE(stream->rewind()) << stream->error();
+    }
+}
+
+TEST_F(AudioFileTest, APipeIsRefusedWithoutWaitingForItsWriter) {
+    testing::FifoGuard fifo(Path("pipe.wav"));
+    std::unique_ptr<AudioFileStream> stream;
+    std::string error;
+    EXPECT_TRUE(fifo.finishesWithin(std::chrono::seconds(5),
+                                    [&] { stream = OpenAudioFile(fifo.path(), error); }));
+    EXPECT_FALSE(stream);
+    EXPECT_EQ(error,
+              "Cannot read audio file \"" + fifo.path() + "\": is a pipe (FIFO), not a file");
+}
 
 TEST_F(AudioFileTest, UnreadableFilesNameTheFileAndTheReason) {
     const std::string text = Path("notes.wav");

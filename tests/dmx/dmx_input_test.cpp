@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 #include "dmx/dmx_input.h"
@@ -86,6 +87,9 @@ TEST_F(DmxInput, SlotsLandAtTheFirstChannel) {
         {-5, 24, 24, 1, 7, 18},
         {-510, 512, 512, 1, 512, 1},  // only channel 1, with the last slot
         {-511, 512, 512, 1, 0, 0},    // nothing
+        // Extremes a damaged configuration file gives: nothing, and no overflow on the way.
+        {INT_MIN, 512, 512, 1, 0, 0},
+        {INT_MAX, 512, 512, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);

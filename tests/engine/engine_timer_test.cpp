@@ -207,5 +207,53 @@ TEST(Engine, WindowThreadChangesInputsWhileTheCycleRuns) {
     EXPECT_GT(stages.sent.load(), 0);
 }
 
+// A cycle held up in its send (a device call that does not return) while the window thread
+// changes the output mode: the change must not wait for that cycle, and the next cycles run at
+// the new period.
+class BlockingStages final : public CycleStages {
+public:
+    int usbOutputEnabled() override { return 1; }
+    void sendFrame(int mode, const DmxUniverse&) override {
+        lastMode.store(mode);
+        ++sent;
+        if (holdNext.exchange(false)) {
+            held.store(true);
+            release.wait(false);
+        }
+    }
+    std::atomic<bool> holdNext{false}, held{false}, release{false};
+    std::atomic<int> sent{0}, lastMode{0};
+};
+
+TEST(Engine, ChangingTheModeNeverWaitsForACycleInProgress) {
+    EngineState state;
+    BlockingStages stages;
+    CycleEnvironment env;
+    env.clock = &realClock();
+    env.stages = &stages;
+    Engine engine(state, env);
+    engine.SetOutputMode(1);
+    ASSERT_TRUE(engine.StartEngine());
+    ASSERT_TRUE(eventually([&] { return stages.sent.load() >= 1; }));
+    stages.holdNext.store(true);
+    ASSERT_TRUE(eventually([&] { return stages.held.load(); }));
+
+    std::atomic<bool> changed{false};
+    std::thread window([&] {
+        engine.SetOutputMode(2);
+        changed.store(true);
+    });
+    const bool returnedWhileHeld = eventually([&] { return changed.load(); });
+    stages.release.store(true);
+    stages.release.notify_all();
+    window.join();
+    EXPECT_TRUE(returnedWhileHeld) << "the mode change waited for the cycle";
+    EXPECT_EQ(state.periodMs.load(), 20);
+    const int before = stages.sent.load();
+    ASSERT_TRUE(eventually([&] { return stages.sent.load() >= before + 2; }));
+    EXPECT_EQ(stages.lastMode.load(), 2);
+    engine.stop();
+}
+
 }  // namespace
 }  // namespace tarvolin

@@ -8,12 +8,14 @@
 #include <memory>
 #include <thread>
 
+#include "common/fifo_guard.h"
 #include "persistence/project_test_support.h"
 #include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin {
 namespace {
 
+using tarvolin::testing::FifoGuard;
 using testing_support::FileSizeLimit;
 using testing_support::ReadBytes;
 using testing_support::RecordingMessages;
@@ -649,6 +651,106 @@ TEST(ProjectFile, LoadAndSaveThroughTheTable) {
 
     EXPECT_FALSE(LoadProject(dir.file("missing.tvl"), {}, *table, *records));
     EXPECT_EQ(table->lock()->count(), kSymptomKinds);
+}
+
+// What is not a whole project never replaces the one in memory: saved at the next exit as the
+// last project, the damage would become permanent.
+TEST(ProjectFile, LoadRefusesWhatIsNotAWholeProjectAndKeepsTheCurrentOne) {
+    ScratchDir dir;
+    RecordingMessages messages;
+    auto p = fullProject();
+    const std::string good = SerializeProject(p->table, p->records);
+    WriteBytes(dir.file("cut.tvl"), good.substr(0, good.size() / 2));
+    WriteBytes(dir.file("entries-cut.tvl"), good.substr(0, good.find("\nF\n") - 300));
+    WriteBytes(dir.file("tips-cut.tvl"), good.substr(0, good.size() - 3));
+    WriteBytes(dir.file("scene.sc"), std::string(512, '0').replace(1, 510, 510, ' '));
+    WriteBytes(dir.file("notes.tvl"), "hello\n");
+    FifoGuard fifo(dir.file("pipe.tvl"));
+    struct Case {
+        std::string path;
+        const char* says;
+        bool foreign = false;  // no project signature
+    };
+    const Case cases[] = {
+        {dir.file("cut.tvl"), "damaged project"},
+        {dir.file("entries-cut.tvl"), "damaged project"},
+        {dir.file("tips-cut.tvl"), "damaged project"},
+        {dir.file("scene.sc"), "damaged project", true},
+        {dir.file("notes.tvl"), "not a Tarvolin project", true},
+        {"/dev/zero", "is a character device, not a file"},
+        {fifo.path(), "is a pipe (FIFO), not a file"},
+    };
+    for (const bool insert : {false, true}) {
+        for (const Case& c : cases) {
+            // An insert uses nothing after the symptoms and their names.
+            if (insert && c.path == dir.file("tips-cut.tvl"))
+                continue;
+            SCOPED_TRACE(c.path + (insert ? " inserted" : ""));
+            auto table = std::make_unique<SymptomTable>();
+            auto records = std::make_unique<ProjectRecords>();
+            AddSymptom(*table->lock(), 0, kStrobo);
+            records->fixtures[0].name = "mine";
+            messages.shown.clear();
+            ProjectReadInfo info;
+            ProjectReadOptions options;
+            options.insert = insert;
+            bool loaded = true;
+            ASSERT_TRUE(fifo.finishesWithin(std::chrono::seconds(5), [&] {
+                loaded = LoadProject(c.path, options, *table, *records, &info);
+            })) << "the read waited for a writer";
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(table->lock()->count(), 1);
+            EXPECT_EQ(table->lock()->row(0).kind, kStrobo);
+            EXPECT_EQ(records->fixtures[0].name, "mine");
+            if (insert && c.foreign)
+                continue;  // an insert refuses a file without the signature silently, as before
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].title, "Load");
+            EXPECT_EQ(messages.shown[0].text.rfind("\"" + c.path + "\": ", 0), 0u)
+                << messages.shown[0].text;
+            EXPECT_NE(messages.shown[0].text.find(c.says), std::string::npos)
+                << messages.shown[0].text;
+            EXPECT_EQ(info.refusal, messages.shown[0].text);
+        }
+    }
+
+    // A file that cannot be opened is no refusal: the callers say the file does not exist.
+    auto table = std::make_unique<SymptomTable>();
+    auto records = std::make_unique<ProjectRecords>();
+    messages.shown.clear();
+    ProjectReadInfo info;
+    EXPECT_FALSE(LoadProject(dir.file("missing.tvl"), {}, *table, *records, &info));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(info.refusal, "");
+}
+
+TEST(ProjectFile, LoadKeepsWhatTheReaderToleratesOfOlderAndUnusualFiles) {
+    ScratchDir dir;
+    RecordingMessages messages;
+    auto p = fullProject();
+    std::string noMarker = SerializeProject(p->table, p->records);
+    noMarker.replace(noMarker.find("\nF\n") + 1, 1, "G");
+    WriteBytes(dir.file("nomarker.tvl"), noMarker);
+    // An older release's file ends after its last section.
+    OldFile old("\r\n");
+    old.num(20907).num(14).num(1).num(512).num(7).line("").block(1, 0, 512, 0, 0);
+    old.block(12, 0, 512, 0, 0).line("F");
+    for (int i = 0; i < 48; ++i)
+        old.line("");
+    WriteBytes(dir.file("v14.tvl"), old.str());
+    struct Case {
+        const char* name;
+        int rows;
+    };
+    for (const Case c : {Case{"nomarker.tvl", kSymptomKinds}, Case{"v14.tvl", 1}}) {
+        SCOPED_TRACE(c.name);
+        auto table = std::make_unique<SymptomTable>();
+        auto records = std::make_unique<ProjectRecords>();
+        ProjectReadInfo info;
+        EXPECT_TRUE(LoadProject(dir.file(c.name), {}, *table, *records, &info));
+        EXPECT_EQ(info.refusal, "");
+        EXPECT_EQ(table->lock()->count(), c.rows);
+    }
 }
 
 TEST(ProjectFile, MessagesAreShownAfterTheRead) {

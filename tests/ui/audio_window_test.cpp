@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "ui/desktop_runtime.h"
+#include "ui/dmx_output_window.h"
+#include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
 
 namespace tarvolin::testing {
@@ -76,7 +79,7 @@ protected:
     // One cycle as the periodic timer runs it, without its cycle-done message: the tests run
     // the cycle display themselves.
     void tick() {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         env.bus = nullptr;
         ProcessingTick(window->engineState(), env);
     }
@@ -303,7 +306,8 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     EXPECT_TRUE(item->isCheckable());
     EXPECT_EQ(item->menu(), nullptr);
     EXPECT_TRUE(window->windowsMenu()->actions().contains(item));
-    EXPECT_EQ(audio().pos(), QPoint(485, 254)) << "where the Default layout puts it";
+    EXPECT_TRUE(audio().screen()->availableGeometry().contains(audio().frameGeometry()))
+        << "where the Default layout of the first run puts it";
 
     window->onWindowsLayout(WindowLayout::LeftTop);
     item->trigger();
@@ -317,8 +321,9 @@ TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     window->bus().send(Message{kMsgRequest, 0x41, 3, {}, nullptr});
     EXPECT_TRUE(audio().isVisible());
     EXPECT_TRUE(item->isChecked());
+    window->show();
     window->onWindowsLayout(WindowLayout::Default);
-    EXPECT_EQ(audio().pos(), QPoint(485, 254));
+    EXPECT_TRUE(StandApart({window.get(), &audio(), window->infoBar(), window->outputWindow()}));
 }
 
 TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {

@@ -66,7 +66,7 @@ protected:
     std::vector<std::uint8_t> cycle(std::uint8_t level) {
         ftdi->unit(0).clearCalls();
         window->engineState().workUniverse.fill(level);
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         clock.advanceMs(30);
         ProcessingTick(window->engineState(), env);
         QApplication::processEvents();

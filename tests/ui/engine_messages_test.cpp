@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "audio/windows/audio_settings_dialog.h"
+#include "dmx/interface_menus.h"
 #include "persistence/reloader_fields.h"
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_catalogue.h"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         DesktopFixture::SetUp();
         startWindow();
-        window->statistics().setInterval(10);  // the log writes only while statistics run
+        window->liveShow().log().setInterval(10);  // the log writes only while statistics run
         messages.shown.clear();
     }
     void post(std::intptr_t type, std::intptr_t detail = 0) {
@@ -215,7 +216,7 @@ TEST_F(EngineMessagesTest, ATimedProjectSwitchIsReadByTheWindowWhileTheCycleGoes
     }
     messages.shown.clear();
     messages.answers = {MessageAnswer::Yes};
-    CycleEnvironment env = window->cycleEnvironment();
+    CycleEnvironment env = window->liveShow().environment();
     const auto cycle = [&] {
         clock.advanceMs(20);
         ProcessingTick(window->engineState(), env);
@@ -229,6 +230,8 @@ TEST_F(EngineMessagesTest, ATimedProjectSwitchIsReadByTheWindowWhileTheCycleGoes
     EXPECT_EQ(messages.shown[0].title, "Confirm");
     cycle();  // answered Yes: the switch is handed to the window
     EXPECT_EQ(cycleRows(), 1);
+    // An input change before the window gets to it leaves the pending switch alone.
+    window->interfaceMenus()->Command(InterfaceMenus::kInNone);
     QApplication::processEvents();
     EXPECT_EQ(captions(), (std::vector<std::string>{"0. Strobo", "1. Submaster", ""}));
     EXPECT_EQ(cycleRows(), 1) << "the read project reaches the cycle at its next start";

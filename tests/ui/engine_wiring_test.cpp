@@ -20,16 +20,12 @@ protected:
         startWindow();
         messages.shown.clear();
     }
-    // As the DJ window switches a button on: it becomes the current one.
-    void switchDjButton(int index) {
-        window->djButtons().with([index](std::array<DjButton, kDjButtons>& buttons, int& current) {
-            buttons[static_cast<std::size_t>(index)].active = 1;
-            current = index;
-        });
-    }
+    // A toggle request for a button that is off: it becomes the current one, on when it has a
+    // file.
+    void switchDjButton(int index) { window->liveShow().toggleDjButton(index); }
     // One cycle as the window's engine runs it, with `stages` instead of the window's own.
     void cycle(CycleStages* stages = nullptr) {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         if (stages) {
             env.stages = stages;
         }

@@ -226,7 +226,7 @@ protected:
     // One cycle of the window's engine over `stages`, and the window handling its cycle-done
     // message.
     void cycle(ScriptedCycle& stages) {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         env.stages = &stages;
         env.symptoms.shared = &shared;
         clock.advanceMs(20);
@@ -365,13 +365,20 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
     QAction* lastPositions = item(32874, "Last Positions");
     ASSERT_TRUE(defaultLayout && leftTop && lastPositions);
 
-    defaultLayout->trigger();  // the scene window does not exist yet: skipped
-    EXPECT_EQ(w.pos(), QPoint(35, 15));
-    EXPECT_EQ(w.outputWindow()->pos(), QPoint(35, 655));
-    EXPECT_EQ(w.infoBar()->pos(), QPoint(485, 15));
+    // Side by side on the screen, from their real sizes; the scene window does not exist yet.
+    w.move(700, 300);
+    w.infoBar()->move(710, 310);
+    defaultLayout->trigger();
+    EXPECT_TRUE(tarvolin::testing::StandApart({&w, w.outputWindow(), w.infoBar()}));
     const QSize outputSize = w.outputWindow()->size();
 
     w.onSceneSetting();
+    w.sceneWindow()->move(0, 0);
+    defaultLayout->trigger();
+    EXPECT_TRUE(
+        tarvolin::testing::StandApart({&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}));
+    EXPECT_EQ(w.outputWindow()->size(), outputSize) << "sizes stay";
+
     leftTop->trigger();
     for (QWidget* window :
          std::initializer_list<QWidget*>{&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}) {
@@ -418,9 +425,9 @@ TEST_F(MonitoringMainWindowTest, TheWindowsComeBackWhereTheLastRunLeftThem) {
 // them, and not on top of each other wherever the desktop puts new windows.
 TEST_F(MonitoringMainWindowTest, TheFirstRunOpensTheWindowsAtTheirDefaultPlaces) {
     MainWindow& w = startWindow();
-    EXPECT_EQ(w.pos(), QPoint(35, 15));
-    EXPECT_EQ(w.infoBar()->pos(), QPoint(485, 15));
-    EXPECT_EQ(w.outputWindow()->pos(), QPoint(35, 655));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tarvolin::testing::StandApart({&w, w.infoBar(), w.outputWindow()}));
 }
 
 TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
@@ -432,7 +439,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowWhatTheCyclePublishes) {
     EXPECT_TRUE(w.basicCalculationsAction()->isChecked());
     EXPECT_TRUE(w.debugRows().isOpen());
 
-    CycleEnvironment env = w.cycleEnvironment();
+    CycleEnvironment env = w.liveShow().environment();
     clock.advanceMs(20);
     ProcessingTick(w.engineState(), env);
     w.debugWindow()->copyRows();
@@ -455,7 +462,7 @@ TEST_F(MonitoringMainWindowTest, BasicCalculationsShowTheAnalysisOfTheDesktopDev
         MainWindow w(options);
         w.initialise();
         w.onBasicCalculations();
-        CycleEnvironment env = w.cycleEnvironment();
+        CycleEnvironment env = w.liveShow().environment();
         clock.advanceMs(20);
         ProcessingTick(w.engineState(), env);
         w.debugWindow()->copyRows();

@@ -102,7 +102,7 @@ protected:
     }
 
     void tick() {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         ProcessingTick(window->engineState(), env);
     }
 

@@ -1,4 +1,5 @@
 #include "platform/adapters/linux_sound_player.h"
+#include "platform/input_file.h"
 
 #include <alsa/asoundlib.h>
 #include <pulse/error.h>
@@ -20,8 +21,12 @@ using Sound = LinuxSoundPlayer::Sound;
 using StopRequested = std::function<bool()>;
 
 bool readSound(const std::string& path, Sound& sound) {
+    std::string error;
+    const int fd = OpenRegularFileForReading(path, error);
+    if (fd < 0)
+        return false;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file)
         return false;
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames <= 0 ||

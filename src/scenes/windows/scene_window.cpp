@@ -241,6 +241,7 @@ void SceneWindow::buildControls() {
 
     // The chase list takes what the window gives beyond the faders and the buttons; its entries
     // ("scenaN20, 10.000") fit without a horizontal scroll bar.
+    list_->setMinimumHeight(5 * metrics.height());
     list_->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("scenaN20, 100.000")) +
                            list_->verticalScrollBar()->sizeHint().width() +
                            2 * list_->frameWidth());
@@ -256,6 +257,10 @@ void SceneWindow::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(fixtureStrip_);
+
+    // The first size is as low as the controls allow, so the window stands beside the others on
+    // a small screen; the chase list grows with the window.
+    resize(sizeHint().width(), minimumSizeHint().height());
 
     // Keys the window handles wherever the focus is: arrows, Enter and Delete.
     for (QWidget* child : findChildren<QWidget*>())

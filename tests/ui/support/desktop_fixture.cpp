@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QScreen>
 #include <QTableView>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,25 @@ MessageAnswer ScriptedUserMessages::show(std::string_view text, std::string_view
         return answer;
     }
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+}
+
+::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows) {
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const QRect frame = windows[i]->frameGeometry();
+        const QRect room = windows[i]->screen()->availableGeometry();
+        if (!room.contains(frame)) {
+            return ::testing::AssertionFailure()
+                   << windows[i]->windowTitle().toStdString() << " leaves the screen";
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (frame.intersects(windows[j]->frameGeometry())) {
+                return ::testing::AssertionFailure()
+                       << windows[i]->windowTitle().toStdString() << " covers "
+                       << windows[j]->windowTitle().toStdString();
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::vector<std::string> ScriptedUserMessages::texts() const {

@@ -71,6 +71,9 @@ public:
     std::vector<std::string> events;
 };
 
+// Whether the windows' frames lie inside the screen's available room and cover none of each other.
+::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows);
+
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override;

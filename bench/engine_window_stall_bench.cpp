@@ -1,0 +1,216 @@
+// The cycle's timing on the real clock while the window thread stalls: the show's cycle runs on
+// its periodic timer for 4 s; for 2 s of it the window thread holds the symptom table inside a
+// blocked handler, right after an edit, while DMX frames arrive every 23 ms and a Time Reloader
+// hands its project switch over. Reported per run: the worst, best and mean cycle interval, the
+// worst deviation from the 20 ms period (jitter) and its 99th percentile, and whether the timer
+// got real-time scheduling. The hand-over's own costs follow: publishing an edited table (window
+// side) and taking it at the start of a cycle (cycle side).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/show.h"
+#include "persistence/reloader_fields.h"
+#include "platform/clock.h"
+#include "platform/periodic_timer.h"
+#include "platform/user_messages.h"
+#include "symptoms/symptom_catalogue.h"
+#include "symptoms/time_reloader_bus_host.h"
+
+namespace tarvolin {
+namespace {
+
+class StampingOutput final : public CycleStages {
+public:
+    static constexpr int kMaxCycles = 1000;
+    int usbOutputEnabled() override { return 1; }
+    void sendFrame(int, const DmxUniverse&) override {
+        const int n = count.load(std::memory_order_relaxed);
+        if (n < kMaxCycles) {
+            stamps[static_cast<std::size_t>(n)] = PeriodicTimer::monotonicNs();
+            count.store(n + 1, std::memory_order_release);
+        }
+    }
+    std::array<std::int64_t, kMaxCycles> stamps{};
+    std::atomic<int> count{0};
+};
+
+class Window final : public MessageHandler {
+public:
+    explicit Window(Show& show) : show_(show) {}
+    std::intptr_t handleMessage(const Message& message) override {
+        if (message.id == kMsgDmxFrame) {
+            DmxFrameMailbox::Frame frame;
+            show_.takeReceivedFrame(frame);
+            return 0;
+        }
+        return HandleReloadMessage(message, show_.table(), userMessages(),
+                                   [this](const std::string& path) {
+                                       return show_.loadProject(path, ProjectReadOptions{});
+                                   });
+    }
+
+private:
+    Show& show_;
+};
+
+void fillProject(SymptomTableData& table, const std::string& next) {
+    ClearSymptomTable(table);
+    for (int i = 0; i < 40; ++i) {
+        AddSymptom(table, i, i % 2 ? kBassLevelOutput : kSubmaster);
+        table.row(i).params[kSetting1] = 100;
+        table.row(i).scene[static_cast<std::size_t>(i)] = 255;
+    }
+    AddSymptom(table, 40, kSubmaster);
+    table.row(40).params[kSetting1] = 255;
+    table.row(40).targetName = "DMX IN";
+    AddSymptom(table, 41, kTimeReloader);
+    ReloaderSettings reload;
+    reload.seconds = 2;
+    reload.incremental = true;
+    reload.projectPath = next;
+    ApplyReloaderSettings(table.row(41), reload);
+    table.row(41).setFromWindow(kW5, 0);
+}
+
+void BM_CycleIntervalsWhileTheWindowStalls(benchmark::State& state) {
+    char pattern[] = "/tmp/tarvolin-stall-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string folder = pattern;
+    std::vector<double> intervals;
+    bool realTime = false;
+    for (auto _ : state) {
+        Show show(realClock(), folder, {}, ReloadRoute::Messages);
+        StampingOutput output;
+        show.useStages(output);
+        Window window(show);
+        QueuedMessageBus bus(window);
+        show.attachBus(&bus);
+        const std::string next = folder + "/next.tvl";
+        const std::string current = folder + "/current.tvl";
+        {
+            auto t = show.table().lock();
+            fillProject(*t, current);
+        }
+        show.saveProject(next);
+        {
+            auto t = show.table().lock();
+            fillProject(*t, next);
+        }
+        show.saveProject(current);
+        show.loadProject(current, ProjectReadOptions{});
+        show.engine().SetOutputMode(kOutputMode256);
+        show.engine().StartEngine();
+
+        std::atomic<bool> stop{false};
+        std::thread input([&] {
+            DmxUniverse frame{};
+            for (int k = 0; !stop.load(); ++k) {
+                frame[40] = static_cast<std::uint8_t>(k);
+                show.dmxMessages().frameReceived(frame, 512);
+                std::this_thread::sleep_for(std::chrono::milliseconds(23));
+            }
+        });
+        const auto serve = [&](int ms) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < end)
+                bus.waitAndProcess(5);
+        };
+        serve(1000);
+        {
+            auto t = show.table().lock();
+            t->row(0).params[kSetting1] = 200;
+        }
+        {
+            auto held = show.table().lock();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+        serve(1000);
+        stop.store(true);
+        input.join();
+        show.engine().stop();
+        realTime = show.engine().realTime();
+        const int n = output.count.load();
+        for (int i = 1; i < n; ++i) {
+            intervals.push_back(
+                static_cast<double>(output.stamps[static_cast<std::size_t>(i)] -
+                                    output.stamps[static_cast<std::size_t>(i - 1)]) /
+                1e6);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (intervals.empty())
+        return;
+    std::vector<double> jitter;
+    for (double ms : intervals)
+        jitter.push_back(std::fabs(ms - 20.0));
+    std::sort(jitter.begin(), jitter.end());
+    const auto [lo, hi] = std::minmax_element(intervals.begin(), intervals.end());
+    double sum = 0;
+    for (double ms : intervals)
+        sum += ms;
+    state.counters["cycles"] = static_cast<double>(intervals.size() + 1);
+    state.counters["worst_ms"] = *hi;
+    state.counters["best_ms"] = *lo;
+    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
+    state.counters["jitter_max_ms"] = jitter.back();
+    state.counters["jitter_p99_ms"] = jitter[jitter.size() * 99 / 100];
+    state.counters["real_time"] = realTime ? 1 : 0;
+}
+BENCHMARK(BM_CycleIntervalsWhileTheWindowStalls)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The window side: an edit of a full table handed to the cycle (the copy into a free table).
+void BM_PublishAnEdit(benchmark::State& state) {
+    SymptomTable table;
+    {
+        auto t = table.lock();
+        fillProject(*t, "next.tvl");
+    }
+    float level = 0;
+    for (auto _ : state) {
+        auto t = table.lock();
+        t->row(0).params[kSetting1] = level++;
+    }
+}
+BENCHMARK(BM_PublishAnEdit)->Unit(benchmark::kMicrosecond);
+
+// The cycle side: taking that edit at the start of a cycle, running state carried over.
+void BM_TakeAnEdit(benchmark::State& state) {
+    SymptomTable table;
+    {
+        auto t = table.lock();
+        fillProject(*t, "next.tvl");
+    }
+    float level = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto t = table.lock();
+            t->row(0).params[kSetting1] = level++;
+        }
+        state.ResumeTiming();
+        table.takeEdits();
+        benchmark::DoNotOptimize(table.cycleData().count());
+    }
+}
+BENCHMARK(BM_TakeAnEdit)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tarvolin

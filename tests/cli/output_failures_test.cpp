@@ -1,0 +1,87 @@
+// Output files of the command-line programs on a failing disk: a DMX trace or a CSV that cannot be
+// written completely is reported once and the command ends with exit code 1, never 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cli_args.h"
+#include "commands.h"
+#include "scenes/support/scratch_folder.h"
+
+namespace tarvolin::cli {
+namespace {
+
+using tarvolin::testing::FileSizeLimit;
+using tarvolin::testing::ScratchFolder;
+
+std::string examples() {
+    if (const char* source = std::getenv("TARVOLIN_SOURCE_DIR"))
+        return std::string(source) + "/examples";
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples")
+        .string();
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+struct Outcome {
+    int code = -1;
+    std::string err;
+};
+
+Outcome render(const Args& extra) {
+    Args args{"--project", examples() + "/demo.tvl", "--audio", examples() + "/demo-track.wav"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    Outcome o;
+    o.code = commandRender(args);
+    ::testing::internal::GetCapturedStdout();
+    o.err = ::testing::internal::GetCapturedStderr();
+    return o;
+}
+
+TEST(OutputFailures, ATraceOnAFullDiskIsReportedOnceAndFailsTheRender) {
+    const Outcome o = render({"--virtual-dmx", "1", "--dmx-trace", "/dev/full"});
+    EXPECT_EQ(o.code, kExitFailure) << o.err;
+    EXPECT_EQ(occurrences(o.err,
+                          "the DMX trace '/dev/full' cannot be written (No space left on "
+                          "device)"),
+              1)
+        << o.err;
+}
+
+TEST(OutputFailures, OutputsCutByTheFileSizeLimitFailTheRender) {
+    ScratchFolder folder;
+    struct Case {
+        const char* name;
+        Args args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"trace", {"--virtual-dmx", "1", "--dmx-trace", folder.file("trace.txt")}, "DMX trace"},
+        {"frames", {"--frames", folder.file("frames.csv")}, "CSV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o;
+        {
+            FileSizeLimit limit(64 * 1024);
+            o = render(c.args);
+        }
+        EXPECT_EQ(o.code, kExitFailure) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+    // Below the limit the same render succeeds.
+    const Outcome fine = render({"--virtual-dmx", "1", "--dmx-trace", folder.file("t2.txt")});
+    EXPECT_EQ(fine.code, kExitOk) << fine.err;
+}
+
+}  // namespace
+}  // namespace tarvolin::cli

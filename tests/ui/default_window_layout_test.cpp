@@ -1,0 +1,93 @@
+// The Default window layout: the windows side by side on the available screen, from their real
+// sizes, with nothing covering another at 1600 × 900 and larger.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+#include "audio/windows/audio_settings_dialog.h"
+#include "scenes/windows/scene_window.h"
+#include "ui/default_window_layout.h"
+#include "ui/dmx_output_window.h"
+#include "ui/info_bar.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/window_layouts.h"
+
+namespace tarvolin::testing {
+namespace {
+
+bool apart(const std::vector<QRect>& rects, const QRect& area) {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (!area.contains(rects[i])) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (rects[i].intersects(rects[j])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<QRect> placed(const std::vector<QSize>& frames, const QRect& area) {
+    const std::vector<QPoint> corners = PlaceWithoutOverlap(frames, area);
+    std::vector<QRect> rects;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        rects.emplace_back(corners[i], frames[i]);
+    }
+    return rects;
+}
+
+TEST(PlaceWithoutOverlap, FillsRowsAndGivesWayWhereNothingFits) {
+    const QRect area(0, 0, 1000, 600);
+    // Top to bottom first: the third goes below the lower second, not below the first. The
+    // fourth fits nowhere free; kept inside the room it covers the least of the others.
+    EXPECT_EQ(PlaceWithoutOverlap({{400, 300}, {400, 200}, {300, 300}, {900, 250}}, area),
+              (std::vector<QPoint>{{0, 0}, {400, 0}, {400, 200}, {0, 350}}));
+    EXPECT_TRUE(apart(placed({{400, 300}, {400, 200}, {180, 300}, {1000, 300}}, area), area));
+    // A window larger than the room stays at its top left corner.
+    EXPECT_EQ(PlaceWithoutOverlap({{1200, 700}}, area), std::vector<QPoint>{QPoint(0, 0)});
+    // The area's own corner is where the first window goes, on a screen with a panel too.
+    EXPECT_EQ(PlaceWithoutOverlap({{100, 100}}, QRect(70, 30, 800, 600)),
+              std::vector<QPoint>{QPoint(70, 30)});
+}
+
+using DefaultWindowLayoutTest = DesktopFixture;
+
+TEST_F(DefaultWindowLayoutTest, TheProgramsWindowsStandApartOnCommonScreens) {
+    MainWindow& w = startWindow();
+    w.show();
+    w.onSceneSetting();
+    w.onAudioSetting();
+    QApplication::processEvents();
+    // The frames as a window manager draws them: a title bar of two text lines and a border.
+    const int title = 2 * w.fontMetrics().height();
+    auto frame = [&](const QWidget& window) { return window.size() + QSize(8, title + 8); };
+    const std::vector<QSize> shownAtStart{frame(w), frame(*w.outputWindow()), frame(*w.infoBar())};
+    std::vector<QSize> withScene = shownAtStart;
+    withScene.push_back(frame(*w.sceneWindow()));
+    std::vector<QSize> all = withScene;
+    all.push_back(frame(*w.audioWindow()));
+
+    const QRect small(0, 0, 1600, 900);
+    EXPECT_TRUE(apart(placed(withScene, small), small))
+        << "main window, DMX512 Output, Info Bar and Scene Setting at 1600 x 900";
+    for (const QRect& screen : {QRect(0, 0, 1920, 1080), QRect(0, 0, 2560, 1440)}) {
+        SCOPED_TRACE(screen.width());
+        EXPECT_TRUE(apart(placed(all, screen), screen)) << "all five windows";
+    }
+    // A desktop with a panel above and a dock at the left keeps the windows out of both.
+    const QRect panels(70, 32, 1850, 1048);
+    EXPECT_TRUE(apart(placed(all, panels), panels));
+
+    // The command places the real windows so on the test's 1600 x 900 screen.
+    w.audioWindow()->hide();
+    w.onWindowsLayout(WindowLayout::Default);
+    EXPECT_TRUE(StandApart({&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}));
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
