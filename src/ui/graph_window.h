@@ -126,8 +126,9 @@ private:
     QWidget* drawing_ = nullptr;  // status line and plot, as "Save as PNG…" writes them
     QLabel* status_ = nullptr;
     GraphPlot* plot_ = nullptr;
-    QTimer drawTimer_;
-    QTimer secondTimer_;
+    // Children, so that a test can hold them still and tick by hand.
+    QTimer drawTimer_{this};
+    QTimer secondTimer_{this};
 
     GraphType type_ = GraphType::Fft;
     GraphType savedType_ = GraphType::Fft;

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -91,7 +92,7 @@ protected:
 
     // One cycle of the window's engine over the scripted stages, and its cycle-done message.
     void cycle() {
-        CycleEnvironment env = window->cycleEnvironment();
+        CycleEnvironment env = window->liveShow().environment();
         env.stages = &stages;
         env.symptoms.shared = &shared;
         clock.advanceMs(20);
@@ -109,13 +110,21 @@ protected:
         static QAction none;
         return none;
     }
+    // The graph's timers stopped: the test ticks it by hand.
+    static GraphWindow* still(GraphWindow* graph) {
+        if (graph) {
+            for (QTimer* timer : graph->findChildren<QTimer*>())
+                timer->stop();
+        }
+        return graph;
+    }
     GraphWindow* openAudioGraph() {
         windowsItem("Audio Graphs", 32789).trigger();
-        return window->graphWindows().lastGraph();
+        return still(window->graphWindows().lastGraph());
     }
     GraphWindow* openDmxGraph() {
         windowsItem("DMX512 Output Graph", 32818).trigger();
-        return window->graphWindows().lastGraph();
+        return still(window->graphWindows().lastGraph());
     }
     void pressF2() {
         for (QAction* action : window->listView().actions()) {
@@ -160,7 +169,8 @@ TEST_F(GraphWindowsTest, AudioGraphsOpenTheTypesInTurnEachInANewWindow) {
     std::vector<GraphWindow*> opened;
     for (const auto& e : expected) {
         SCOPED_TRACE(e.title);
-        GraphWindow* graph = openAudioGraph();
+        windowsItem("Audio Graphs", 32789).trigger();
+        GraphWindow* graph = window->graphWindows().lastGraph();
         ASSERT_NE(graph, nullptr);
         EXPECT_TRUE(std::find(opened.begin(), opened.end(), graph) == opened.end());
         opened.push_back(graph);
@@ -349,10 +359,11 @@ TEST_F(GraphWindowsTest, SymptomGraphFromF2FollowsTheSlotsLevel) {
     EXPECT_TRUE(graph->windowTitle().endsWith(QStringLiteral("Rise Detect")));
     EXPECT_TRUE(graph->drawTimer().isActive());
     EXPECT_TRUE(graph->secondTimer().isActive());
+    still(graph);
     QApplication::processEvents();
 
     // A rising spectrum fires the Rise Detect; its level falls back while the spectrum stays.
-    const CycleEnvironment env = window->cycleEnvironment();
+    const CycleEnvironment env = window->liveShow().environment();
     float highest = 0.0f;
     int risingCycles = 0;
     for (int i = 0; i < 40; ++i) {
@@ -389,6 +400,7 @@ TEST_F(GraphWindowsTest, SymptomSettingGraphButtonOpensTheEditedRowsGraph) {
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->type(), GraphType::Symptom);
     EXPECT_TRUE(graph->windowTitle().endsWith(QStringLiteral("Rise Detect")));
+    still(graph);
 
     // The graph draws entry 2 (row 1): its output, not row 0's.
     {
@@ -410,17 +422,13 @@ TEST_F(GraphWindowsTest, SymptomSettingGraphButtonOpensTheEditedRowsGraph) {
 
 TEST_F(GraphWindowsTest, MultimediaLayoutOpensSpectrumIntensityAndScope) {
     QAction* multimedia = nullptr;
-    for (QMenu* menu : window->configurationMenu()->findChildren<QMenu*>()) {
-        if (menu->title() != QLatin1String("Windows Layout"))
-            continue;
-        QStringList captions;
-        for (QAction* a : menu->actions()) {
-            captions << a->text();
-            if (a->data().toInt() == 32873)
-                multimedia = a;
-        }
-        EXPECT_EQ(captions, QStringList({"Default", "Left Top", "Multimedia", "Last Positions"}));
+    QStringList captions;
+    for (QAction* a : window->windowsLayoutMenu()->actions()) {
+        captions << a->text();
+        if (a->data().toInt() == 32873)
+            multimedia = a;
     }
+    EXPECT_EQ(captions, QStringList({"Default", "Left Top", "Multimedia", "Last Positions"}));
     ASSERT_NE(multimedia, nullptr);
     multimedia->trigger();
     std::vector<GraphType> types;
