@@ -11,8 +11,12 @@
 //   is timed from the first moment the server's read index is past it, i.e. when the sink has
 //   mixed it: the wait in the playback buffer (buffer_wait_max_ms) is not counted.
 // What remains is mostly the program's own design: a click is seen once the 512-sample block it
-// falls into is complete (up to 23.2 ms) and the next cycle takes that block (up to 20 ms later).
-// Each reports the median and the maximum over 50 clicks in milliseconds.
+// falls into is complete (up to 23.2 ms) and the next cycle takes that block (up to 20 ms later);
+// with the low-latency analysis (argument 1) once its 128-sample capture period has arrived and
+// the next cycle takes the newest 512 samples. The click is a kick: a decaying 50 Hz sine.
+// Each reports, over 50 clicks in milliseconds, the median, 99th percentile (the largest of 50)
+// and maximum from the onset to the first cycle whose analysis shows it (cycle_*) and to the
+// first cycle in which a Beat Detection II (disco) with its default settings pulses (pulse_*).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
@@ -25,26 +29,56 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/audio_analysis.h"
+#include "audio/beat_detectors.h"
 #include "audio/wave_capture.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/pulse_sound.h"
+#include "symptoms/evaluation_context.h"
+#include "symptoms/symptom_slot.h"
+#include "symptoms/symptom_table.h"
 
 namespace tarvolin {
 namespace {
 
 constexpr int kPeriodMs = 20;
+constexpr SymptomType kBeatDetection2Kind = 1;  // "Beat Detection II (disco)"
 constexpr std::int16_t kClickLevel = 20000;
 constexpr int kClickSamples = kCaptureRate / 10;  // 100 ms
 constexpr float kHeardLevel = 1000.0f;
+
+// The click's samples: a kick of 100 ms, a 50 Hz sine decaying with a 50 ms time constant.
+const std::vector<std::int16_t>& kick() {
+    static const std::vector<std::int16_t> samples = [] {
+        std::vector<std::int16_t> k(kClickSamples);
+        for (int i = 0; i < kClickSamples; ++i) {
+            const double t = static_cast<double>(i) / kCaptureRate;
+            k[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+                kClickLevel * std::exp(-t / 0.05) * std::sin(2 * 3.141592653589793 * 50.0 * t));
+        }
+        return k;
+    }();
+    return samples;
+}
+
+// Fills `out` with the next `n` samples of a click of which `left` remain (0: silence).
+void clickSamples(std::int16_t* out, int n, int& left) {
+    const int loud = std::min(n, left);
+    const std::int16_t* from = kick().data() + (kClickSamples - left);
+    std::copy(from, from + loud, out);
+    std::fill(out + loud, out + n, std::int16_t{0});
+    left -= loud;
+}
 
 std::int64_t monotonicNs() {
     timespec t{};
@@ -71,57 +105,88 @@ public:
 // analysed. Clicks come one at a time, each at a random point of the running cycle, so that the
 // click's phase against the blocks and the cycle varies from click to click.
 void measureClicks(benchmark::State& state, WaveCapture& capture, ClickSource& clicks) {
+    capture.setLowLatency(state.range(0) != 0);
     AudioAnalysis analysis;
     SpectrumBins spectrum{};
+    SpectrumBins previous{};
     AnalysisState levels;
     AudioBlock block;
-    std::vector<double> delays;
+    // The project's symptom: one Beat Detection II with its kind's defaults.
+    auto table = std::make_unique<SymptomTableData>();
+    AddSymptom(*table, 0, kBeatDetection2Kind);
+    SymptomSlot& beat = table->entry(1);
+    EvaluationContext context;
+    context.analysis = &levels;
+    context.spectrum = &spectrum;
+    context.prevSpectrum = &previous;
+    context.spectrumSnapshot = &previous;
+    context.audioBlock = &block;
+    context.periodMs = kPeriodMs;
+    std::vector<double> seen, pulsed;
     std::mt19937 random(7);
     std::int64_t next = monotonicNs();
+    bool pulse = false;
     auto cycle = [&] {
         next += kPeriodMs * 1'000'000L;
         sleepUntilNs(next);
         capture.copyCurrentBlock(block);
         analysis.PrepareAudioBlock(block.data(), spectrum);
         analysis.ComputeBandLevels(spectrum, levels);
+        pulse = EvaluateBeatDetection2(beat, context) >= 255.0f;
+        previous = spectrum;
         return analysis.gain().rawLevel;
     };
     int missed = 0;
     for (auto _ : state) {
-        // Silence long enough for the last click to have left the block and the analysis.
+        // Silence long enough for the last click to have left the block and the analysis, and
+        // for the detector's pulse to end.
         int quiet = 0;
-        for (int i = 0; i < 200 && quiet < 8; ++i)
-            quiet = cycle() < kHeardLevel ? quiet + 1 : 0;
+        for (int i = 0; i < 200 && quiet < 12; ++i)
+            quiet = cycle() < kHeardLevel && !pulse ? quiet + 1 : 0;
         clicks.arm(monotonicNs() + static_cast<std::int64_t>(random() % 20'000) * 1000);
         // The first loud cycle after the click was asked for hears it: the silence before rules
         // out anything else. Its onset may be known only a moment later (the sink's read index
-        // arrives on the client thread), so it is awaited after the cycle's time is taken.
-        bool heard = false;
-        for (int i = 0; i < 50 && !heard; ++i) {
-            if (cycle() < kHeardLevel)
-                continue;
-            const std::int64_t heardAt = monotonicNs();
-            std::int64_t onset = 0;
-            for (int wait = 0; wait < 200 && (onset = clicks.onsetNs()) == 0; ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (onset == 0)
+        // arrives on the client thread), so it is awaited after the cycles' times are taken.
+        std::int64_t heardAt = 0, pulseAt = 0;
+        for (int i = 0; i < 50 && (heardAt == 0 || pulseAt == 0); ++i) {
+            const float level = cycle();
+            if (heardAt == 0 && level >= kHeardLevel)
+                heardAt = monotonicNs();
+            if (pulseAt == 0 && pulse && heardAt != 0)
+                pulseAt = monotonicNs();
+            if (heardAt != 0 && pulseAt == 0 && i > 40)
                 break;
-            heard = true;
-            delays.push_back(static_cast<double>(heardAt - onset) / 1e6);
-            next = monotonicNs();
         }
-        if (!heard)
+        std::int64_t onset = 0;
+        for (int wait = 0; wait < 200 && (onset = clicks.onsetNs()) == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        next = monotonicNs();
+        if (heardAt == 0 || onset == 0) {
             ++missed;
+            continue;
+        }
+        seen.push_back(static_cast<double>(heardAt - onset) / 1e6);
+        if (pulseAt != 0)
+            pulsed.push_back(static_cast<double>(pulseAt - onset) / 1e6);
     }
-    if (delays.empty()) {
+    if (seen.empty()) {
         state.SkipWithError("no click was heard");
         return;
     }
-    std::sort(delays.begin(), delays.end());
-    state.counters["median_ms"] = delays[delays.size() / 2];
-    state.counters["max_ms"] = delays.back();
-    state.counters["min_ms"] = delays.front();
-    state.counters["heard"] = static_cast<double>(delays.size());
+    auto report = [&](const char* name, std::vector<double>& delays) {
+        if (delays.empty())
+            return;
+        std::sort(delays.begin(), delays.end());
+        const std::string prefix = name;
+        state.counters[prefix + "_median_ms"] = delays[delays.size() / 2];
+        state.counters[prefix + "_p99_ms"] =
+            delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
+        state.counters[prefix + "_max_ms"] = delays.back();
+    };
+    report("cycle", seen);
+    report("pulse", pulsed);
+    state.counters["heard"] = static_cast<double>(seen.size());
+    state.counters["pulses"] = static_cast<double>(pulsed.size());
     state.counters["missed"] = missed;
 }
 
@@ -210,10 +275,7 @@ private:
                 armAt_.store(0);
             if (starts)
                 clickLeft = kClickSamples;
-            const int loud = std::min(n, clickLeft);
-            std::fill(piece, piece + loud, kClickLevel);
-            std::fill(piece + loud, piece + n, std::int16_t{0});
-            clickLeft -= loud;
+            clickSamples(piece, n, clickLeft);
             const ssize_t done = write(fd_, piece, static_cast<std::size_t>(n) * 2);
             if (starts)
                 onset_.store(monotonicNs());
@@ -253,7 +315,12 @@ void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
     measureClicks(state, capture, feeder);
     capture.Stop();
 }
-BENCHMARK(BM_ClickToAnalysis_PipeSource)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToAnalysis_PipeSource)
+    ->ArgName("low_latency")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- a click played into the default sink -------------------------------------------------
 
@@ -360,10 +427,7 @@ private:
                 clickWrittenNs_ = monotonicNs();
                 askTiming = true;
             }
-            const int loud = std::min(n, clickLeft_);
-            std::fill(piece, piece + loud, kClickLevel);
-            std::fill(piece + loud, piece + n, std::int16_t{0});
-            clickLeft_ -= loud;
+            clickSamples(piece, n, clickLeft_);
             pa_stream_write(stream, piece, static_cast<std::size_t>(n) * 2, nullptr, 0,
                             PA_SEEK_RELATIVE);
             written_ += n * 2;
@@ -433,7 +497,12 @@ void BM_ClickToAnalysis_SinkMonitor(benchmark::State& state) {
     capture.Stop();
     state.counters["buffer_wait_max_ms"] = player.longestBufferWaitMs();
 }
-BENCHMARK(BM_ClickToAnalysis_SinkMonitor)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToAnalysis_SinkMonitor)
+    ->ArgName("low_latency")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvolin

@@ -469,28 +469,34 @@ CycleReport CycleDisplayUpdate(EngineState& state, const SceneWindowInputs* scen
 }
 
 namespace {
-std::string format(const char* pattern, double a, double b = 0, double c = 0) {
+// Into `out`, which keeps its storage.
+void format(std::string& out, const char* pattern, double a, double b = 0, double c = 0) {
     char text[160];
     std::snprintf(text, sizeof text, pattern, a, b, c);
-    return text;
+    out.assign(text);
 }
 }  // namespace
 
-CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm) {
-    CycleTexts t;
-    t.analysis = format("Real-time analysis:      %04.2f us", report.analysisMs * 1000.0);
-    t.output = format("DMX512 output time:  %4.2f ms", report.outputMs);
-    t.total = format("Total time per cycle:   %4.2f ms (%4.1f,%4.1f)", report.cycleIntervalMs,
-                     state.cycleIntervalMin, state.cycleIntervalMax);
+void FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm,
+                      CycleTexts& t) {
+    format(t.analysis, "Real-time analysis:      %04.2f us", report.analysisMs * 1000.0);
+    format(t.output, "DMX512 output time:  %4.2f ms", report.outputMs);
+    format(t.total, "Total time per cycle:   %4.2f ms (%4.1f,%4.1f)", report.cycleIntervalMs,
+           state.cycleIntervalMin, state.cycleIntervalMax);
     if (bpm > 0) {
         char text[32];
         std::snprintf(text, sizeof text, "BPM: %d", static_cast<int>(std::lround(bpm)));
-        t.bpm = text;
+        t.bpm.assign(text);
     } else {
-        t.bpm = "BPM: non";
+        t.bpm.assign("BPM: non");
     }
-    t.latency = format("Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms",
-                       report.latencyMinMs, report.latencyMaxMs, report.latencyAvgMs);
+    format(t.latency, "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms",
+           report.latencyMinMs, report.latencyMaxMs, report.latencyAvgMs);
+}
+
+CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm) {
+    CycleTexts t;
+    FormatCycleTexts(state, report, bpm, t);
     return t;
 }
 

@@ -101,5 +101,9 @@ struct CycleTexts {
 };
 // `bpm` is the BPM III tempo (0 or less when there is none).
 CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm);
+// The same into `texts`, whose strings keep their storage: nothing is allocated once they have
+// held texts this long.
+void FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm,
+                      CycleTexts& texts);
 
 }  // namespace tarvolin

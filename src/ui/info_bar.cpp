@@ -151,6 +151,11 @@ void InfoBar::setInterfaceLine(int interfaceEnabled) {
 }
 
 void InfoBar::showCycle(const CycleReport& report, const CycleTexts& texts) {
+    showLevels(report, texts.bpm);
+    showTimingTexts(texts);
+}
+
+void InfoBar::showLevels(const CycleReport& report, const std::string& bpmText) {
     const AnalysisState& a = report.analysis;
     bars_[kBassBar]->setBarValue(barValue(a.bass));
     bars_[kMidBar]->setBarValue(barValue(a.mid));
@@ -158,8 +163,16 @@ void InfoBar::showCycle(const CycleReport& report, const CycleTexts& texts) {
     bars_[kVolumeBar]->setBarValue(barValue(a.volumeAvg));
     bars_[kBeatBar]->setBarValue(barValue(a.beat));
     bars_[kCalibreBar]->setBarValue(barValue(report.bpm3Quality));
-    overExcited_->setChecked(report.clipCount >= 2);
+    const bool over = report.clipCount >= 2;
+    if (overExcited_->isChecked() != over)
+        overExcited_->setChecked(over);
+    if (bpmText != shownBpm_) {
+        shownBpm_ = bpmText;
+        bpm_->setText(QString::fromStdString(bpmText));
+    }
+}
 
+void InfoBar::showTimingTexts(const CycleTexts& texts) {
     auto setText = [](QLabel* label, const std::string& text) {
         const QString value = QString::fromStdString(text);
         if (label->text() != value) {
@@ -169,7 +182,6 @@ void InfoBar::showCycle(const CycleReport& report, const CycleTexts& texts) {
     setText(analysis_, texts.analysis);
     setText(output_, texts.output);
     setText(total_, texts.total);
-    setText(bpm_, texts.bpm);
 }
 
 void InfoBar::setSchedulingLine(const std::string& text) {

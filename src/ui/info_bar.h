@@ -33,6 +33,11 @@ public:
     // One cycle's bars, indicator and texts: the band levels, volume average and beat clamped to
     // 255, the calibre, over-excitation at 2 or more clipped samples, the timing and BPM texts.
     void showCycle(const CycleReport& report, const CycleTexts& texts);
+    // The same in two parts: the bars, the indicator and the BPM text every cycle (the text only
+    // when it changed), the three timing texts a few times a second (their numbers change every
+    // cycle, and laying out three labels 50 times a second cost more than everything else).
+    void showLevels(const CycleReport& report, const std::string& bpmText);
+    void showTimingTexts(const CycleTexts& texts);
 
     const LevelBar& bar(Bar which) const { return *bars_[which]; }
     bool overExcited() const;
@@ -52,6 +57,7 @@ private:
     QLabel* total_ = nullptr;
     QLabel* scheduling_ = nullptr;
     QRadioButton* overExcited_ = nullptr;
+    std::string shownBpm_;  // what bpm_ shows, so an unchanged text costs nothing
 };
 
 }  // namespace tarvolin

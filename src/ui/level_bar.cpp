@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tarvolin {
@@ -21,12 +22,36 @@ QRect innerRect(const QRect& client) {
     return client.adjusted(3, 3, -3, -3);
 }
 
-QLinearGradient topToBottom(const QRect& area, const QColor& top, const QColor& bottom) {
+// The bars' two gradients, made once per bar height and position: building a gradient on every
+// paint allocated its stops each time, and the bars repaint every cycle. Window thread only.
+const QBrush& topToBottom(const QRect& area, const QColor& top, const QColor& bottom) {
+    struct Made {
+        QRect area;
+        QRgb top = 0, bottom = 0;
+        QBrush brush;
+    };
+    static std::array<Made, 16> made;
+    static std::size_t next = 0;
+    for (const Made& m : made) {
+        if (m.area == area && m.top == top.rgba() && m.bottom == bottom.rgba() &&
+            m.brush.style() != Qt::NoBrush)
+            return m.brush;
+    }
     QLinearGradient gradient(area.topLeft(), area.bottomLeft());
     gradient.setColorAt(0.0, top);
     gradient.setColorAt(1.0, bottom);
-    return gradient;
+    Made& slot = made[next];
+    next = (next + 1) % made.size();
+    slot.area = area;
+    slot.top = top.rgba();
+    slot.bottom = bottom.rgba();
+    slot.brush = QBrush(gradient);
+    return slot.brush;
 }
+
+const QColor kGreen = rgb16(1000, 58535, 1000);
+const QColor kOrange = rgb16(63535, 35535, 5535);
+const QColor kPaleGreen = rgb16(35535, 49535, 35535);
 }  // namespace
 
 LevelBar::LevelBar(Qt::Orientation orientation, QWidget* parent)
@@ -108,8 +133,7 @@ void LevelBar::paintBar(QPainter& painter, const QRect& client, int value, float
             painter.fillRect(valueArea, kPlainFill);
             break;
         case kRevealed: {
-            painter.fillRect(
-                inner, topToBottom(inner, rgb16(1000, 58535, 1000), rgb16(63535, 35535, 5535)));
+            painter.fillRect(inner, topToBottom(inner, kGreen, kOrange));
             QRectF beyond = vertical
                                 ? QRectF(inner.left(), inner.top(), inner.width(),
                                          valueArea.top() - inner.top())
@@ -126,8 +150,7 @@ void LevelBar::paintBar(QPainter& painter, const QRect& client, int value, float
             break;
         case kGradient:
         default:
-            painter.fillRect(valueArea, topToBottom(inner, rgb16(1000, 58535, 1000),
-                                                    rgb16(35535, 49535, 35535)));
+            painter.fillRect(valueArea, topToBottom(inner, kGreen, kPaleGreen));
             break;
     }
 }

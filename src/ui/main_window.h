@@ -334,6 +334,12 @@ private:
     bool engineStarted_ = false;
     // "Cycle: ..." as the Info Bar shows it, once the engine started.
     std::string schedulingLine_;
+    // The cycle's texts, formatted into the same strings every cycle; the Info Bar's timing texts
+    // follow every kTimingTextsMs on the engine clock.
+    static constexpr double kTimingTextsMs = 250.0;
+    CycleTexts cycleTexts_;
+    bool timingTextsShown_ = false;
+    std::int64_t timingTextsShownAt_ = 0;
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;

@@ -174,10 +174,18 @@ void MainWindow::showCycleOnMonitors(const CycleReport& report) {
     if (infoBar_) {
         // The tempo counts only while BPM III has a calibre.
         const double bpm = report.bpm3Quality > 0.0f ? report.bpm3Tempo : 0.0;
-        CycleTexts texts = FormatCycleTexts(state_, report, bpm);
+        FormatCycleTexts(state_, report, bpm, cycleTexts_);
         if (manualTempoInUse())
-            texts.bpm += " (manual)";
-        infoBar_->showCycle(report, texts);
+            cycleTexts_.bpm += " (manual)";
+        infoBar_->showLevels(report, cycleTexts_.bpm);
+        // The timing texts change every cycle: a few times a second is all anyone can read.
+        const std::int64_t now = clock_->counter();
+        if (!timingTextsShown_ ||
+            clock_->counterToMs(now - timingTextsShownAt_) >= kTimingTextsMs) {
+            timingTextsShown_ = true;
+            timingTextsShownAt_ = now;
+            infoBar_->showTimingTexts(cycleTexts_);
+        }
     }
     if (outputWindow_) {
         outputWindow_->refreshOutputBars(report.sentFrame);

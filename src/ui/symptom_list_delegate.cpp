@@ -29,7 +29,10 @@ void SymptomListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         return;
     }
     if (index.column() == SymptomListModel::kOutputColumn) {
-        QStyledItemDelegate::paint(painter, option, index);  // selection background
+        // Only the selection's background: the full item painting fetches every role of the
+        // cell and lays out its (empty) text, on every cycle for every row.
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
         const QVariant level = index.data(SymptomListModel::kLevelRole);
         if (level.isValid()) {
             const QRect cell = barRect(option.rect);

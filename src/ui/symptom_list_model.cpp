@@ -102,7 +102,9 @@ void SymptomListModel::setLevels(const std::array<std::uint8_t, kMaxSymptoms>& l
         if (row.level != next) {
             row.level = next;
             const QModelIndex cell = index(r, kOutputColumn);
-            emit dataChanged(cell, cell, {kLevelRole});
+            // One shared list: a list built per row and cycle was an allocation each.
+            static const QList<int> levelRole{kLevelRole};
+            emit dataChanged(cell, cell, levelRole);
         }
     }
 }

@@ -318,13 +318,19 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     stages.levels.bass = 40.0f;
     shared.tempo.bpm3.quality = 0.0f;
     stages.frame[0] = 0;
+    // The timing texts follow a few times a second, the bars every cycle.
+    const QString totalBefore = bar.totalText();
+    clock.advanceMs(5);  // one longer interval, which the texts show only later
     cycle(stages);
+    EXPECT_EQ(bar.totalText(), totalBefore) << "35 ms later";
+    for (int i = 0; i < 8; ++i)  // 275 ms after the texts were last shown
+        cycle(stages);
     EXPECT_FALSE(bar.overExcited());
     EXPECT_EQ(bar.bar(InfoBar::kBassBar).value, 40);
     EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).value, 0);
     EXPECT_EQ(bar.bpmText(), "BPM: non");
     EXPECT_EQ(w.outputWindow()->bar(0).value, 0);
-    EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,30.0)");
+    EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,35.0)");
     EXPECT_EQ(bar.analysisText().left(20), "Real-time analysis: ");
     EXPECT_EQ(bar.outputText().left(20), "DMX512 output time: ");
 }

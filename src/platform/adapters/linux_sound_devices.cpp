@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace tarvolin {
 
@@ -65,8 +66,12 @@ bool LinuxSoundDevices::selectRecordInput(int card, int input) {
     // thread opens a device (that can take the sound server's connection time): a device list
     // busy for longer than a moment refuses the switch, which the watch tries again later.
     std::unique_lock lock(mutex_, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(2)))
-        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
     if (card == 0 && server_) {
         if (input < 0 || input >= static_cast<int>(sources_.size()))
             return false;

@@ -45,7 +45,7 @@ private:
     bool isAlsaCard(int card) const { return card >= 1 && card <= static_cast<int>(cards_.size()); }
     std::string mixerName(int card) const;
 
-    std::recursive_timed_mutex mutex_;
+    std::recursive_mutex mutex_;
     CaptureSink* sink_ = nullptr;
     int openCard_ = -1;
     bool server_ = false;
