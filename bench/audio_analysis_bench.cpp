@@ -4,11 +4,11 @@
 #include <random>
 
 #include "audio/audio_analysis.h"
-#include "audio/tempo_trackers.h"
 #include "platform/manual_clock.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_slot.h"
+#include "symptoms/tempo_trackers.h"
 
 namespace tarvolin {
 namespace {

@@ -263,6 +263,7 @@ bool Show::loadProject(const std::string& path, const ProjectReadOptions& option
 
 bool Show::saveProject(const std::string& path) {
     storeReceiveWindow();
+    collectDjButtons();
     return SaveProject(path, table_, records_);
 }
 
@@ -276,6 +277,15 @@ bool Show::openDirectly(const std::string& path) {
 void Show::publishDjButtons() {
     djButtons_.with(
         [this](std::array<DjButton, kDjButtons>& buttons, int&) { buttons = records_.djButtons; });
+}
+
+void Show::collectDjButtons() {
+    djButtons_.with([this](std::array<DjButton, kDjButtons>& buttons, int&) {
+        records_.djButtons = buttons;
+        // The project keeps the set, not what happened to play when it was saved.
+        for (DjButton& button : records_.djButtons)
+            button.active = 0;
+    });
 }
 
 void Show::storeReceiveWindow() {

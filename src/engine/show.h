@@ -121,6 +121,9 @@ public:
     bool saveProject(const std::string& path);
     // The DJ buttons of the records to the cycle's bank (after a project was read or cleared).
     void publishDjButtons();
+    // The bank's buttons, as the DJ window and the cycle left them, into the records the project
+    // file stores.
+    void collectDjButtons();
     // The project's DMX IN window as the input uses it now, into the records the project file
     // stores.
     void storeReceiveWindow();

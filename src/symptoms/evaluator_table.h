@@ -12,8 +12,8 @@ namespace tarvolin {
 using EvaluatorTable = std::array<Evaluator, kSymptomKinds>;
 
 // Families of kinds, each in its own file and room.
-void registerBeatKinds(EvaluatorTable& table);     // audio/beat_kinds.cpp
-void registerTempoKinds(EvaluatorTable& table);    // audio/tempo_kinds.cpp
+void registerBeatKinds(EvaluatorTable& table);     // symptoms/beat_kinds.cpp
+void registerTempoKinds(EvaluatorTable& table);    // symptoms/tempo_kinds.cpp
 void registerLevelKinds(EvaluatorTable& table);    // symptoms/level_kinds.cpp
 void registerVolumeKinds(EvaluatorTable& table);   // symptoms/volume_kinds.cpp
 void registerSpecialKinds(EvaluatorTable& table);  // symptoms/special_kinds.cpp

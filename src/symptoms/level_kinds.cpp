@@ -8,6 +8,7 @@
 #include "symptoms/evaluator_patterns.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin {
 namespace {
@@ -252,28 +253,28 @@ float maxPowerDetect(SymptomSlot& s, EvaluationContext& c) {
 }  // namespace
 
 void registerLevelKinds(EvaluatorTable& table) {
-    table[3] = bassLevelOutput;
-    table[4] = midLevelOutput;
-    table[5] = highLevelOutput;
-    table[6] = averageBass;
-    table[7] = averageMid;
-    table[8] = averageHigh;
-    table[9] = primaryColorLow;
-    table[10] = primaryColorMid;
-    table[11] = primaryColorHigh;
-    table[12] = averageVolume;
-    table[13] = intensityInFreq;
-    table[14] = intensityInTime;
-    table[17] = maxPowerDetect;
-    table[18] = frequencySaturation;
-    table[28] = primaryColorContraposite;
-    table[29] = midSpeaker;
-    table[35] = averageBassZoom;
-    table[36] = averageMidZoom;
-    table[37] = averageHighZoom;
-    table[50] = toneDetector;
-    table[51] = frequencySpeed;
-    table[53] = muffled;
+    table[kBassLevelOutput] = bassLevelOutput;
+    table[kMidLevelOutput] = midLevelOutput;
+    table[kHighLevelOutput] = highLevelOutput;
+    table[kAverageBass] = averageBass;
+    table[kAverageMid] = averageMid;
+    table[kAverageHigh] = averageHigh;
+    table[kPrimaryColorLow] = primaryColorLow;
+    table[kPrimaryColorMid] = primaryColorMid;
+    table[kPrimaryColorHigh] = primaryColorHigh;
+    table[kAverageVolume] = averageVolume;
+    table[kIntensityInFreq] = intensityInFreq;
+    table[kIntensityInTime] = intensityInTime;
+    table[kMaxPowerDetect] = maxPowerDetect;
+    table[kFrequencySaturation] = frequencySaturation;
+    table[kPrimaryColorContraposite] = primaryColorContraposite;
+    table[kMidSpeaker] = midSpeaker;
+    table[kAverageBassZoom] = averageBassZoom;
+    table[kAverageMidZoom] = averageMidZoom;
+    table[kAverageHighZoom] = averageHighZoom;
+    table[kToneDetector] = toneDetector;
+    table[kFrequencySpeed] = frequencySpeed;
+    table[kMuffled] = muffled;
 }
 
 }  // namespace tarvolin

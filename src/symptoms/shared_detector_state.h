@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "audio/tempo_trackers.h"
+#include "symptoms/tempo_trackers.h"
 
 namespace tarvolin {
 

@@ -6,6 +6,7 @@
 
 #include "symptoms/evaluator_patterns.h"
 #include "symptoms/evaluator_table.h"
+#include "symptoms/symptom_catalogue.h"
 #include "symptoms/time_reloader_rule.h"
 
 namespace tarvolin {
@@ -76,11 +77,11 @@ float sceneMultiplier(SymptomSlot& s, EvaluationContext& c) {
 }  // namespace
 
 void registerSpecialKinds(EvaluatorTable& table) {
-    table[24] = playSceneChase;
-    table[27] = submaster;
-    table[33] = evaluateTimeReloader;
-    table[48] = externalDmxIn;
-    table[49] = sceneMultiplier;
+    table[kPlaySceneChase] = playSceneChase;
+    table[kSubmaster] = submaster;
+    table[kTimeReloader] = evaluateTimeReloader;
+    table[kExternalDmxIn] = externalDmxIn;
+    table[kSceneMultiplier] = sceneMultiplier;
 }
 
 }  // namespace tarvolin

@@ -7,6 +7,7 @@
 #include "symptoms/evaluator_patterns.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin {
 namespace {
@@ -198,19 +199,19 @@ float strobo(SymptomSlot& s, EvaluationContext&) {
 }  // namespace
 
 void registerVolumeKinds(EvaluatorTable& table) {
-    table[15] = intensityThresholdAverage;
-    table[16] = intensityThresholdInstantaneous;
-    table[21] = moveVolumeSpeed;
-    table[23] = silentDetection;
-    table[25] = autoTriangle;
-    table[26] = strobo;
-    table[41] = noInputSignal;
-    table[42] = volumeIsLoud;
-    table[43] = volumeIsQuiet;
-    table[44] = volumeRise;
-    table[45] = volumeFall;
-    table[47] = volumeContinuous;
-    table[52] = noBeats;
+    table[kIntensityThresholdAverage] = intensityThresholdAverage;
+    table[kIntensityThresholdInstantaneous] = intensityThresholdInstantaneous;
+    table[kMoveVolumeSpeed] = moveVolumeSpeed;
+    table[kSilentDetection] = silentDetection;
+    table[kAuto] = autoTriangle;
+    table[kStrobo] = strobo;
+    table[kNoInputSignal] = noInputSignal;
+    table[kVolumeIsLoud] = volumeIsLoud;
+    table[kVolumeIsQuiet] = volumeIsQuiet;
+    table[kVolumeRise] = volumeRise;
+    table[kVolumeFall] = volumeFall;
+    table[kVolumeContinuous] = volumeContinuous;
+    table[kNoBeats] = noBeats;
 }
 
 }  // namespace tarvolin

@@ -1,8 +1,11 @@
 #include "ui/desktop_runtime.h"
 
+#include <cstdio>
+
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
 #include "platform/adapters/libftdi_driver.h"
 #include "platform/adapters/linux_sound_devices.h"
@@ -51,7 +54,12 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ftdi = devices_.ftdi;
     parts.ports = devices_.ports;
     parts.player = devices_.player;
-    show_ = std::make_unique<Show>(clock, std::move(programDirectory), parts);
+    show_ = std::make_unique<Show>(clock, programDirectory, parts);
+    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them.
+    show_->setNetworkOutputs(
+        OpenNetworkOutputs({}, programDirectory, true, [](const std::string& problem) {
+            std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
+        }));
 }
 
 DesktopRuntime::~DesktopRuntime() {

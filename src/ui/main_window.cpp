@@ -294,6 +294,7 @@ void MainWindow::buildMenus() {
     buildAudioMenu();
     buildMonitoringMenus();
     buildGraphMenus();
+    buildDjMenu();
     buildTempoMenu();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
     buildToolMenus();

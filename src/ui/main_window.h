@@ -58,6 +58,7 @@ class ParallelPortOpener;
 class UsbDmxInterface;
 class EngineClock;
 class ManualBpmWindow;
+class DjWindow;
 class QtMessageBus;
 class SymptomListModel;
 class NoticeArea;
@@ -204,6 +205,9 @@ public:
     void onBasicCalculations();
     // "Manual BPM": the window is created once and shown again after.
     void onManualBpm();
+    // "DJ Buttons": the window is created once and shown again after.
+    void onDjButtons();
+    DjWindow* djWindow() const { return djWindow_; }
     ManualBpmWindow* manualBpmWindow() const { return manualBpmWindow_; }
     // True while BPM III follows the tempo of the Manual BPM window.
     bool manualTempoInUse() const;
@@ -365,6 +369,8 @@ private:
     DebugInfoRows debugRows_;
     InfoBar* infoBar_ = nullptr;
     ManualBpmWindow* manualBpmWindow_ = nullptr;
+    DjWindow* djWindow_ = nullptr;
+    QAction* djAction_ = nullptr;
     QAction* manualBpmAction_ = nullptr;
     DmxOutputWindow* outputWindow_ = nullptr;
     DebugInfoWindow* debugWindow_ = nullptr;
@@ -383,6 +389,11 @@ private:
     // its choices taken into the configuration at shut-down, the latency figures on it.
     void buildAudioMenu();
     void buildTempoMenu();
+    void buildDjMenu();
+    // After a project was read: its DJ rows, and the window when it has buttons.
+    void showDjButtonsOfProject(int rows);
+    // The DJ window's buttons and title after a switch or a step.
+    void showDjState(bool stepped);
     // "Setup" on a Time Reloader row: its Reload Project Setting dialog. False for other kinds.
     bool openReloaderSetting(int row);
     void createAudioWindow();

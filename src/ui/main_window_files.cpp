@@ -53,6 +53,9 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
     if (!info.statisticText.empty()) {
         logStatistic(info.statisticText);
     }
+    if (!insert) {
+        showDjButtonsOfProject(info.djWindowRows);
+    }
     return true;
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/beat_detectors.h"
 #include "audio/debug_info.h"
 #include "audio/support/analysis_rig.h"
+#include "symptoms/beat_detectors.h"
 #include "symptoms/evaluator_table.h"
 
 namespace tarvolin {

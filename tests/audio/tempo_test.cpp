@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "audio/support/analysis_rig.h"
-#include "audio/tempo_trackers.h"
 #include "platform/manual_clock.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/shared_detector_state.h"
+#include "symptoms/tempo_trackers.h"
 
 namespace tarvolin {
 namespace {

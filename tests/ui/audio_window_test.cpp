@@ -3,6 +3,8 @@
 // off by hiding the window, "Now", opening and placing it, and config.dat at the end.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,12 +15,15 @@
 #include <QSlider>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "audio/wave_capture.h"
 #include "audio/windows/audio_settings_dialog.h"
 #include "engine/message.h"
 #include "persistence/config_file.h"
+#include "persistence/settings_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "ui/desktop_runtime.h"
@@ -362,6 +367,29 @@ TEST_F(AudioWindowTest, ConfigAtTheEndCarriesTheWindowsChoices) {
     makeWindow().shutDown();
     EXPECT_EQ(readFile("config.dat"), before);
     EXPECT_FALSE(readFile("last.tvl").empty()) << "the last project is written regardless";
+}
+
+TEST_F(AudioWindowTest, LowLatencyAnalysisIsKeptInTheSettingsAndTheCycleAnalysesTheNewestSamples) {
+    start({card("System default mixer")}, ConfigData{});
+    EXPECT_FALSE(audio().lowLatencyBox().isChecked()) << "blocks by default";
+    std::vector<std::int16_t> stream(512 + 200);
+    std::iota(stream.begin(), stream.end(), std::int16_t{1});
+    sound->deliver(stream);
+    tick();
+    EXPECT_EQ(window->engineState().audioSnapshot[0], 1) << "the newest complete block";
+
+    audio().lowLatencyBox().setChecked(true);
+    tick();
+    EXPECT_EQ(window->engineState().audioSnapshot[0], stream[200]);
+    EXPECT_EQ(window->engineState().audioSnapshot[511], stream.back());
+    SettingsFile settings;
+    settings.load(SettingsFile::PathIn(folder));
+    EXPECT_EQ(settings.integer(kSettingsSection, kLowLatencyAnalysis), 1);
+
+    // The next start of the program keeps it.
+    start({card("System default mixer")}, ConfigData{});
+    EXPECT_TRUE(audio().lowLatencyBox().isChecked());
+    EXPECT_TRUE(runtime->soundCapture()->lowLatency());
 }
 
 TEST(SoundMixerCommands, TheDesktopsOwnSettingsComeBeforeTheStandAloneMixers) {

@@ -53,11 +53,14 @@ TEST_F(EngineWiringTest, ReceivedFrameReachesTheCyclesDmxInput) {
 }
 
 TEST_F(EngineWiringTest, DjStagePlaysTheButtonsOfTheOpenedProjectAndForgetsThemOnNew) {
-    DjButton& button = window->records().djButtons[2];
-    button.active = 1;
-    button.content = kDjScene;
-    button.scene[5] = 200;
-    button.fileName = "flash.sc";  // only buttons with a file are kept in a project
+    // As the DJ window sets a button up.
+    window->liveShow().djButtons().with([](std::array<DjButton, kDjButtons>& buttons, int&) {
+        DjButton& button = buttons[2];
+        button.active = 1;
+        button.content = kDjScene;
+        button.scene[5] = 200;
+        button.fileName = "flash.sc";  // only buttons with a file are kept in a project
+    });
     dialogs.nextSave = file("dj.tvl");
     ASSERT_EQ(window->onSaveProjectAs(), MainWindow::SaveResult::Saved);
 

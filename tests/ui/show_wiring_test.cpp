@@ -18,9 +18,12 @@
 #include "audio/windows/audio_settings_dialog.h"
 #include "dmx/interface_list.h"
 #include "dmx/interface_menus.h"
+#include "dmx/network_output.h"
+#include "dmx/network_settings.h"
 #include "dmx/usb_dmx_interface.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "persistence/settings_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "scenes/windows/scene_window.h"
@@ -209,6 +212,23 @@ TEST_F(ShowWiringTest, FunctionKeysToggleTheDjButtonsTheCyclePlays) {
     press(Qt::Key_F5);
     cycle();
     EXPECT_EQ(window->engineState().sentFrame[9], 0) << "and off again";
+}
+
+// The receivers kept in the settings file are the desktop's as well as tarvolin-cli's. (No cycle
+// runs here: the Art-Net port is shared with the network tests.)
+TEST_F(ShowWiringTest, TheNetworkOutputsKeptInTheSettingsFileAreOpened) {
+    NetworkSettings kept;
+    NetworkOutputConfig artNet;
+    ASSERT_EQ(ParseNetworkOutput("artnet 127.0.0.1:3 1 512", artNet), "");
+    kept.outputs.push_back(artNet);
+    SettingsFile settings;
+    StoreNetworkSettings(settings, kept);
+    ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
+    start(ConfigData{});
+    const NetworkOutputs* outputs = window->liveShow().networkOutputs();
+    ASSERT_NE(outputs, nullptr);
+    ASSERT_EQ(outputs->outputs().size(), 1u);
+    EXPECT_EQ(FormatNetworkOutput(outputs->outputs()[0]->config()), "artnet 127.0.0.1:3 1 512");
 }
 
 }  // namespace

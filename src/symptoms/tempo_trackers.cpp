@@ -1,11 +1,11 @@
-#include "audio/tempo_trackers.h"
+#include "symptoms/tempo_trackers.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "audio/analysis_state.h"
-#include "audio/beat_detectors.h"
 #include "platform/clock.h"
+#include "symptoms/beat_detectors.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/symptom_slot.h"
 

@@ -1,21 +1,13 @@
 #include <algorithm>
 
-#include "audio/beat_detectors.h"
 #include "audio/debug_info.h"
+#include "symptoms/beat_detectors.h"
 #include "symptoms/evaluator_table.h"
+#include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin {
 
 namespace {
-
-constexpr SymptomType kBeatDetection1 = 0;
-constexpr SymptomType kBeatDetection2 = 1;
-constexpr SymptomType kBeatDetection3 = 2;
-constexpr SymptomType kDynamicRange = 19;
-constexpr SymptomType kStroboEnabler = 20;
-constexpr SymptomType kBeatDetection4 = 30;
-constexpr SymptomType kStroboEnablerStyler = 31;
-constexpr SymptomType kRiseDetect = 34;
 
 float finish(SymptomSlot& slot, float level) {
     slot.output() = level;
@@ -251,12 +243,12 @@ float EvaluateStroboEnablerStyler(SymptomSlot& slot, EvaluationContext& context)
 }
 
 void registerBeatKinds(EvaluatorTable& table) {
-    table[kBeatDetection1] = EvaluateBeatDetection1;
-    table[kBeatDetection2] = EvaluateBeatDetection2;
-    table[kBeatDetection3] = EvaluateBeatDetection3;
+    table[kBeatDetectionI] = EvaluateBeatDetection1;
+    table[kBeatDetectionII] = EvaluateBeatDetection2;
+    table[kBeatDetectionIII] = EvaluateBeatDetection3;
     table[kDynamicRange] = EvaluateDynamicRange;
     table[kStroboEnabler] = EvaluateStroboEnabler;
-    table[kBeatDetection4] = EvaluateBeatDetection4;
+    table[kBeatDetectionIV] = EvaluateBeatDetection4;
     table[kStroboEnablerStyler] = EvaluateStroboEnablerStyler;
     table[kRiseDetect] = EvaluateRiseDetect;
 }

@@ -1,19 +1,13 @@
 #include <algorithm>
 
-#include "audio/tempo_trackers.h"
 #include "symptoms/evaluator_table.h"
 #include "symptoms/shared_detector_state.h"
+#include "symptoms/symptom_catalogue.h"
+#include "symptoms/tempo_trackers.h"
 
 namespace tarvolin {
 
 namespace {
-
-constexpr SymptomType kBpmExperimental = 22;
-constexpr SymptomType kBpm2 = 32;
-constexpr SymptomType kBpm3SpeedOutput = 38;
-constexpr SymptomType kBpm3FastDetect = 39;
-constexpr SymptomType kBpm3SlowDetect = 40;
-constexpr SymptomType kBpm3 = 46;
 
 float finish(SymptomSlot& slot, float level) {
     slot.output() = level;
@@ -118,11 +112,11 @@ float EvaluateBpm3SlowDetect(SymptomSlot& slot, EvaluationContext& context) {
 
 void registerTempoKinds(EvaluatorTable& table) {
     table[kBpmExperimental] = EvaluateBpmExperimental;
-    table[kBpm2] = EvaluateBpm2;
-    table[kBpm3SpeedOutput] = EvaluateBpm3SpeedOutput;
-    table[kBpm3FastDetect] = EvaluateBpm3FastDetect;
-    table[kBpm3SlowDetect] = EvaluateBpm3SlowDetect;
-    table[kBpm3] = EvaluateBpm3;
+    table[kBpmII] = EvaluateBpm2;
+    table[kBpmIIISpeedOutput] = EvaluateBpm3SpeedOutput;
+    table[kBpmIIIFastDetect] = EvaluateBpm3FastDetect;
+    table[kBpmIIISlowDetect] = EvaluateBpm3SlowDetect;
+    table[kBpmIII] = EvaluateBpm3;
 }
 
 }  // namespace tarvolin

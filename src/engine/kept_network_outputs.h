@@ -1,0 +1,21 @@
+// The Art-Net and sACN outputs a show sends to: those kept in the settings file beside
+// "config.dat" and any a program adds, with the machine's sACN identity (created and kept there on
+// first use), so both programs send to the same receivers.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dmx/network_output.h"
+
+namespace tarvolin {
+
+// Opens the outputs; `report` receives each problem, now and later from the cycle thread (it must
+// not block). Null when there is no output. `withKept` false leaves the kept outputs out.
+std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
+    const std::vector<NetworkOutputConfig>& extra, const std::string& programDirectory,
+    bool withKept, const std::function<void(const std::string&)>& report);
+
+}  // namespace tarvolin
