@@ -40,10 +40,10 @@
 #include <vector>
 
 #include "audio/audio_analysis.h"
-#include "audio/beat_detectors.h"
 #include "audio/wave_capture.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/pulse_sound.h"
+#include "symptoms/beat_detectors.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/symptom_slot.h"
 #include "symptoms/symptom_table.h"

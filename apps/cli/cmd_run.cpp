@@ -208,9 +208,11 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
         return kExitUsage;
     }
-    std::vector<std::int16_t> fileSamples;
+    // Read as it plays: a file of any length takes the same memory.
+    std::unique_ptr<AudioFileStream> fileAudio;
     if (auto file = cli.value("--audio-file")) {
-        if (!ReadAudioFile(*file, fileSamples, error)) {
+        fileAudio = OpenAudioFile(*file, error);
+        if (!fileAudio) {
             std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
             return kExitUsage;
         }
@@ -265,7 +267,7 @@ int commandRun(const Args& args) {
     WaveCapture& capture = *show.capture();
     capture.setLowLatency(cli.has("--low-latency"));
     if (cli.has("--audio-file")) {
-        devices.setAudioFile(*cli.value("--audio-file"), std::move(fileSamples));
+        devices.setAudioFile(*cli.value("--audio-file"), std::move(fileAudio));
         card = devices.audioFileCard();
         capture.StartRecord(card, 0);
     } else if (cli.has("--card")) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -14,8 +15,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/program_directory.h"
 #include "platform/adapters/realtime_kit.h"
@@ -29,14 +32,48 @@
 #include "version/program_version.h"
 
 namespace {
-// A termination signal (logging out, `kill`) closes the window as its close box would, so the
-// last project and the configuration are written as on any other exit.
+// A termination signal (logging out, `kill`, Ctrl-C) ends the program as its close box would: the
+// last project and the configuration are saved. Nobody is there to answer a box then, so what
+// goes wrong is written to standard error and the statistics log instead, and the program ends
+// even when a box was already open. The handler only writes the signal's number to a socket
+// pair; the window thread does the rest.
 int signalPipe[2] = {-1, -1};
 
-void onTerminate(int) {
-    const char byte = 1;
+void onTerminate(int signal) {
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
+
+void installTerminationHandlers() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, onTerminate);
+}
+
+void restoreTerminationHandlers() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
+}
+
+// The user messages while the program ends on a signal: each goes to standard error, and the
+// question whether to stop the running show is answered Yes.
+class EndingMessages final : public tarvolin::UserMessages {
+public:
+    tarvolin::MessageAnswer show(std::string_view text, std::string_view title,
+                                 tarvolin::MessageIcon, tarvolin::MessageButtons buttons) override {
+        std::fprintf(stderr, "tarvolin: %.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                     static_cast<int>(text.size()), text.data());
+        ++reported;
+        switch (buttons) {
+            case tarvolin::MessageButtons::Ok:
+                return tarvolin::MessageAnswer::Ok;
+            case tarvolin::MessageButtons::OkCancel:
+                return tarvolin::MessageAnswer::Ok;
+            default:
+                return tarvolin::MessageAnswer::Yes;
+        }
+    }
+    int reported = 0;
+};
 
 const char kHelp[] =
     "Usage: tarvolin [--home DIR] [--first-project FILE] [PROJECT.tvl]\n"
@@ -82,18 +119,49 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Tarvolin"));
 
+    // Before anything can open a box. The window of the running program, once its start-up is
+    // complete; until then a signal ends the program without saving, since what is in memory
+    // is not yet the user's project.
+    tarvolin::MainWindow* running = nullptr;
+    EndingMessages ending;
+    std::unique_ptr<QSocketNotifier> terminate;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+        terminate = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, [&running, &ending] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+            tarvolin::setUserMessages(&ending);
+            if (running == nullptr) {
+                std::fprintf(stderr, "tarvolin: ended by signal %d during start-up\n", byte);
+                std::fflush(stderr);
+                ::_exit(128 + byte);
+            }
+            // Saves last.tvl and config.dat (at once returns when it already runs: a box of
+            // its own may be what this signal interrupts).
+            running->shutDown();
+            if (QApplication::activeModalWidget() != nullptr) {
+                // A box's own event loop runs below this one and would keep the program.
+                std::fflush(stderr);
+                ::_exit(ending.reported > 0 ? 1 : 0);
+            }
+            QApplication::exit(ending.reported > 0 ? 1 : 0);
+        });
+        installTerminationHandlers();
+    }
+
+    // Arguments are taken as the bytes they are: a file name in another encoding than the
+    // locale's (Windows-1250 from an old show folder) still names its file.
     std::optional<std::string> home;
     std::string project;
     std::string firstProject;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--home") && i + 1 < arguments.size()) {
-            home = arguments[++i].toStdString();
-        } else if (argument == QLatin1String("--first-project") && i + 1 < arguments.size()) {
-            firstProject = arguments[++i].toStdString();
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--home" && i + 1 < argc) {
+            home = argv[++i];
+        } else if (argument == "--first-project" && i + 1 < argc) {
+            firstProject = argv[++i];
         } else if (project.empty()) {
-            project = argument.toStdString();
+            project = argument;
         }
     }
 
@@ -111,7 +179,7 @@ int main(int argc, char** argv) {
     if (firstProject.empty())
         firstProject = tarvolin::findProgramAsset("demo/demo.tvl");
     if (project.empty() && !firstProject.empty() &&
-        !QFileInfo::exists(QString::fromStdString(tarvolin::ProgramFile("last.tvl")))) {
+        !QFileInfo::exists(QFile::decodeName(tarvolin::ProgramFile("last.tvl").c_str()))) {
         project = firstProject;
     }
 
@@ -135,13 +203,14 @@ int main(int argc, char** argv) {
     // played as the input only when no sound card can be opened.
     const QString trackFolder = project.empty()
                                     ? QDir::currentPath()
-                                    : QFileInfo(QString::fromStdString(project)).absolutePath();
+                                    : QFileInfo(QFile::decodeName(project.c_str())).absolutePath();
     const std::string demoTrack =
-        QDir(trackFolder).filePath(QStringLiteral("demo-track.wav")).toStdString();
+        QFile::encodeName(QDir(trackFolder).filePath(QStringLiteral("demo-track.wav")))
+            .toStdString();
     // The show over the machine's devices; the main window is its view and controller.
     tarvolin::DesktopRuntime runtime(
         tarvolin::realClock(), options.programDirectory,
-        QFileInfo::exists(QString::fromStdString(demoTrack)) ? demoTrack : std::string());
+        QFileInfo::exists(QFile::decodeName(demoTrack.c_str())) ? demoTrack : std::string());
     options.show = &runtime.show();
     options.devices = &runtime;
 
@@ -158,25 +227,12 @@ int main(int argc, char** argv) {
         tarvolin::MainWindow window(options);
         messages.setOwner(&window);
         window.initialise();
-        std::unique_ptr<QSocketNotifier> terminate;
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-            terminate = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(terminate.get(), &QSocketNotifier::activated, &window, [&window] {
-                char byte = 0;
-                [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-                window.close();
-                QApplication::quit();
-            });
-            std::signal(SIGTERM, onTerminate);
-            std::signal(SIGINT, onTerminate);
-            std::signal(SIGHUP, onTerminate);
-        }
+        running = &window;
         window.show();
         result = QApplication::exec();
         window.shutDown();
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGHUP, SIG_DFL);
+        restoreTerminationHandlers();
+        running = nullptr;
         messages.setOwner(nullptr);
     }
     tarvolin::setUserMessages(nullptr);

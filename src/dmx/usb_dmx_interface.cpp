@@ -19,6 +19,8 @@ constexpr int kStopPollMs = 10;
 // A receiver whose interface stopped answering opens it again this often, not as fast as the
 // failing calls return.
 constexpr int kInputRetryMs = 1000;
+// OUT 2 opens its failing interface again at most this often.
+constexpr std::uint32_t kOut2RetryMs = 1000;
 
 // Best effort: without the right to real-time scheduling the thread keeps its normal priority.
 void raiseToTimeCritical() {
@@ -437,6 +439,8 @@ void UsbDmxInterface::Out2Loop() {
     raiseToTimeCritical();
     DmxUniverse sending{};
     bool out2Failing = false;
+    std::uint32_t lastReopenMs = 0;
+    bool reopened = false;
     do {
         out2Wake_.wait();
         {
@@ -444,11 +448,15 @@ void UsbDmxInterface::Out2Loop() {
             sending = out2Frame_;
         }
         std::lock_guard lock(out2Mutex_);
+        const std::int32_t index = out2Index.load();
+        if (!out2Handle_ && !(out2Failing && index >= 0))
+            continue;
+        // A failed frame is simply lost; the first failure and the return to working writes are
+        // reported.
+        FtdiStatus failed = kFtdiInvalidHandle;
         if (out2Handle_) {
-            // Errors on OUT 2 are not handled (the frame is simply lost), but the first one and
-            // the return to working writes are reported.
             std::uint32_t written = 0;
-            FtdiStatus failed = out2Handle_->setBreak(true);
+            failed = out2Handle_->setBreak(true);
             const FtdiStatus steps[] = {out2Handle_->setBreak(false),
                                         out2Handle_->write(&kStartCode, 1, written),
                                         out2Handle_->write(sending.data(), 256, written)};
@@ -456,13 +464,30 @@ void UsbDmxInterface::Out2Loop() {
                 if (failed == kFtdiOk)
                     failed = status;
             }
-            if (failed != kFtdiOk && !out2Failing) {
-                out2Failing = true;
-                post(kMsgUsbFailure, kUsbOut2WriteFailed, failed);
-            } else if (failed == kFtdiOk && out2Failing) {
+        }
+        if (failed == kFtdiOk) {
+            if (out2Failing) {
                 out2Failing = false;
                 post(kMsgUsbFailure, kUsbOut2WritesAgain, 0);
             }
+            continue;
+        }
+        if (!out2Failing) {
+            out2Failing = true;
+            post(kMsgUsbFailure, kUsbOut2WriteFailed, failed);
+        }
+        // The handle of an interface that was unplugged stays dead: OUT 2 opens its interface
+        // again, at most once a second, on its own thread.
+        const std::uint32_t now = clock_.tickMs();
+        if (index >= 0 && (!reopened || now - lastReopenMs >= kOut2RetryMs)) {
+            reopened = true;
+            lastReopenMs = now;
+            if (out2Handle_) {
+                out2Handle_->close();
+                out2Handle_.reset();
+            }
+            bool flowOk = false;
+            ConfigureSteps(index, out2Handle_, false, flowOk);
         }
     } while (!out2Stop.load());
     std::lock_guard lock(out2DoneMutex_);

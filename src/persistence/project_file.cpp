@@ -1,6 +1,7 @@
 #include "persistence/project_file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "persistence/format_scanner.h"
@@ -557,13 +558,26 @@ bool LoadProject(const std::string& path, const ProjectReadOptions& options, Sym
 }
 
 namespace {
+thread_local std::string lastSaveFailure;
+
 bool writeProjectBytes(const std::string& path, const std::string& bytes) {
-    if (WriteFileSafely(path, bytes))
+    std::string reason;
+    if (WriteFileSafely(path, bytes, &reason)) {
+        lastSaveFailure.clear();
         return true;
+    }
+    // The box keeps its short text; where and why go to standard error, where an operator (or
+    // the journal of a session that is ending) can read them.
+    lastSaveFailure = "\"" + path + "\": " + reason;
+    std::fprintf(stderr, "tarvolin: cannot save the project %s\n", lastSaveFailure.c_str());
     userMessages().inform("Save error.", "Save");
     return false;
 }
 }  // namespace
+
+std::string LastProjectSaveFailure() {
+    return lastSaveFailure;
+}
 
 bool SaveProject(const std::string& path, SymptomTable& table, const ProjectRecords& records) {
     std::string bytes;

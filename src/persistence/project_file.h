@@ -138,6 +138,9 @@ bool LoadProject(const std::string& path, const ProjectReadOptions& options, Sym
 // Writes the project through a temporary file (a failed write leaves the old file). The table is
 // locked only while the bytes are built. On failure shows "Save error." (title "Save").
 bool SaveProject(const std::string& path, SymptomTable& table, const ProjectRecords& records);
+// The path and the reason of this thread's last failed project save ("" after a successful one);
+// a failure is also written to standard error.
+std::string LastProjectSaveFailure();
 // The same for a project that is not shared with a running cycle; shows the same message.
 bool SaveProjectDocument(const std::string& path, const ProjectDocument& project);
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -194,13 +195,15 @@ void SafeFileWriter::discard() {
     }
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view contents) {
+bool WriteFileSafely(const std::string& path, std::string_view contents, std::string* error) {
     SafeFileWriter writer(path);
-    if (!writer.open())
-        return false;
-    if (!writer.write(contents))
-        return false;
-    return writer.commit();
+    errno = 0;
+    const bool saved = writer.open() && writer.write(contents) && writer.commit();
+    if (!saved && error != nullptr) {
+        // A read-only file is refused before any call fails; everything else left its errno.
+        *error = errno != 0 ? std::strerror(errno) : "the file is read-only";
+    }
+    return saved;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string& error,

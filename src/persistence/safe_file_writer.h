@@ -40,8 +40,10 @@ private:
     bool committed_ = false;
 };
 
-// Writes `contents` as the whole new contents of `path` through a SafeFileWriter.
-bool WriteFileSafely(const std::string& path, std::string_view contents);
+// Writes `contents` as the whole new contents of `path` through a SafeFileWriter. On failure
+// `error` (when given) gets the reason, such as "No space left on device".
+bool WriteFileSafely(const std::string& path, std::string_view contents,
+                     std::string* error = nullptr);
 
 // Reads a whole regular file into `out`. The program's files are small: one larger than `limit`
 // is refused, not cut, and so is anything but a regular file (a FIFO would block the read for

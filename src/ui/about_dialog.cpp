@@ -1,10 +1,12 @@
 #include "ui/about_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "ui/link_label.h"
@@ -40,28 +42,40 @@ AboutDialog::AboutDialog(const QString& homepage, int formatVersion, int symptom
 
     auto* picture = new QLabel(this);
     picture->setPixmap(lampPicture());
-    picture->setGeometry(12, 12, 48, 48);
+    picture->setAlignment(Qt::AlignTop);
 
     version_ = new QLabel(QStringLiteral("DMX Tarvolin version 1.8"), this);
     version_->setObjectName(QStringLiteral("version"));
-    version_->setGeometry(72, 12, 220, 18);
 
     homepage_ = new LinkLabel(QStringLiteral("Homepage"), this);
     homepage_->setObjectName(QStringLiteral("homepage"));
-    homepage_->setGeometry(72, 34, 80, 16);
+    // The link's font follows its height: the height comes from the dialog's font, so the two
+    // cannot push each other up in the layout.
+    homepage_->setFixedHeight(fontMetrics().height());
     homepage_->makeLink(homepage);
 
     project_ = new QLabel(projectVersionText(formatVersion, symptoms), this);
     project_->setObjectName(QStringLiteral("projectVersion"));
-    project_->setGeometry(72, 56, 220, 18);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
-    ok->setGeometry(220, 84, 70, 24);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(302, 118);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(version_);
+    texts->addWidget(homepage_, 0, Qt::AlignLeft);
+    texts->addWidget(project_);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(top);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString AboutDialog::projectVersionText(int formatVersion, int symptoms) {

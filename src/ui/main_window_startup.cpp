@@ -269,7 +269,10 @@ void MainWindow::shutDown() {
     storeToolTipEdit();
     // The sound choices the configuration keeps are those of the Audio Setting window.
     takeAudioChoices();
-    if (show_.saveProject(options_.programDirectory + "/" + kLastProjectName) && audioWindow_) {
+    const bool saved = show_.saveProject(options_.programDirectory + "/" + kLastProjectName);
+    if (!saved) {
+        log_.AppendStatisticText("Save error: ", LastProjectSaveFailure());
+    } else if (audioWindow_) {
         emit shutDownStep(QStringLiteral("config.dat"));
         // Everything else the configuration keeps is taken from the show as it runs now.
         show_.collectConfig();

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/fifo_guard.h"
+#include "platform/adapters/file_loop_capture.h"
 #include "platform/audio_file.h"
 
 namespace tarvolin {
@@ -211,6 +214,45 @@ TEST_F(AudioFileTest, StreamedReadsGiveTheWholeReadsSamples) {
         EXPECT_EQ(stream->read(piece.data(), 1), 0u);
         ASSERT_TRUE(stream->rewind()) << stream->error();
     }
+}
+
+// Played as the input, a file read as it plays comes round again and again, sample for sample,
+// and the chunks stay whole across its end.
+TEST_F(AudioFileTest, AStreamedFilePlaysInALoop) {
+    std::vector<short> frames(1000);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<short>(i * 31 - 15000);
+    const std::string path = WriteShorts("loop.wav", 22050, 1, frames);
+    std::string error;
+    std::unique_ptr<AudioFileStream> stream = OpenAudioFile(path, error);
+    ASSERT_TRUE(stream) << error;
+
+    struct Collect final : CaptureSink {
+        void onSamples(const std::int16_t* samples, int count) override {
+            std::lock_guard lock(mutex);
+            chunks.push_back(count);
+            got.insert(got.end(), samples, samples + count);
+        }
+        std::mutex mutex;
+        std::vector<std::int16_t> got;
+        std::vector<int> chunks;
+    } sink;
+    FileLoopCapture capture;
+    capture.start(stream.get(), &sink);
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(sink.mutex);
+            if (sink.got.size() >= 3000)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    capture.stop();
+    ASSERT_GE(sink.got.size(), 3000u);
+    for (std::size_t i = 0; i < sink.got.size(); ++i)
+        ASSERT_EQ(sink.got[i], frames[i % frames.size()]) << i;
+    for (int n : sink.chunks)
+        EXPECT_EQ(n, 256);
 }
 
 TEST_F(AudioFileTest, APipeIsRefusedWithoutWaitingForItsWriter) {

@@ -244,6 +244,39 @@ TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
     usb.CloseInterfaces();
 }
 
+// An unplugged OUT 2 interface fails every frame; once it is back OUT 2 opens it again on its own
+// (a real interface's old handle stays dead) and its frames flow, each change reported once.
+TEST_F(UsbOutputTwo, AnUnpluggedOut2IsOpenedAgainWhenItIsBack) {
+    openBoth();
+    const DmxUniverse frame = numberedFrame();
+    auto reports = [this](std::intptr_t type) {
+        int n = 0;
+        for (const RecordedMessage& m : sink.posted())
+            n += m.message == kMsgUsbFailure && m.wParam == type ? 1 : 0;
+        return n;
+    };
+    bus.unit(1).unplug();
+    for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(1000);  // the next attempt is due
+        tick(kOutputMode380, frame);
+        ASSERT_TRUE(test::eventually([&] { return bus.unit(1).count("open") > i; }));
+    }
+    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
+    bus.unit(1).replug();
+    bus.unit(1).clearCalls();
+    ASSERT_TRUE(test::eventually([&] {
+        clock.advanceMs(100);
+        tick(kOutputMode380, frame);
+        return reports(kUsbOut2WritesAgain) == 1;
+    }));
+    EXPECT_EQ(bus.unit(1).count("open"), 1) << "the interface was opened again";
+    EXPECT_EQ(bus.unit(1).openCount(), 1);
+    EXPECT_EQ(reports(kUsbOut2WriteFailed), 1);
+    EXPECT_EQ(reports(kUsbFailureWriteError), 0) << "OUT 1 never failed";
+    usb.CloseInterfaces();
+    EXPECT_EQ(bus.unit(1).openCount(), 0);
+}
+
 // OUT 2 changes device from the window thread while the cycle keeps waking its thread: the OUT 2
 // lock keeps every frame whole on whichever device it goes to.
 TEST_F(UsbOutputTwo, DeviceChangesNeverCutAnOut2Frame) {

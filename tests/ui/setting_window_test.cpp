@@ -490,7 +490,9 @@ TEST_F(SettingWindowTest, HoldIsBoldWhilePressedAndLetsTheSlidersDriveTheEntry) 
     QPushButton& hold = window->holdButton();
     EXPECT_FALSE(hold.isChecked());
     EXPECT_FALSE(hold.font().bold());
-    EXPECT_EQ(hold.font().family(), "Arial");
+    // The user's own font and size, not a fixed one that breaks on HiDPI screens.
+    EXPECT_EQ(hold.font().family(), window->font().family());
+    EXPECT_EQ(hold.font().pointSizeF(), window->font().pointSizeF());
 
     window->slider1().setValue(200);
     EXPECT_EQ(entry().setting1(), 102) << "released: the entry waits for OK";

@@ -1,12 +1,16 @@
 #include "dmx/windows/output_channels_dialog.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include "dmx/speed_limit.h"
 #include "platform/user_messages.h"
+#include "ui/window_title.h"
 
 namespace tarvolin {
 
@@ -18,30 +22,39 @@ OutputChannelsDialog::OutputChannelsDialog(std::int32_t& first, std::int32_t& la
     auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     auto* firstLabel = new QLabel(QStringLiteral("First channel output:"), this);
-    firstLabel->setGeometry(12, 14, 150, 20);
     firstEdit_ = new QLineEdit(QString::number(first), this);
     firstEdit_->setObjectName(QStringLiteral("1024"));
     firstEdit_->setValidator(digits);
-    firstEdit_->setGeometry(166, 12, 70, 24);
     auto* lastLabel = new QLabel(QStringLiteral("Last channel output:"), this);
-    lastLabel->setGeometry(12, 46, 150, 20);
     lastEdit_ = new QLineEdit(QString::number(last), this);
     lastEdit_->setObjectName(QStringLiteral("1025"));
     lastEdit_->setValidator(digits);
-    lastEdit_->setGeometry(166, 44, 70, 24);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    ok_->setGeometry(30, 82, 86, 26);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
-    cancel->setGeometry(132, 82, 86, 26);
     connect(ok_, &QPushButton::clicked, this, &OutputChannelsDialog::onOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(250, 118);
+    const int fieldWidth = firstEdit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                           2 * firstEdit_->fontMetrics().averageCharWidth();
+    firstEdit_->setFixedWidth(fieldWidth);
+    lastEdit_->setFixedWidth(fieldWidth);
+    auto* form = new QFormLayout;
+    form->addRow(firstLabel, firstEdit_);
+    form->addRow(lastLabel, lastEdit_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addLayout(buttons);
+    KeepTitleVisible(*this);
+    setFixedHeight(sizeHint().height());
     firstEdit_->setFocus();
     firstEdit_->selectAll();
 }

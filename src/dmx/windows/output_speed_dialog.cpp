@@ -1,10 +1,13 @@
 #include "dmx/windows/output_speed_dialog.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include "dmx/speed_limit.h"
 
@@ -15,14 +18,13 @@ namespace {
 constexpr int kSliderFirst = 1;
 constexpr int kSliderLast = 8;
 
-QSlider* makeSlider(QWidget* parent, const char* name, int y) {
+QSlider* makeSlider(QWidget* parent, const char* name) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QString::fromLatin1(name));
     slider->setRange(kSliderFirst, kSliderLast);
     slider->setPageStep(1);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval(1);
-    slider->setGeometry(20, y, 230, 26);
     return slider;
 }
 
@@ -34,41 +36,52 @@ OutputSpeedDialog::OutputSpeedDialog(SpeedTables& tables, QWidget* parent)
     setObjectName(QStringLiteral("speedDmxDialog"));
 
     auto* group = new QGroupBox(QStringLiteral("DMX Speed"), this);
-    group->setGeometry(8, 6, 324, 222);
-    auto* upLabel = new QLabel(QStringLiteral("Maximum Up DMX Output Speed:"), this);
-    upLabel->setGeometry(20, 26, 300, 18);
-    up_ = makeSlider(this, "1012", 46);
-    auto* upPercent = new QLabel(QStringLiteral("(100 %)"), this);
+    auto* upLabel = new QLabel(QStringLiteral("Maximum Up DMX Output Speed:"), group);
+    up_ = makeSlider(group, "1012");
+    auto* upPercent = new QLabel(QStringLiteral("(100 %)"), group);
     upPercent->setObjectName(QStringLiteral("1103"));
-    upPercent->setGeometry(260, 50, 60, 18);
 
-    auto* downLabel = new QLabel(QStringLiteral("Maximum Down DMX Output Speed:"), this);
-    downLabel->setGeometry(20, 82, 300, 18);
-    down_ = makeSlider(this, "1013", 102);
-    auto* downPercent = new QLabel(QStringLiteral("(100 %)"), this);
+    auto* downLabel = new QLabel(QStringLiteral("Maximum Down DMX Output Speed:"), group);
+    down_ = makeSlider(group, "1013");
+    auto* downPercent = new QLabel(QStringLiteral("(100 %)"), group);
     downPercent->setObjectName(QStringLiteral("1104"));
-    downPercent->setGeometry(260, 106, 60, 18);
 
-    auto* excludeLabel = new QLabel(QStringLiteral("Exclude from DMX Output Speed:"), this);
-    excludeLabel->setGeometry(20, 140, 300, 18);
-    exclude_ = new QLineEdit(this);
+    auto* excludeLabel = new QLabel(QStringLiteral("Exclude from DMX Output Speed:"), group);
+    exclude_ = new QLineEdit(group);
     exclude_->setObjectName(QStringLiteral("1024"));
-    exclude_->setGeometry(20, 160, 300, 24);
-    auto* hint = new QLabel(QStringLiteral("(example: 10,11,512 )"), this);
-    hint->setGeometry(20, 190, 300, 18);
+    excludeLabel->setBuddy(exclude_);
+    auto* hint = new QLabel(QStringLiteral("(example: 10,11,512 )"), group);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    ok_->setGeometry(30, 238, 86, 26);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
-    cancel_->setGeometry(126, 238, 86, 26);
     apply_ = new QPushButton(QStringLiteral("Apply"), this);
     apply_->setObjectName(QStringLiteral("3"));
     apply_->setAutoDefault(false);
-    apply_->setGeometry(222, 238, 86, 26);
+
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(upLabel, 0, 0, 1, 2);
+    grid->addWidget(up_, 1, 0);
+    grid->addWidget(upPercent, 1, 1);
+    grid->addWidget(downLabel, 2, 0, 1, 2);
+    grid->addWidget(down_, 3, 0);
+    grid->addWidget(downPercent, 3, 1);
+    grid->addWidget(excludeLabel, 4, 0, 1, 2);
+    grid->addWidget(exclude_, 5, 0, 1, 2);
+    grid->addWidget(hint, 6, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(apply_);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(group);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok_, &QPushButton::clicked, this, [this] {
         onApply();
         accept();
@@ -76,7 +89,6 @@ OutputSpeedDialog::OutputSpeedDialog(SpeedTables& tables, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply_, &QPushButton::clicked, this, &OutputSpeedDialog::onApply);
 
-    setFixedSize(340, 274);
     initControls();
 }
 

@@ -1,12 +1,16 @@
 #include "dmx/windows/receiving_channels_dialog.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include "dmx/dmx_input.h"
 #include "platform/user_messages.h"
+#include "ui/window_title.h"
 
 namespace tarvolin {
 
@@ -20,30 +24,39 @@ ReceivingChannelsDialog::ReceivingChannelsDialog(DmxReceiver& receiver, QWidget*
     setObjectName(QStringLiteral("maxDmxRcvDialog"));
 
     auto* countLabel = new QLabel(QStringLiteral("Max DMX channels receiving:"), this);
-    countLabel->setGeometry(12, 14, 180, 20);
     countEdit_ = new QLineEdit(QString::number(receiver_.receiveCount.load()), this);
     countEdit_->setObjectName(QStringLiteral("1024"));
     countEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    countEdit_->setGeometry(196, 12, 70, 24);
     auto* firstLabel = new QLabel(QStringLiteral("First DMX channel:"), this);
-    firstLabel->setGeometry(12, 46, 180, 20);
     firstEdit_ = new QLineEdit(QString::number(receiver_.receiveFirst.load()), this);
     firstEdit_->setObjectName(QStringLiteral("1025"));
-    firstEdit_->setGeometry(196, 44, 70, 24);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
-    ok_->setGeometry(40, 82, 86, 26);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
-    cancel_->setGeometry(150, 82, 86, 26);
     connect(ok_, &QPushButton::clicked, this, &ReceivingChannelsDialog::onOk);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(280, 118);
+    const int fieldWidth = countEdit_->fontMetrics().horizontalAdvance(QStringLiteral("-00000")) +
+                           2 * countEdit_->fontMetrics().averageCharWidth();
+    countEdit_->setFixedWidth(fieldWidth);
+    firstEdit_->setFixedWidth(fieldWidth);
+    auto* form = new QFormLayout;
+    form->addRow(countLabel, countEdit_);
+    form->addRow(firstLabel, firstEdit_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addLayout(buttons);
+    KeepTitleVisible(*this);
+    setFixedHeight(sizeHint().height());
 }
 
 void ReceivingChannelsDialog::openWindow() {

@@ -47,6 +47,31 @@ void FileLoopCapture::start(const std::vector<std::int16_t>* samples, CaptureSin
     });
 }
 
+void FileLoopCapture::start(AudioFileStream* stream, CaptureSink* sink) {
+    stop();
+    stop_.store(false);
+    thread_ = std::thread([this, stream, sink] {
+        std::int16_t chunk[kChunk];
+        bool playable = true;
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        const long chunkNs = static_cast<long>(1e9 * kChunk / kCaptureRate);
+        while (!stop_.load(std::memory_order_acquire)) {
+            addNanoseconds(next, chunkNs);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            std::size_t filled = 0;
+            // At most one rewind per chunk: a file without a sample must not spin here.
+            for (int pass = 0; pass < 2 && playable && filled < kChunk; ++pass) {
+                filled += stream->read(chunk + filled, kChunk - filled);
+                if (filled < kChunk)
+                    playable = !stream->failed() && stream->rewind();
+            }
+            std::fill(chunk + filled, chunk + kChunk, std::int16_t{0});
+            sink->onSamples(chunk, kChunk);
+        }
+    });
+}
+
 void FileLoopCapture::stop() {
     stop_.store(true, std::memory_order_release);
     if (thread_.joinable())

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_file.h"
 #include "platform/sound_devices.h"
 
 namespace tarvolin {
@@ -20,6 +21,10 @@ public:
 
     // `samples` are 22 050 Hz mono; they are delivered 256 at a time on the real clock.
     void start(const std::vector<std::int16_t>* samples, CaptureSink* sink);
+    // The same read from `stream` as it plays, starting again at its end, so a file of any
+    // length takes the same memory. A stream that fails or holds nothing plays silence. The
+    // stream is used by the playing thread only, until stop().
+    void start(AudioFileStream* stream, CaptureSink* sink);
     void stop();
 
 private:

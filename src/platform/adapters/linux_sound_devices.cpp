@@ -23,6 +23,17 @@ void LinuxSoundDevices::setAudioFile(std::string displayName, std::vector<std::i
     closeCapture();
     audioFileName_ = std::move(displayName);
     audioFile_ = std::move(samples);
+    audioStream_.reset();
+    hasAudioFile_ = true;
+}
+
+void LinuxSoundDevices::setAudioFile(std::string displayName,
+                                     std::unique_ptr<AudioFileStream> stream) {
+    std::lock_guard lock(mutex_);
+    closeCapture();
+    audioFileName_ = std::move(displayName);
+    audioFile_.clear();
+    audioStream_ = std::move(stream);
     hasAudioFile_ = true;
 }
 
@@ -118,6 +129,8 @@ std::string LinuxSoundDevices::openCapture(int card, CaptureSink* sink) {
         error = alsa_.start("default", sink);
     else if (isAlsaCard(card))
         error = alsa_.start("plughw:" + std::to_string(cards_[card - 1].number), sink);
+    else if (card == audioFileCard() && audioStream_)
+        file_.start(audioStream_.get(), sink);
     else if (card == audioFileCard())
         file_.start(&audioFile_, sink);
     else

@@ -13,6 +13,7 @@
 #include "platform/adapters/alsa_sound.h"
 #include "platform/adapters/file_loop_capture.h"
 #include "platform/adapters/pulse_sound.h"
+#include "platform/audio_file.h"
 #include "platform/sound_devices.h"
 
 namespace tarvolin {
@@ -29,6 +30,8 @@ public:
     void refresh();
     // Offers "Audio file…" as the last card, playing `samples` (22 050 Hz mono) in a loop.
     void setAudioFile(std::string displayName, std::vector<std::int16_t> samples);
+    // The same for a file read as it plays (any length, the same memory).
+    void setAudioFile(std::string displayName, std::unique_ptr<AudioFileStream> stream);
     int audioFileCard() const;  // -1 when none
     bool soundServer() const { return server_; }
 
@@ -54,6 +57,7 @@ private:
     std::vector<AlsaCard> cards_;
     std::string audioFileName_;
     std::vector<std::int16_t> audioFile_;
+    std::unique_ptr<AudioFileStream> audioStream_;  // when set, played instead of audioFile_
     bool hasAudioFile_ = false;
 
     PulseCapture pulse_;

@@ -24,6 +24,7 @@
 #include "dmx/c_number.h"
 #include "engine/message_bus.h"
 #include "platform/user_messages.h"
+#include "scenes/chase_editing.h"
 #include "scenes/scene_files.h"
 #include "scenes/windows/scene_drift_dialog.h"
 
@@ -495,18 +496,6 @@ void SceneWindow::onOpenSceneFile() {
     moveToFirstUsedBlock();
 }
 
-void SceneWindow::writeShifted(const std::uint8_t* source, int sourceStride, std::uint8_t* target,
-                               int targetStride, int shift, bool invert) {
-    for (int i = 0; i < kDmxChannels; ++i) {
-        const std::uint8_t v = source[static_cast<std::ptrdiff_t>(i) * sourceStride];
-        const int to = i + shift;
-        if (v == 0 || to < 0 || to >= kDmxChannels)
-            continue;
-        target[static_cast<std::ptrdiff_t>(to) * targetStride] =
-            static_cast<std::uint8_t>(invert ? 255 - v : v);
-    }
-}
-
 void SceneWindow::onInsertSceneFile() {
     const std::optional<std::string> path = dialogs_->openScene(this);
     if (!path)
@@ -516,16 +505,14 @@ void SceneWindow::onInsertSceneFile() {
         userMessages().inform("Scene don't exist.", "Scene loading...");
         return;
     }
-    const auto used = std::find_if(loaded.begin(), loaded.end(), [](std::uint8_t v) { return v; });
-    const int firstUsed = used == loaded.end() ? 0 : static_cast<int>(used - loaded.begin()) + 1;
+    const int firstUsed = FirstUsedChannel(loaded);
     int first = firstUsed;
     int drift = driftOrigin_;
     int flags = 0;
     if (!dialogs_->askDrift(this, false, first, drift, flags))
         return;
-    const int shift = drift + (first - firstUsed);
-    writeShifted(loaded.data(), 1, scene_.data(), 1, shift,
-                 (flags & SceneDriftDialog::kInvertScene) != 0);
+    InsertShiftedScene(scene_, loaded, InsertShift(drift, first, firstUsed),
+                       (flags & SceneDriftDialog::kInvertScene) != 0);
     driftOrigin_ = drift;
     refreshFaders();
 }
@@ -656,14 +643,9 @@ void SceneWindow::onAddScene() {
         userMessages().inform("Maximum scenes in chase are 20.", "Chase Limit");
         return;
     }
-    const int n = list_->count() + 1;
     const float time = readFadeTime();
+    AddChaseScene(chase_, list_->count(), scene_, time);
     list_->addItem(Format("%s, %3.3f", sceneName_->text().toStdString(), time));
-    for (int c = 0; c < kDmxChannels; ++c)
-        chase_.at(c, n) = scene_[static_cast<std::size_t>(c)];
-    chase_.times[static_cast<std::size_t>(n)] = time;
-    chase_.times[static_cast<std::size_t>(n + 1)] = -1.0f;
-    chase_.times[0] = 0.0f;
     refreshTotals();
 }
 
@@ -672,9 +654,7 @@ void SceneWindow::onUpdate() {
     if (k < 0)
         return;
     const float time = readFadeTime();
-    chase_.times[static_cast<std::size_t>(k + 1)] = time;
-    for (int c = 0; c < kDmxChannels; ++c)
-        chase_.at(c, k + 1) = scene_[static_cast<std::size_t>(c)];
+    UpdateChaseScene(chase_, k, scene_, time);
     list_->item(k)->setText(Format("%s, %3.3f", sceneName_->text().toStdString(), time));
     refreshTotals();
 }
@@ -718,12 +698,7 @@ void SceneWindow::onRemoveOne() {
     if (k < 0)
         return;
     delete list_->takeItem(k);
-    for (int column = k + 1; column < kChaseColumns - 1; ++column) {
-        for (int c = 0; c < kDmxChannels; ++c)
-            chase_.at(c, column) = chase_.at(c, column + 1);
-        chase_.times[static_cast<std::size_t>(column)] =
-            chase_.times[static_cast<std::size_t>(column + 1)];
-    }
+    RemoveChaseScene(chase_, k);
     refreshTotals();
 }
 
@@ -772,56 +747,21 @@ void SceneWindow::onInsertChaseFile() {
         userMessages().inform("Chase don't exist.", "Chase loading...");
         return;
     }
-    int firstUsed = kDmxChannels;
-    for (int c = 0; c < kDmxChannels && firstUsed == kDmxChannels; ++c) {
-        for (int k = 0; k <= kChaseMaxScenes; ++k) {
-            if (loaded->at(c, k) != 0) {
-                firstUsed = c + 1;
-                break;
-            }
-        }
-    }
+    const int firstUsed = FirstUsedChannel(*loaded);
     int first = firstUsed;
     int drift = driftOrigin_;
     int flags = 0;
     if (!dialogs_->askDrift(this, true, first, drift, flags))
         return;
     driftOrigin_ = drift;
-    const int shift = drift + (first - firstUsed);
+    const int shift = InsertShift(drift, first, firstUsed);
     const bool invert = (flags & SceneDriftDialog::kInvertScene) != 0;
-    auto copyColumn = [&](int from, int to) {
-        writeShifted(&loaded->values[static_cast<std::size_t>(from)], kChaseColumns,
-                     &chase_.values[static_cast<std::size_t>(to)], kChaseColumns, shift, invert);
-    };
-    const int n = list_->count();
-    if (flags & SceneDriftDialog::kAppendChase) {
-        for (int m = 1; n + m <= kChaseMaxScenes; ++m) {
-            const float time = loaded->times[static_cast<std::size_t>(m)];
-            if (time < 0) {
-                chase_.times[static_cast<std::size_t>(n + m)] = time;
-                break;
-            }
-            copyColumn(m, n + m);
-            chase_.times[static_cast<std::size_t>(n + m)] = time;
-            list_->addItem(Format("scenaN%d, %4.3f", n + m, time));
-        }
-    } else {
-        for (int k = 1; k <= kChaseMaxScenes; ++k) {
-            if (k > n) {
-                const float time = loaded->times[static_cast<std::size_t>(k)];
-                chase_.times[static_cast<std::size_t>(k)] = time;
-                // The loaded chase ended here: its terminator is now the working chase's.
-                if (time < 0)
-                    break;
-                copyColumn(k, k);
-                list_->addItem(Format("scenaN%d, %4.3f", k, time));
-            } else {
-                copyColumn(k, k);
-                if (chase_.times[static_cast<std::size_t>(k)] < 0)
-                    break;
-            }
-        }
-    }
+    const std::vector<InsertedEntry> added =
+        (flags & SceneDriftDialog::kAppendChase)
+            ? AppendShiftedChase(chase_, list_->count(), *loaded, shift, invert)
+            : OverlayShiftedChase(chase_, list_->count(), *loaded, shift, invert);
+    for (const InsertedEntry& entry : added)
+        list_->addItem(Format("scenaN%d, %4.3f", entry.column, entry.time));
     refreshTotals();
 }
 

@@ -202,9 +202,6 @@ private:
     void notifySaved(int kind, const std::string& fileName);
     int selectedEntry() const;
     float readFadeTime() const;
-    // Writes every non-zero value of `source` shifted by `shift` into `target`.
-    static void writeShifted(const std::uint8_t* source, int sourceStride, std::uint8_t* target,
-                             int targetStride, int shift, bool invert);
 
     MessageBus* bus_;
     AxisChannelSets* axis_;

@@ -3,12 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -30,14 +34,6 @@ namespace {
 constexpr char kInvertedCaption[] = "Inverted Output";
 constexpr char kPlayOnThresholdCaption[] = "Play On Treshold";
 constexpr char kApplicationTitle[] = "Tarvolin";
-
-// Dialog units of the template onto pixels. The template was measured with a narrower dialog
-// font than the usual desktop ones, so its widths get a little more room.
-QRect du(int x, int y, int w, int h) {
-    auto sx = [](int v) { return static_cast<int>(v * 1.8); };
-    auto sy = [](int v) { return static_cast<int>(v * 1.625); };
-    return QRect(sx(x), sy(y), sx(w), sy(h));
-}
 
 // A push button drawn pressed while checked, whose check only the window changes: a click reaches
 // the handler with the state from before the click.
@@ -74,12 +70,10 @@ QString q(const std::string& text) {
 
 SymptomSettingsDialog::SymptomSettingsDialog(SymptomTable& table, MessageBus& bus, QWidget* owner)
     : QDialog(owner), table_(table), bus_(bus) {
-    boldFont_ = QFont(QStringLiteral("Arial"));
-    boldFont_.setPixelSize(14);
-    boldFont_.setWeight(QFont::Bold);
-    normalFont_ = QFont(QStringLiteral("Arial"));
-    normalFont_.setPixelSize(14);
-    normalFont_.setWeight(QFont::Normal);
+    // The "Hold" caption is bold while held, in the user's own font and size.
+    normalFont_ = font();
+    boldFont_ = font();
+    boldFont_.setBold(true);
     setWindowTitle(windowTitle_);
     buildControls();
 }
@@ -95,75 +89,111 @@ void SymptomSettingsDialog::setLabels(const std::string& label1, const std::stri
 
 void SymptomSettingsDialog::buildControls() {
     setObjectName(QStringLiteral("symptomSetting"));
-    setFixedSize(du(0, 0, 243, 156).size());
-    // The layout is measured in units of an 8-point dialog font; larger texts would be cut.
-    QFont dialogFont = font();
-    dialogFont.setPointSize(8);
-    setFont(dialogFont);
 
     auto* output = new QGroupBox(QStringLiteral("DMX512 Output Setting"), this);
-    output->setGeometry(du(7, 7, 226, 69));
     auto* attributes = new QGroupBox(QStringLiteral("Attribute Setting"), this);
-    attributes->setGeometry(du(7, 81, 226, 47));
 
-    auto label = [this](const QString& text, QRect where) {
-        auto* l = new QLabel(text, this);
-        l->setGeometry(where);
-        return l;
-    };
-    auto button = [this](const QString& text, QRect where, const char* name) {
-        auto* b = new QPushButton(text, this);
+    auto label = [](const QString& text, QWidget* parent) { return new QLabel(text, parent); };
+    auto button = [](const QString& text, const char* name, QWidget* parent) {
+        auto* b = new QPushButton(text, parent);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(where);
         b->setAutoDefault(false);
         return b;
     };
-    auto checkBox = [this](const QString& text, QRect where, const char* name) {
-        auto* c = new QCheckBox(text, this);
+    auto checkBox = [](const QString& text, const char* name, QWidget* parent) {
+        auto* c = new QCheckBox(text, parent);
         c->setObjectName(QLatin1String(name));
-        c->setGeometry(where);
         return c;
     };
-    auto slider = [this](QRect where, const char* name) {
-        auto* s = new QSlider(Qt::Horizontal, this);
+    auto slider = [](const char* name, QWidget* parent) {
+        auto* s = new QSlider(Qt::Horizontal, parent);
         s->setObjectName(QLatin1String(name));
-        s->setGeometry(where);
         s->setTickPosition(QSlider::NoTicks);
         return s;
     };
 
     // Created in the template's order, which is also the order of the focus chain.
-    label(QStringLiteral("Select Scene or Chase:"), du(20, 23, 76, 8));
-    fileList_ = new QComboBox(this);
+    QLabel* fileLabel = label(QStringLiteral("Select Scene or Chase:"), output);
+    fileList_ = new QComboBox(output);
     fileList_->setObjectName(QStringLiteral("fileList"));
-    fileList_->setGeometry(du(97, 21, 92, 12));
     fileList_->setMaxVisibleItems(20);
-    editButton_ = button(QStringLiteral("Edit"), du(191, 20, 33, 15), "edit");
-    label(QStringLiteral("Alternatively DMX512 Output Channel:"), du(20, 40, 125, 8));
-    channel_ = new QLineEdit(this);
+    fileList_->setMinimumContentsLength(16);
+    fileList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fileLabel->setBuddy(fileList_);
+    editButton_ = button(QStringLiteral("Edit"), "edit", output);
+    QLabel* channelLabel = label(QStringLiteral("Alternatively DMX512 Output Channel:"), output);
+    channel_ = new QLineEdit(output);
     channel_->setObjectName(QStringLiteral("channelField"));
-    channel_->setGeometry(du(147, 38, 42, 12));
+    channel_->setMaximumWidth(channel_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
+                              2 * channel_->fontMetrics().averageCharWidth());
     channel_->installEventFilter(this);
-    disableButton_ = button(QStringLiteral("Disable"), du(191, 37, 33, 15), "disable");
-    zeroOutput_ = checkBox(QStringLiteral("Zero Output Enable"), du(18, 57, 76, 9), "zeroOutput");
-    inverted_ = checkBox(QLatin1String(kInvertedCaption), du(97, 57, 64, 9), "invertedOutput");
-    externalDmx_ = checkBox(QStringLiteral("External DMX In"), du(166, 57, 63, 9), "externalDmxIn");
-    label1Static_ = label(QString(), du(20, 97, 74, 8));
-    slider1_ = slider(du(93, 96, 89, 12), "slider1");
-    slider1Text_ = label(QStringLiteral("[50%]"), du(186, 97, 46, 8));
-    label2Static_ = label(QString(), du(20, 111, 74, 8));
-    slider2_ = slider(du(93, 109, 89, 12), "slider2");
-    slider2Text_ = label(QStringLiteral("[120 ms]"), du(186, 111, 46, 8));
-    graphButton_ = button(QStringLiteral("Graph"), du(7, 135, 46, 14), "graph");
-    cancelButton_ = button(QStringLiteral("Cancel"), du(91, 135, 46, 14), "cancel");
-    okButton_ = button(QStringLiteral("OK"), du(139, 135, 46, 14), "ok");
+    channelLabel->setBuddy(channel_);
+    disableButton_ = button(QStringLiteral("Disable"), "disable", output);
+    zeroOutput_ = checkBox(QStringLiteral("Zero Output Enable"), "zeroOutput", output);
+    inverted_ = checkBox(QLatin1String(kInvertedCaption), "invertedOutput", output);
+    externalDmx_ = checkBox(QStringLiteral("External DMX In"), "externalDmxIn", output);
+    label1Static_ = label(QString(), attributes);
+    slider1_ = slider("slider1", attributes);
+    slider1Text_ = label(QStringLiteral("[50%]"), attributes);
+    label2Static_ = label(QString(), attributes);
+    slider2_ = slider("slider2", attributes);
+    slider2Text_ = label(QStringLiteral("[120 ms]"), attributes);
+    graphButton_ = button(QStringLiteral("Graph"), "graph", this);
+    cancelButton_ = button(QStringLiteral("Cancel"), "cancel", this);
+    okButton_ = button(QStringLiteral("OK"), "ok", this);
     okButton_->setDefault(true);
     holdButton_ = new PushLikeButton(QStringLiteral("Hold"), this);
     holdButton_->setObjectName(QStringLiteral("hold"));
-    holdButton_->setGeometry(du(187, 135, 46, 14));
     holdButton_->setAutoDefault(false);
     holdButton_->setCheckable(true);
     holdButton_->setFont(normalFont_);
+    // Held, the caption turns bold: the button keeps the width of its bold caption from the start.
+    holdButton_->setMinimumWidth(QFontMetrics(boldFont_).horizontalAdvance(QStringLiteral("Hold")) +
+                                 4 * holdButton_->fontMetrics().averageCharWidth());
+
+    auto* outputGrid = new QGridLayout(output);
+    outputGrid->addWidget(fileLabel, 0, 0);
+    outputGrid->addWidget(fileList_, 0, 1, 1, 2);
+    outputGrid->addWidget(editButton_, 0, 3);
+    outputGrid->addWidget(channelLabel, 1, 0, 1, 2);
+    outputGrid->addWidget(channel_, 1, 2);
+    outputGrid->addWidget(disableButton_, 1, 3);
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(zeroOutput_);
+    flags->addWidget(inverted_);
+    flags->addWidget(externalDmx_);
+    flags->addStretch(1);
+    outputGrid->addLayout(flags, 2, 0, 1, 4);
+    outputGrid->setColumnStretch(1, 1);
+
+    // The value texts keep the width of the longest value they show, so the sliders stay put.
+    const int valueWidth =
+        slider1Text_->fontMetrics().horizontalAdvance(QStringLiteral("[100000 ms]"));
+    slider1Text_->setMinimumWidth(valueWidth);
+    slider2Text_->setMinimumWidth(valueWidth);
+    auto* attributeGrid = new QGridLayout(attributes);
+    attributeGrid->addWidget(label1Static_, 0, 0);
+    attributeGrid->addWidget(slider1_, 0, 1);
+    attributeGrid->addWidget(slider1Text_, 0, 2);
+    attributeGrid->addWidget(label2Static_, 1, 0);
+    attributeGrid->addWidget(slider2_, 1, 1);
+    attributeGrid->addWidget(slider2Text_, 1, 2);
+    attributeGrid->setColumnStretch(1, 1);
+    attributeGrid->setColumnMinimumWidth(
+        0, label1Static_->fontMetrics().horizontalAdvance(QStringLiteral("Output Force Level:")));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(graphButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(holdButton_);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(output);
+    column->addWidget(attributes);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     slider1_->setRange(0, 255);
     slider2_->setRange(0, 50);
