@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# Only the two programs and their libraries: the tests and benchmarks are ./test.sh's business.
+cmake --build --preset default --target tarvolin tarvolin-cli
 if [ -x build/default/apps/desktop/tarvolin ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     cd examples
     exec ../build/default/apps/desktop/tarvolin --first-project demo.tvl "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds every preset the tests need and runs all tests: the whole suite
 # of the optimised build, then the core and window tests under AddressSanitizer and the core tests
-# under ThreadSanitizer.
+# under ThreadSanitizer; last the Debian package is built, checked, installed and removed.
 set -uo pipefail
 cd "$(dirname "$0")"
 export TARVOLIN_SETUP_TEST=1
@@ -40,6 +40,10 @@ for preset in default asan tsan; do
     fi
     step "tests $preset" ctest --preset "$preset" -j "$jobs"
 done
+
+# The Debian package of the optimised build: lintian, installed on this machine, its programs and
+# demo show run, its desktop entry and metainfo validated, purged again.
+step "package" scripts/check-package.sh
 
 if [ $status -ne 0 ]; then
     echo "Some stages failed."

@@ -3,40 +3,47 @@
 include(GoogleTest)
 
 # The Qt headers most windows and window tests include: parsing them is most of the time a window
-# source takes to compile, so each build parses them once. (The Qt-free tests gain little from
-# precompiled headers.)
+# source takes to compile, so each build parses them once.
 set(TARVOLIN_QT_PCH <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout>
     <QGroupBox> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QMouseEvent> <QPainter>
     <QPushButton> <QSlider> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
 
-# tarvolin_qt_pch_warnings(<target>): for targets built with the precompiled headers. GCC 12 loses
+# tarvolin_pch_warnings(<target>): for targets built with the precompiled headers. GCC 12 loses
 # track of which code in a precompiled header is the standard library's and then reports its own
 # false array-bounds and string-overread warnings about std::string inside it; the address
 # sanitizer builds still catch real out-of-bounds accesses.
-function(tarvolin_qt_pch_warnings target)
+function(tarvolin_pch_warnings target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread
             -Wno-stringop-overflow)
     endif()
 endfunction()
 
-# tarvolin_reuse_ui_test_pch(<target>): lets a window test program use the precompiled headers of
-# the window tests. They belong to a small object library of their own, so one test program that
-# fails to compile never holds up the others.
-function(tarvolin_reuse_ui_test_pch target)
-    set(holder tarvolin_ui_test_pch)
+# Headers nearly every test file includes.
+set(TARVOLIN_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <array> <atomic> <chrono> <cstdint>
+    <filesystem> <fstream> <functional> <memory> <sstream> <string> <thread> <vector>)
+
+# tarvolin_reuse_test_pch(<target> <core|ui>): lets a test program use the precompiled headers of
+# its kind of test (window tests add the Qt headers). They belong to a small object library of
+# their own, so one test program that fails to compile never holds up the others.
+function(tarvolin_reuse_test_pch target kind)
+    set(holder tarvolin_${kind}_test_pch)
     if(NOT TARGET ${holder})
         set(source ${CMAKE_BINARY_DIR}/${holder}.cpp)
         if(NOT EXISTS ${source})
-            file(WRITE ${source} "// Carries the precompiled headers the window test programs reuse.\n")
+            file(WRITE ${source} "// Carries the precompiled headers the test programs reuse.\n")
         endif()
         add_library(${holder} OBJECT ${source})
-        tarvolin_test_usage(${holder} ui)
-        target_precompile_headers(${holder} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${TARVOLIN_QT_PCH})
-        tarvolin_qt_pch_warnings(${holder})
+        tarvolin_test_usage(${holder} ${kind})
+        if(kind STREQUAL "ui")
+            target_precompile_headers(${holder} PRIVATE ${TARVOLIN_TEST_PCH} ${TARVOLIN_QT_PCH})
+        else()
+            target_precompile_headers(${holder} PRIVATE ${TARVOLIN_TEST_PCH})
+        endif()
+        tarvolin_pch_warnings(${holder})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${holder})
-    tarvolin_qt_pch_warnings(${target})
+    tarvolin_pch_warnings(${target})
 endfunction()
 
 # What a test program of a kind compiles and links with; the precompiled headers' holder gets the
@@ -62,6 +69,7 @@ function(tarvolin_add_core_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES")
     add_executable(${name} ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
     tarvolin_test_usage(${name} core)
+    tarvolin_reuse_test_pch(${name} core)
     set(lock "")
     if(arg_LOCK)
         set(lock RESOURCE_LOCK ${arg_LOCK})
@@ -76,7 +84,7 @@ function(tarvolin_add_ui_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "SOURCES")
     add_executable(${name} ${arg_SOURCES} ${arg_UNPARSED_ARGUMENTS})
     tarvolin_test_usage(${name} ui)
-    tarvolin_reuse_ui_test_pch(${name})
+    tarvolin_reuse_test_pch(${name} ui)
     set(lock "")
     if(arg_LOCK)
         set(lock RESOURCE_LOCK ${arg_LOCK})

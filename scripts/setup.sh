@@ -10,10 +10,11 @@ packages=(
     libasound2-dev libpulse-dev libsndfile1-dev libsoxr-dev libftdi1-dev
     libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev
     pulseaudio pulseaudio-utils alsa-utils sox
+    help2man file
     qlcplus-data
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools)
+    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream)
 fi
 
 missing=()

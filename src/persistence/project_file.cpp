@@ -298,7 +298,7 @@ int shownNumber(float serial) {
     return static_cast<int>(serial);
 }
 
-// Step 15 of the read: the list rows, the kind fix-ups and the Move Volume Speed conversion.
+// The end of the read: the list rows, the kind fix-ups and the Move Volume Speed conversion.
 void rebuildList(ReadState& s, bool convertSpeed) {
     SymptomTableData& t = s.table;
     const std::int64_t last =

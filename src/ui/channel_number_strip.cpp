@@ -1,6 +1,8 @@
 #include "ui/channel_number_strip.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace tarvolin {
 
@@ -8,10 +10,25 @@ ChannelNumberStrip::ChannelNumberStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-std::vector<ChannelNumberStrip::Cell> ChannelNumberStrip::cells(std::int32_t offset,
-                                                                double height) {
-    constexpr double kCellWidth = 10.5;
-    const bool sparse = offset > 36;
+QFont ChannelNumberStrip::numberFont() const {
+    QFont small = font();
+    small.setPointSizeF(std::max(6.2, small.pointSizeF() * 0.7));
+    return small;
+}
+
+double ChannelNumberStrip::cellWidth() const {
+    const QFontMetricsF metrics(numberFont());
+    return std::max(10.5, (metrics.horizontalAdvance(QStringLiteral("512")) + 3.0) / 2.0);
+}
+
+bool ChannelNumberStrip::twoDigitsFit() const {
+    return QFontMetricsF(numberFont()).horizontalAdvance(QStringLiteral("64")) + 1.0 <= cellWidth();
+}
+
+std::vector<ChannelNumberStrip::Cell> ChannelNumberStrip::cells(std::int32_t offset, double height,
+                                                                double kCellWidth,
+                                                                bool everyOther) {
+    const bool sparse = offset > 36 || everyOther;
     std::vector<Cell> result;
     result.reserve(64);
     for (int i = 1; i <= 64; ++i) {
@@ -34,10 +51,8 @@ void ChannelNumberStrip::setOffset(std::int32_t newOffset) {
 
 void ChannelNumberStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(6.2);
-    painter.setFont(font);
-    for (const Cell& cell : cells(offset, height())) {
+    painter.setFont(numberFont());
+    for (const Cell& cell : cells(offset, height(), cellWidth(), !twoDigitsFit())) {
         painter.drawText(cell.area, Qt::AlignCenter | Qt::TextSingleLine, cell.text);
     }
 }

@@ -1,6 +1,8 @@
 #include "ui/dmx_output_window.h"
 
+#include <QFontMetrics>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "persistence/settings_file.h"
@@ -10,14 +12,9 @@
 namespace tarvolin {
 
 namespace {
-// The number strip writes its numbers in cells 10.5 pixels wide; each bar stands over its cell.
-constexpr double kCellWidth = 10.5;
 constexpr int kMargin = 8;
 constexpr int kBarTop = 8;
 constexpr int kBarHeight = 160;
-constexpr int kStripHeight = 14;
-constexpr int kButtonWidth = 28;
-constexpr int kButtonHeight = 22;
 }  // namespace
 
 DmxOutputWindow::DmxOutputWindow(std::string settingsPath, const ToolTipTexts* tipTexts,
@@ -25,6 +22,10 @@ DmxOutputWindow::DmxOutputWindow(std::string settingsPath, const ToolTipTexts* t
     : PlacedDialog(std::move(settingsPath), kWindowPosOutputDmx, parent), tipTexts_(tipTexts) {
     setWindowTitle(QStringLiteral("DMX512 Output"));
     setObjectName(QStringLiteral("outputDmx"));
+    // Each bar stands over its cell of the number strip, whose width follows the font.
+    numbers_ = new ChannelNumberStrip(this);
+    const double kCellWidth = numbers_->cellWidth();
+    const int kStripHeight = QFontMetrics(numbers_->numberFont()).height() + 2;
     const int stripWidth = static_cast<int>(std::ceil(kBars * kCellWidth));
     for (int i = 0; i < kBars; ++i) {
         auto* bar = new LevelBar(Qt::Vertical, this);
@@ -34,11 +35,12 @@ DmxOutputWindow::DmxOutputWindow(std::string settingsPath, const ToolTipTexts* t
         useQuickTips(*bar);
         bars_[static_cast<std::size_t>(i)] = bar;
     }
-    numbers_ = new ChannelNumberStrip(this);
     numbers_->setGeometry(kMargin, kBarTop + kBarHeight + 2, stripWidth + 4, kStripHeight);
 
     const int buttonsTop = kBarTop + kBarHeight + 2 + kStripHeight + 4;
     prev_ = new QPushButton(QStringLiteral("<"), this);
+    const int kButtonWidth = std::max(28, prev_->sizeHint().height() + 6);
+    const int kButtonHeight = prev_->sizeHint().height();
     prev_->setGeometry(kMargin, buttonsTop, kButtonWidth, kButtonHeight);
     next_ = new QPushButton(QStringLiteral(">"), this);
     next_->setGeometry(kMargin + stripWidth - kButtonWidth, buttonsTop, kButtonWidth,

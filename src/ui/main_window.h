@@ -153,7 +153,7 @@ public:
     const QTimer& statisticsTimer(int timer) const {
         return timer == 2 ? statisticsTimer2_ : statisticsTimer1_;
     }
-    void QueueMessage(const std::string& text, const std::string& title);
+    void queueMessage(const std::string& text, const std::string& title);
 
     // Parts other windows and tests reach.
     // The show this window is the view and controller of.

@@ -44,11 +44,11 @@ void MainWindow::createAudioWindow() {
     // A program without any sound input has nothing to list or to open.
     if (capture) {
         if (!audioWindow_->fillSoundCards()) {
-            QueueMessage("Could not recognise sound devices.", "Sound");
+            queueMessage("Could not recognise sound devices.", "Sound");
             startLog_ += "Could not recognise sound devices.\n";
         }
         if (!audioWindow_->fillRecordInputs(config_.soundDevice) && interfaceEnabled_ == 0) {
-            QueueMessage(
+            queueMessage(
                 "  This sound device doesn\u2019t have standard windows\naudio input. For setting "
                 "use your sound card driver.",
                 "Sound Analyses");
@@ -60,7 +60,7 @@ void MainWindow::createAudioWindow() {
     const int configuredLine = config_.inputLine;
     options_.devices->startSound(
         config_,
-        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); },
+        [this](const std::string& text, const std::string& title) { queueMessage(text, title); },
         startLog_);
     soundWatch_.start();
     // After the fall-back the window shows what records, which is what config.dat keeps.

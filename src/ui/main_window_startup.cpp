@@ -38,7 +38,7 @@ using namespace main_window;
 
 // --- Start-up and shut-down --------------------------------------------------------------------
 
-void MainWindow::QueueMessage(const std::string& text, const std::string& title) {
+void MainWindow::queueMessage(const std::string& text, const std::string& title) {
     queued_.emplace_back(text, title);
 }
 
@@ -83,7 +83,7 @@ void MainWindow::runTimingTest() {
                       "20 is %3.2f ms",
                       elapsed);
         if (config_.warningsOn) {
-            QueueMessage(text, "Windows Timing");
+            queueMessage(text, "Windows Timing");
         }
         logStatistic(std::string(text) + "\n");
     }
@@ -127,7 +127,7 @@ void MainWindow::initialise() {
     // Information boxes of the start-up (a first start without config.dat, a missing sound card
     // or interface) become notices; questions still ask.
     StartupNoticeCollector notices(
-        [this](const std::string& text, const std::string& title) { QueueMessage(text, title); });
+        [this](const std::string& text, const std::string& title) { queueMessage(text, title); });
     // A home folder that cannot be written loses the project, the configuration and the log at
     // the exit: said now, with the folder and the reason, while something can still be done.
     if (std::string reason; !CanWriteInFolder(options_.programDirectory, &reason)) {
@@ -191,9 +191,9 @@ void MainWindow::initialise() {
     // 15: no interface connected.
     if (interfaceEnabled_ == 0) {
         if (config_.warningsOn) {
-            QueueMessage("Interface USB-DMX512 isn\u2019t connected.", "Interface");
+            queueMessage("Interface USB-DMX512 isn\u2019t connected.", "Interface");
         } else {
-            QueueMessage(
+            queueMessage(
                 "The lights controller is not connected. Connect a compatible USB-DMX512 "
                 "interface or the LPT switch box; the program's help page tells more.",
                 "Interface");

@@ -12,7 +12,7 @@ ToggleButton::ToggleButton(QWidget* parent) : QPushButton(parent) {
     });
 }
 
-void ToggleButton::SetButtonState(int state) {
+void ToggleButton::setButtonState(int state) {
     state_.set(state);
     refresh();
 }

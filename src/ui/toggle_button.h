@@ -38,7 +38,7 @@ class ToggleButton : public QPushButton {
 public:
     explicit ToggleButton(QWidget* parent = nullptr);
 
-    void SetButtonState(int state);
+    void setButtonState(int state);
     const ToggleButtonState& state() const { return state_; }
     bool crossed() const { return state_.crossed != 0; }
     bool ringed() const { return state_.ringed != 0; }

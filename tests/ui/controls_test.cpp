@@ -154,11 +154,11 @@ TEST(ToggleButtonTest, ClicksChangeTheCaptionAsTheStateMachineSays) {
     EXPECT_TRUE(button.crossed());
     EXPECT_FALSE(button.ringed());
 
-    button.SetButtonState(2);
+    button.setButtonState(2);
     EXPECT_EQ(button.text(), "O");
-    button.SetButtonState(7);
+    button.setButtonState(7);
     EXPECT_EQ(button.text(), "O") << "unknown states change nothing";
-    button.SetButtonState(0);
+    button.setButtonState(0);
     EXPECT_EQ(button.text(), "");
 }
 

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -212,6 +214,17 @@ TEST_F(ShowWiringTest, FunctionKeysToggleTheDjButtonsTheCyclePlays) {
     press(Qt::Key_F5);
     cycle();
     EXPECT_EQ(window->engineState().sentFrame[9], 0) << "and off again";
+
+    // With "Enable NUM Keyb" the keypad digit 0 toggles the same button.
+    for (QAction* item : window->configurationMenu()->actions()) {
+        if (item->text() == QLatin1String("Enable NUM Keyb")) {
+            item->trigger();
+        }
+    }
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier);
+    QApplication::sendEvent(&window->listView(), &digit);
+    cycle();
+    EXPECT_EQ(window->engineState().sentFrame[9], 200) << "keypad 0";
 }
 
 // The receivers kept in the settings file are the desktop's as well as tarvolin-cli's. (No cycle

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QStyle>
 #include <QTableView>
@@ -10,7 +11,9 @@
 #include "audio/debug_info.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_table.h"
+#include "ui/channel_number_strip.h"
 #include "ui/debug_info_window.h"
+#include "ui/dmx_output_window.h"
 #include "ui/find_dmx_channel_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
@@ -82,6 +85,25 @@ TEST(WindowFitTest, TheFinderIsWideEnoughForItsTitle) {
     EXPECT_EQ(dialog.windowTitle(), "Find Used DMX Channel");
     EXPECT_GE(dialog.width(), TitleBarWidth(dialog));
     EXPECT_GE(dialog.minimumWidth(), TitleBarWidth(dialog)) << "nor can it be made narrower";
+}
+
+TEST(WindowFitTest, TheDmxOutputNumbersNeverRunTogether) {
+    qtApp();
+    DmxOutputWindow window("");
+    const ChannelNumberStrip& strip = window.numberStrip();
+    const QFontMetricsF metrics(strip.numberFont());
+    for (int offset : {0, 64, 448}) {
+        SCOPED_TRACE(offset);
+        const auto cells = ChannelNumberStrip::cells(offset, strip.height(), strip.cellWidth(),
+                                                     !strip.twoDigitsFit());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_LE(metrics.horizontalAdvance(cells[i].text), cells[i].area.width())
+                << cells[i].text.toStdString();
+            if (i > 0) {
+                EXPECT_LE(cells[i - 1].area.right(), cells[i].area.left() + 0.01);
+            }
+        }
+    }
 }
 
 using SymptomListFitTest = DesktopFixture;

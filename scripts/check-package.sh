@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package from build/default, checks it with lintian, installs it on this
+# machine, runs the installed programs and the demo show, validates the desktop entry and the
+# AppStream metainfo, and removes the package again (purge), also when a check fails.
+# Needs root or sudo: it installs into /usr. A tarvolin package already installed here is
+# replaced and then purged.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/default
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+else
+    echo "checking the package needs root or sudo" >&2
+    exit 1
+fi
+
+scratch=$(mktemp -d)
+installed=0
+cleanup() {
+    if [ $installed -eq 1 ]; then
+        "${sudo[@]}" dpkg --purge tarvolin >/dev/null || echo "--- dpkg --purge tarvolin FAILED"
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+status=0
+check() {  # check <what> <command...>: runs one check, remembers a failure, keeps going
+    local what=$1; shift
+    if "$@" >"$scratch/out" 2>&1; then
+        echo "--- $what: ok"
+    else
+        echo "--- $what FAILED:"
+        tail -n 40 "$scratch/out"
+        status=1
+    fi
+}
+
+rm -f "$build"/tarvolin_*.deb
+if ! (cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1; then
+    echo "--- cpack FAILED:"
+    tail -n 40 "$scratch/cpack.log"
+    exit 1
+fi
+deb=$(ls "$build"/tarvolin_*.deb)
+echo "--- built $deb"
+
+check "lintian" lintian --fail-on error "$deb"
+if ! "${sudo[@]}" dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1; then
+    echo "--- dpkg -i FAILED:"
+    tail -n 40 "$scratch/dpkg.log"
+    exit 1
+fi
+installed=1
+
+share=/usr/share/tarvolin
+version=$(sed -n 's/^project(Tarvolin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+export TARVOLIN_HOME="$scratch/home"
+check "tarvolin-cli --version" bash -c "/usr/bin/tarvolin-cli --version | grep -x 'tarvolin-cli $version.*'"
+check "tarvolin --version without a display" bash -c \
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/tarvolin --version | grep -x 'tarvolin $version.*'"
+# 8 s of the demo track at 20 ms per cycle: at least 400 frames under the header line, and the
+# lights move.
+check "render of the installed demo show" bash -c "
+    /usr/bin/tarvolin-cli render --project $share/demo/demo.tvl --audio $share/demo/demo-track.wav \
+        --frames $scratch/frames.csv &&
+    [ \$(wc -l < $scratch/frames.csv) -ge 401 ] &&
+    [ \$(cut -d, -f3- $scratch/frames.csv | tail -n +2 | sort -u | wc -l) -gt 10 ]"
+check "desktop entry" desktop-file-validate /usr/share/applications/example.tarvolin.Tarvolin.desktop
+check "AppStream metainfo" appstreamcli validate --no-net \
+    /usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml
+check "man pages" bash -c "man -l /usr/share/man/man1/tarvolin-cli.1.gz | grep -q 'render --project' &&
+    man -l /usr/share/man/man1/tarvolin.1.gz | grep -q -- '--first-project'"
+
+installed=0
+check "dpkg --purge" bash -c "${sudo[*]} dpkg --purge tarvolin && [ ! -e /usr/bin/tarvolin ] && [ ! -d $share ]"
+exit $status
