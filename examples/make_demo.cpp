@@ -2,7 +2,9 @@
 // "demo-track.wav", eight seconds of synthesised dance music at 120 BPM that loops seamlessly.
 //
 // The rig: an RGB par on channels 1-3 (red, green, blue) and a moving head on channels 10-14
-// (pan, tilt, dimmer, colour wheel, gobo).
+// (pan, tilt, dimmer, colour wheel, gobo). Every symptom of the show reacts to the track within
+// its first seconds, so the whole rig is busy before the track loops: the kinds are chosen for
+// what this bass-heavy track has (kicks, hi-hat noise), not for mid or high levels it lacks.
 //
 // usage: tarvolin-make-demo FOLDER
 #include <cmath>
@@ -22,7 +24,7 @@ namespace {
 using namespace tarvolin;
 
 constexpr int kParRed = 1, kParGreen = 2, kParBlue = 3;
-constexpr int kHeadPan = 10, kHeadTilt = 11, kHeadDimmer = 12, kHeadColour = 13;
+constexpr int kHeadPan = 10, kHeadTilt = 11, kHeadDimmer = 12, kHeadColour = 13, kHeadGobo = 14;
 
 void set(DmxUniverse& u, int channel, int value) {
     u[static_cast<std::size_t>(channel - 1)] = static_cast<std::uint8_t>(value);
@@ -84,36 +86,44 @@ Demo buildDemo() {
     set(records.axis.axisX, kHeadPan, 1);
     set(records.axis.axisY, kHeadTilt, 1);
     const std::pair<int, const char*> tips[] = {
-        {kParRed, "Par red"},        {kParGreen, "Par green"}, {kParBlue, "Par blue"},
-        {kHeadPan, "Head pan"},      {kHeadTilt, "Head tilt"}, {kHeadDimmer, "Head dimmer"},
-        {kHeadColour, "Head colour"}};
+        {kParRed, "Par red"},         {kParGreen, "Par green"}, {kParBlue, "Par blue"},
+        {kHeadPan, "Head pan"},       {kHeadTilt, "Head tilt"}, {kHeadDimmer, "Head dimmer"},
+        {kHeadColour, "Head colour"}, {kHeadGobo, "Head gobo"}};
     for (auto [channel, text] : tips)
         records.toolTips[static_cast<std::size_t>(channel - 1)] = text;
 
     const SceneData red = scene({{kParRed, 255}});
     const SceneData blue = scene({{kParBlue, 255}});
     const SceneData headOn = scene({{kHeadDimmer, 255}});
-    const SceneData colourWheel = scene({{kHeadColour, 180}});
     const ChaseData colours =
         chase({scene({{kParRed, 255}}), scene({{kParGreen, 255}}), scene({{kParBlue, 255}}),
                scene({{kParRed, 255}, {kParBlue, 255}})},
               0.0f);
+    // Short fades: the chase runs only while its beat pulse lasts, so each kick moves the head
+    // on towards the next corner.
     const ChaseData moves = chase(
         {scene({{kHeadPan, 40}, {kHeadTilt, 80}}), scene({{kHeadPan, 200}, {kHeadTilt, 80}}),
          scene({{kHeadPan, 200}, {kHeadTilt, 170}}), scene({{kHeadPan, 40}, {kHeadTilt, 170}})},
-        1.0f);
-    demo.sceneFiles = {{"red.sc", red},
-                       {"blue.sc", blue},
-                       {"head-on.sc", headOn},
-                       {"colour-wheel.sc", colourWheel}};
-    demo.chaseFiles = {{"colours.ch", colours}, {"moves.ch", moves}};
+        0.3f);
+    // Wheel and gobo positions, one step per beat.
+    const ChaseData wheel = chase({scene({{kHeadColour, 20}}), scene({{kHeadColour, 70}}),
+                                   scene({{kHeadColour, 120}}), scene({{kHeadColour, 170}})},
+                                  0.0f);
+    const ChaseData gobos = chase(
+        {scene({{kHeadGobo, 30}}), scene({{kHeadGobo, 90}}), scene({{kHeadGobo, 150}})}, 0.0f);
+    demo.sceneFiles = {{"red.sc", red}, {"blue.sc", blue}, {"head-on.sc", headOn}};
+    demo.chaseFiles = {
+        {"colours.ch", colours}, {"moves.ch", moves}, {"wheel.ch", wheel}, {"gobos.ch", gobos}};
 
     addSymptom(demo, kBeatDetectionII, "colours.ch", nullptr, &colours, -1, -1);
-    addSymptom(demo, kBassLevelOutput, "red.sc", &red, nullptr, -1, -1);
-    addSymptom(demo, kHighLevelOutput, "blue.sc", &blue, nullptr, -1, -1);
-    addSymptom(demo, kBpmIII, "moves.ch", nullptr, &moves, -1, -1);
-    addSymptom(demo, kAverageVolume, "head-on.sc", &headOn, nullptr, -1, -1);
-    addSymptom(demo, kPrimaryColorMid, "colour-wheel.sc", &colourWheel, nullptr, -1, -1);
+    addSymptom(demo, kBassLevelOutput, "red.sc", &red, nullptr, 140, -1);
+    // The hi-hat noise crosses zero far more often than the kick and the bass.
+    addSymptom(demo, kFrequencySpeed, "blue.sc", &blue, nullptr, -1, -1);
+    addSymptom(demo, kBeatDetectionIII, "moves.ch", nullptr, &moves, -1, -1);
+    addSymptom(demo, kIntensityInTime, "head-on.sc", &headOn, nullptr, 150, -1);
+    addSymptom(demo, kBeatDetectionIV, "wheel.ch", nullptr, &wheel, -1, -1);
+    // The tempo tracker predicts beats once it has heard a few seconds of the track.
+    addSymptom(demo, kBpmExperimental, "gobos.ch", nullptr, &gobos, -1, -1);
     return demo;
 }
 

@@ -1,6 +1,6 @@
-// The network DMX options of `tarvolin-cli run` and `render`: --artnet HOST[:UNIVERSE] and
-// --sacn HOST|multicast[:UNIVERSE], each as often as wanted, plus the outputs kept in the
-// settings file.
+// The network DMX options of `tarvolin-cli run` and `render`: --artnet and --sacn with a receiver
+// as ParseNetworkTarget reads it, each as often as wanted, plus the outputs kept in the settings
+// file.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,14 @@
 namespace tarvolin::cli {
 
 inline constexpr const char* kNetworkOptionsUsage =
-    "  --artnet HOST[:UNIVERSE]  also send every frame as Art-Net (port-address, default 0)\n"
-    "  --sacn HOST|multicast[:UNIVERSE]  also send every frame as sACN (universe, default 1)\n";
+    "  --artnet HOST[:PORT][/UNIVERSE]  also send every frame as Art-Net; UNIVERSE is a\n"
+    "                        port-address 0..32767 or Net.Sub.Uni such as 0.0.1 (default 0),\n"
+    "                        PORT defaults to 6454\n"
+    "  --sacn HOST|multicast[:PORT][/UNIVERSE]  also send every frame as sACN (E1.31);\n"
+    "                        UNIVERSE 1..63999 (default 1), PORT defaults to 5568\n"
+    "                        Examples: --artnet 10.0.0.5/0.0.1, --artnet 127.0.0.1:6455/1,\n"
+    "                        --sacn multicast/7. HOST:N without '/' is read as the universe,\n"
+    "                        as earlier versions did.\n";
 
 void addNetworkOptionNames(std::set<std::string>& valueOptions, std::set<std::string>& flags);
 

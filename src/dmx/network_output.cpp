@@ -13,38 +13,19 @@ namespace {
 // While a receiver is unreachable, opening is tried again after this many frames (about 1 s).
 constexpr int kRetryFrames = 50;
 
-bool parseNumber(const std::string& text, long low, long high, int& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno != 0 || v < low || v > high)
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 std::string NetworkOutputConfig::Parse(NetworkProtocol protocol, const std::string& text,
                                        NetworkOutputConfig& out) {
+    NetworkTarget target;
+    std::string error = ParseNetworkTarget(protocol, text, target);
+    if (!error.empty())
+        return error;
     NetworkOutputConfig c;
     c.protocol = protocol;
-    c.universe = protocol == NetworkProtocol::ArtNet ? 0 : 1;
-    std::string host = text;
-    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
-        host = text.substr(0, colon);
-        const bool art = protocol == NetworkProtocol::ArtNet;
-        if (!parseNumber(text.substr(colon + 1), art ? 0 : 1, art ? 32767 : 63999, c.universe))
-            return art ? "the Art-Net universe (port-address) must be 0..32767 in '" + text + "'"
-                       : "the sACN universe must be 1..63999 in '" + text + "'";
-    }
-    if (host.empty())
-        return "no receiver address in '" + text + "'";
-    if (host == "multicast" && protocol == NetworkProtocol::ArtNet)
-        return "Art-Net has no multicast: give a node's address or a broadcast address";
-    c.host = host;
+    c.host = target.host;
+    c.port = target.port;
+    c.universe = target.universe;
     out = c;
     return "";
 }

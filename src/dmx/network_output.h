@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "dmx/network_packets.h"
+#include "dmx/network_target.h"
 #include "platform/udp_sender.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin {
-
-enum class NetworkProtocol { ArtNet, Sacn };
 
 struct NetworkOutputConfig {
     NetworkProtocol protocol = NetworkProtocol::ArtNet;
@@ -29,8 +28,8 @@ struct NetworkOutputConfig {
     int channelCount = 512;  // 1..512
     std::uint16_t port = 0;  // 0: the protocol's own port (6454, 5568)
 
-    // Parses "HOST[:UNIVERSE]" (or "multicast[:UNIVERSE]" for sACN). Empty result on success,
-    // else what is wrong.
+    // Parses a receiver as ParseNetworkTarget reads it ("10.0.0.5:6455/0.0.3", "multicast/7").
+    // Empty result on success, else what is wrong.
     static std::string Parse(NetworkProtocol protocol, const std::string& text,
                              NetworkOutputConfig& out);
     std::string describe() const;  // "Art-Net 10.0.0.5 universe 0", "sACN multicast universe 1"

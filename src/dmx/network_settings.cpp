@@ -9,8 +9,13 @@ namespace tarvolin {
 
 std::string FormatNetworkOutput(const NetworkOutputConfig& config) {
     std::ostringstream s;
-    s << (config.protocol == NetworkProtocol::ArtNet ? "artnet " : "sacn ") << config.host << ':'
-      << config.universe << ' ' << config.firstChannel << ' ' << config.channelCount;
+    // Without a port the line keeps the "HOST:UNIVERSE" form earlier versions read.
+    s << (config.protocol == NetworkProtocol::ArtNet ? "artnet " : "sacn ") << config.host;
+    if (config.port != 0)
+        s << ':' << config.port << '/';
+    else
+        s << ':';
+    s << config.universe << ' ' << config.firstChannel << ' ' << config.channelCount;
     return s.str();
 }
 

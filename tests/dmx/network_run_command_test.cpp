@@ -189,5 +189,17 @@ TEST_F(RunWithOutputs, ASoundFileStandsInForTheSoundCard) {
     EXPECT_NE(err.find("0..32767"), std::string::npos) << err;
 }
 
+TEST_F(RunWithOutputs, AMalformedReceiverStopsTheRunWithTheValueQuoted) {
+    for (const char* option : {"--artnet", "--sacn"}) {
+        for (const char* value : {"127.0.0.1:6454:1", "10.0.0.1:0/1", "[::1"}) {
+            EXPECT_EQ(run({"--seconds", "1", option, value}), kExitUsage) << option << value;
+            EXPECT_NE(err.find(std::string("'") + value + "'"), std::string::npos) << err;
+            EXPECT_EQ(out.find("cycles:"), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(commandRender({"--project", (dir / "show.tvl").string(), "--artnet", "a:1:2"}),
+              kExitUsage);
+}
+
 }  // namespace
 }  // namespace tarvolin::cli

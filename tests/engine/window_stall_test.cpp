@@ -111,7 +111,8 @@ TEST_F(WindowStallTest, TheCycleKeepsItsPeriodAndLosesNothingWhileTheWindowThrea
         addSubmaster(*t, 77, 3);
     }
     ASSERT_TRUE(show.saveProject(next));
-    // This one: channel 1 at 100, channel 10 from DMX IN, and a reloader due 1 s after opening.
+    // This one: channel 1 at 100, channel 10 from DMX IN, and a reloader due 2 s after opening
+    // by the seconds of the time of day: 1 to 2 s after the read, inside the stall.
     const std::string current = folder + "/current.tvl";
     {
         auto t = show.table().lock();
@@ -120,7 +121,7 @@ TEST_F(WindowStallTest, TheCycleKeepsItsPeriodAndLosesNothingWhileTheWindowThrea
         addSubmaster(*t, 255, 10, "DMX IN");
         AddSymptom(*t, t->count(), kTimeReloader);
         ReloaderSettings reload;
-        reload.seconds = 1;
+        reload.seconds = 2;
         reload.incremental = true;
         reload.projectPath = next;
         ApplyReloaderSettings(t->row(t->count() - 1), reload);

@@ -52,10 +52,12 @@ TEST_F(DemoShowTest, DemoProjectOpensAndItsLevelBarsFollowTheTrack) {
     EXPECT_EQ(w.windowTitle(), "Tarvolin - demo.tvl");
     EXPECT_EQ(captions(),
               (std::vector<std::string>{"0. Beat Detection II (disco)", "1. Bass Level Output",
-                                        "2. High Level Output", "3. BPM III", "4. Average Volume",
-                                        "5. Primary Color Mid", ""}));
+                                        "2. Frequency Speed", "3. Beat Detection III (rock)",
+                                        "4. Intensity in time", "5. Beat Detection IV (dynamic)",
+                                        "6. BPM (experimental)", ""}));
     EXPECT_EQ(w.listModel().target(0), "colours.ch");
     EXPECT_EQ(w.listModel().target(3), "moves.ch");
+    EXPECT_EQ(w.listModel().target(6), "gobos.ch");
 
     std::vector<std::int16_t> samples;
     std::string error;
@@ -77,19 +79,19 @@ TEST_F(DemoShowTest, DemoProjectOpensAndItsLevelBarsFollowTheTrack) {
     env.symptoms.shared = &shared;
 
     // Four seconds of 20 ms cycles; remember the highest bar of every row.
-    std::vector<int> highest(6, 0);
+    std::vector<int> highest(7, 0);
     for (int cycle = 0; cycle < 200; ++cycle) {
         clock.advanceMs(20);
         track.advance(441);
         ProcessingTick(w.engineState(), env);
         QApplication::processEvents();
-        for (int r = 0; r < 6; ++r) {
+        for (int r = 0; r < 7; ++r) {
             highest[static_cast<std::size_t>(r)] =
                 std::max(highest[static_cast<std::size_t>(r)], w.listModel().level(r));
         }
     }
     EXPECT_GT(highest[1], 0) << "the bass level follows the kick";
-    EXPECT_GT(highest[4], 0) << "the volume average rises";
+    EXPECT_GT(highest[4], 0) << "the dimmer follows the loudness";
     int moving = 0;
     for (int h : highest) {
         moving += h > 0 ? 1 : 0;
