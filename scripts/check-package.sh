@@ -69,6 +69,13 @@ check "render of the installed demo show" bash -c "
         --frames $scratch/frames.csv &&
     [ \$(wc -l < $scratch/frames.csv) -ge 401 ] &&
     [ \$(cut -d, -f3- $scratch/frames.csv | tail -n +2 | sort -u | wc -l) -gt 10 ]"
+check "installed files" bash -c "
+    for f in /usr/lib/udev/rules.d/60-tarvolin-ftdi.rules $share/aplikace.htm $share/sin2kHz.wav \
+        /usr/share/icons/hicolor/scalable/apps/tarvolin.svg \
+        /usr/share/icons/hicolor/48x48/apps/tarvolin.png; do
+        [ -f \$f ] || { echo missing \$f; exit 1; }
+    done
+    bash -n /usr/share/bash-completion/completions/tarvolin-cli"
 check "desktop entry" desktop-file-validate /usr/share/applications/example.tarvolin.Tarvolin.desktop
 check "AppStream metainfo" appstreamcli validate --no-net \
     /usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml
