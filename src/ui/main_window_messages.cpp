@@ -35,6 +35,7 @@ std::intptr_t MainWindow::handleMessage(const Message& message) {
             onSavedFile(message.wParam, message.text);
             return 0;
         case kMsgOpenGraph:
+            openSymptomGraph(static_cast<int>(message.wParam));
             return 0;
         case kMsgCycleDone:
             cycleDisplay();
