@@ -338,6 +338,10 @@ void publishGraphs(EngineState& state, CycleEnvironment& env) {
         for (std::size_t e = 0; e < graphs.slotParams.size(); ++e)
             graphs.slotParams[e] = table.entries[e].params;
     }
+    if (env.symptoms.shared) {
+        graphs.riseDisplay = env.symptoms.shared->riseDisplay.values;
+        graphs.riseShown = env.symptoms.shared->riseDisplay.shown;
+    }
     state.graphs.publish();
 }
 

@@ -236,8 +236,17 @@ void GraphWindow::makeDmxGraph() {
 
 void GraphWindow::makeSymptomGraph(int entry, const QString& title) {
     slotEntry_ = entry;
+    riseDisplay_ = false;
     type_ = GraphType::Symptom;
     setWindowTitle(title);
+    startTimers(true);
+    checkTypeAction();
+    redraw();
+}
+
+void GraphWindow::showRiseDisplay() {
+    riseDisplay_ = true;
+    type_ = GraphType::Symptom;
     startTimers(true);
     checkTypeAction();
     redraw();
@@ -406,7 +415,8 @@ void GraphWindow::drawSegments(const GraphSnapshot& snapshot) {
         }
         case GraphType::Symptom: {
             static const std::array<float, 10> kNone{};
-            const auto& params = slotEntry_ >= 0 && slotEntry_ < kSymptomEntries
+            const auto& params = riseDisplay_ ? snapshot.riseDisplay
+                                 : slotEntry_ >= 0 && slotEntry_ < kSymptomEntries
                                      ? snapshot.slotParams[static_cast<std::size_t>(slotEntry_)]
                                      : kNone;
             for (int p : kSymptomCurves) {

@@ -68,6 +68,9 @@ public:
     void makeDmxGraph();
     // A window of table entry `entry`'s ten parameters, titled `title`.
     void makeSymptomGraph(int entry, const QString& title);
+    // A symptom graph of Rise Detect's display values (its level, and with "Show All" the sum of
+    // its rises and the rise it triggers on).
+    void showRiseDisplay();
     // STOP: freezes the graph, or brings back the type it had.
     void toggleStop();
     void setZoom(int zoom);
@@ -134,6 +137,7 @@ private:
     GraphType savedType_ = GraphType::Fft;
     bool dmx_ = false;
     int slotEntry_ = -1;
+    bool riseDisplay_ = false;
     std::array<float, 512> values_{};
     int xPos_ = 2;
     int zoom_ = 1;

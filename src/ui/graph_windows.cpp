@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "engine/graph_snapshot.h"
+
 namespace tarvolin {
 
 namespace {
@@ -106,6 +108,14 @@ void GraphWindows::openMultimedia() {
         nextType_ = type;
         openAudioGraph();
     }
+}
+
+void GraphWindows::cycleDone() {
+    if (riseShown_ || !source_.latest().riseShown)
+        return;
+    riseShown_ = true;
+    if (last_)
+        last_->showRiseDisplay();
 }
 
 std::vector<GraphWindow*> GraphWindows::windows() const {

@@ -45,6 +45,10 @@ public:
     // The "Multimedia" layout: FFT, intensity and scope graphs.
     void openMultimedia();
 
+    // Window thread, on every cycle-done message: the first Rise Detect of the run turns the graph
+    // opened last into a graph of its display values.
+    void cycleDone();
+
     GraphType nextAudioType() const { return nextType_; }
     int openDmxGraphs() const { return dmxGraphs_; }
     GraphWindow* lastGraph() const { return last_; }
@@ -60,6 +64,7 @@ private:
     QPointer<GraphWindow> last_;
     GraphType nextType_ = GraphType::Fft;
     int dmxGraphs_ = 0;
+    bool riseShown_ = false;
     QAction* dmxAction_ = nullptr;
 };
 

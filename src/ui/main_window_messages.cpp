@@ -8,6 +8,7 @@
 #include "scenes/scene_files.h"
 #include "scenes/windows/scene_window.h"
 #include "symptoms/windows/scene_edit_request.h"
+#include "ui/graph_windows.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
 #include "ui/message_box.h"
@@ -72,6 +73,7 @@ void MainWindow::cycleDisplay() {
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
+    graphs_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }

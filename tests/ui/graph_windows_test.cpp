@@ -459,5 +459,49 @@ TEST_F(GraphWindowsTest, SaveAsPngWritesThePlotWithItsStatusLine) {
     EXPECT_FALSE(fft->savePng(QString::fromStdString(file("missing/graph.png"))));
 }
 
+TEST_F(GraphWindowsTest, FirstRiseDetectTurnsTheLastGraphIntoItsDisplay) {
+    add(kRiseDetect);
+    GraphWindow* first = openAudioGraph();
+    GraphWindow* last = openDmxGraph();
+    cycle();
+    EXPECT_EQ(first->type(), GraphType::Fft);
+    ASSERT_EQ(last->type(), GraphType::Symptom) << "the graph opened last shows the Rise Detect";
+    EXPECT_TRUE(last->secondTimer().isActive());
+    still(last);
+    last->toggleShowAll();
+    QApplication::processEvents();
+
+    // A rise of 0.02 in every bin: 30 x 5.1 = 153 and a rise of 255 over the level.
+    stages.spectrum.fill(0.02f);
+    cycle();
+    last->drawTick();
+    const QImage image = last->plotImage();
+    const int h = last->plot().height() - 1;
+    // Whether the segment ending at x = 2 reaches `value` in `colour` (within a pixel's rounding).
+    const auto drawn = [&](float value, Qt::GlobalColor colour) {
+        const int y = h - static_cast<int>(h * value / 256.0f);
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (image.pixel(2, std::clamp(y + dy, 0, h)) == QColor(colour).rgb())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(drawn(153.0f, Qt::red)) << "entry 4 in its pen";
+    EXPECT_TRUE(drawn(255.0f, Qt::blue)) << "entry 6 in its pen";
+
+    // Only the first Rise Detect of the run does it.
+    GraphWindow* later = openAudioGraph();
+    cycle();
+    EXPECT_EQ(later->type(), GraphType::Intensity);
+}
+
+TEST_F(GraphWindowsTest, RiseDetectWithoutAGraphChangesNothingLater) {
+    add(kRiseDetect);
+    cycle();
+    GraphWindow* graph = openAudioGraph();
+    cycle();
+    EXPECT_EQ(graph->type(), GraphType::Fft);
+}
+
 }  // namespace
 }  // namespace tarvolin::testing
