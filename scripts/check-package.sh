@@ -69,6 +69,20 @@ check "render of the installed demo show" bash -c "
         --frames $scratch/frames.csv &&
     [ \$(wc -l < $scratch/frames.csv) -ge 401 ] &&
     [ \$(cut -d, -f3- $scratch/frames.csv | tail -n +2 | sort -u | wc -l) -gt 10 ]"
+# The first start of the installed desktop program opens the demo show it ships; ended like a
+# logout, it keeps that show as its last project.
+check "first start opens the installed demo show" bash -c "
+    mkdir -p $scratch/first && cd $scratch &&
+    { QT_QPA_PLATFORM=offscreen TARVOLIN_HOME=$scratch/first timeout -s TERM 8 /usr/bin/tarvolin;
+      true; } &&
+    /usr/bin/tarvolin-cli dump $scratch/first/last.tvl | grep -q 'gobos.ch'"
+check "installed files" bash -c "
+    for f in /usr/lib/udev/rules.d/60-tarvolin-ftdi.rules $share/aplikace.htm $share/sin2kHz.wav \
+        /usr/share/icons/hicolor/scalable/apps/tarvolin.svg \
+        /usr/share/icons/hicolor/48x48/apps/tarvolin.png; do
+        [ -f \$f ] || { echo missing \$f; exit 1; }
+    done
+    bash -n /usr/share/bash-completion/completions/tarvolin-cli"
 check "desktop entry" desktop-file-validate /usr/share/applications/example.tarvolin.Tarvolin.desktop
 check "AppStream metainfo" appstreamcli validate --no-net \
     /usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml

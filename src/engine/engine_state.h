@@ -16,6 +16,7 @@
 #include "audio/analysis_state.h"
 #include "dmx/frame_mailbox.h"
 #include "dmx/output_mode.h"
+#include "engine/graph_snapshot.h"
 #include "scenes/scene_data.h"
 #include "symptoms/symptom_slot.h"
 
@@ -198,6 +199,7 @@ struct EngineState {
     LiveHandover liveHandover;
     CyclePublication publication;
     CycleReport report;  // the cycle's scratch copy of what it publishes
+    GraphPublication graphs;  // what the graph windows draw
     std::uint64_t cyclesPublished = 0;
     std::uint64_t cyclesStarted = 0;  // unpaused cycles run; the first has no previous start
 

@@ -325,6 +325,26 @@ void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
     UpdateSlotDisplay(env.symptoms.table->cycleData(), state.slotDisplay);
 }
 
+// The graph windows' snapshot, written in place: no copy of the whole snapshot, no allocation.
+void publishGraphs(EngineState& state, CycleEnvironment& env) {
+    GraphSnapshot& graphs = state.graphs.back();
+    graphs.cycleNumber = state.report.cycleNumber;
+    graphs.spectrum = state.spectrum;
+    graphs.soundBlock = state.audioSnapshot;
+    graphs.gainedLevel = state.report.gainedLevel;
+    graphs.sentFrame = state.sentFrame;
+    if (env.symptoms.table) {
+        const SymptomTableData& table = env.symptoms.table->cycleData();
+        for (std::size_t e = 0; e < graphs.slotParams.size(); ++e)
+            graphs.slotParams[e] = table.entries[e].params;
+    }
+    if (env.symptoms.shared) {
+        graphs.riseDisplay = env.symptoms.shared->riseDisplay.values;
+        graphs.riseShown = env.symptoms.shared->riseDisplay.shown;
+    }
+    state.graphs.publish();
+}
+
 // The results the windows show, published once, then the cycle-done message.
 void publish(EngineState& state, CycleEnvironment& env) {
     updateSlotDisplay(state, env);
@@ -346,6 +366,7 @@ void publish(EngineState& state, CycleEnvironment& env) {
         report.bpm3Quality = env.symptoms.shared->tempo.bpm3.quality;
     }
     state.publication.publish(report);
+    publishGraphs(state, env);
     if (env.bus)
         env.bus->post(Message{CycleDone{}});
 }

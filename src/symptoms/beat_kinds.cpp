@@ -3,6 +3,7 @@
 #include "audio/debug_info.h"
 #include "symptoms/beat_detectors.h"
 #include "symptoms/evaluator_table.h"
+#include "symptoms/shared_detector_state.h"
 #include "symptoms/symptom_catalogue.h"
 
 namespace tarvolin {
@@ -101,7 +102,16 @@ float EvaluateRiseDetect(SymptomSlot& slot, EvaluationContext& context) {
         if (r > 0.0f)
             sum += r;
     }
-    return finish(slot, BeatEnvelopeTrigger(slot, 250.0f * sum, context.analysis->beatAvg));
+    const float rise = 250.0f * sum;
+    const float level = finish(slot, BeatEnvelopeTrigger(slot, rise, context.analysis->beatAvg));
+    if (context.shared) {
+        RiseDisplay& display = context.shared->riseDisplay;
+        display.values[kOutput] = level;
+        display.values[kW4] = 30.0f * sum;
+        display.values[kW6] = std::min(rise, 255.0f);
+        display.shown = true;
+    }
+    return level;
 }
 
 float EvaluateBeatDetection4(SymptomSlot& slot, EvaluationContext& context) {

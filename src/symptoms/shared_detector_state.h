@@ -24,8 +24,16 @@ struct VolumeChangeRing {
     int position = 0;
 };
 
+// Rise Detect's values for the graph windows: its level (entry 0), 30 x the sum of the rises
+// (entry 4) and the rise it triggers on (entry 6). `shown` once a Rise Detect has run.
+struct RiseDisplay {
+    std::array<float, 10> values{};
+    bool shown = false;
+};
+
 struct SharedDetectorState {
     MaxPowerHistory maxPower;
+    RiseDisplay riseDisplay;
     VolumeChangeRing volumeRise;
     VolumeChangeRing volumeFall;
     VolumeChangeRing volumeContinuous;

@@ -293,6 +293,7 @@ void MainWindow::buildMenus() {
     addAction(sceneAction_);
     buildAudioMenu();
     buildMonitoringMenus();
+    buildGraphMenus();
     buildDjMenu();
     buildTempoMenu();
     helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));

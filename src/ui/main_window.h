@@ -47,6 +47,7 @@ class DebugInfoWindow;
 class InfoBar;
 class DmxOutputWindow;
 class DmxMenus;
+class GraphWindows;
 class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
@@ -216,6 +217,7 @@ public:
     InfoBar* infoBar() const { return infoBar_; }
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
     DebugInfoWindow* debugWindow() const { return debugWindow_; }
+    GraphWindows& graphWindows() const { return *graphs_; }
     DebugInfoRows& debugRows() { return debugRows_; }
     QAction* infoBarAction() const { return infoBarAction_; }
     QAction* outputWindowAction() const { return outputAction_; }
@@ -377,6 +379,11 @@ private:
     QAction* debugAction_ = nullptr;
     QMenu* layoutMenu_ = nullptr;
     void buildMonitoringMenus();
+    // Graph windows: the menu items, F2 on the symptom list, and a row's graph (F2, the symptom
+    // setting window's "Graph"); rows without a symptom open nothing.
+    void buildGraphMenus();
+    void openSymptomGraph(int row);
+    GraphWindows* graphs_ = nullptr;  // a child of this window
     void showCycleOnMonitors(const CycleReport& report);
     // The Audio Setting window: its menu item, its creation with the sound input of start-up,
     // its choices taken into the configuration at shut-down, the latency figures on it.

@@ -10,6 +10,7 @@
 #include "scenes/scene_files.h"
 #include "scenes/windows/scene_window.h"
 #include "symptoms/windows/scene_edit_request.h"
+#include "ui/graph_windows.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
 #include "ui/message_box.h"
@@ -36,6 +37,8 @@ int MainWindow::handleMessage(const Message& message) {
                 onSavedFile(payload);
             } else if constexpr (std::is_same_v<Payload, SceneEdit>) {
                 onSceneEditRequest(payload.request);
+            } else if constexpr (std::is_same_v<Payload, OpenGraph>) {
+                openSymptomGraph(payload.row);
             } else if constexpr (std::is_same_v<Payload, CycleDone>) {
                 cycleDisplay();
             } else if constexpr (std::is_same_v<Payload, DmxFrameReceived>) {
@@ -45,7 +48,7 @@ int MainWindow::handleMessage(const Message& message) {
                     message, table_, userMessages(),
                     [this](const std::string& path) { return loadProject(path, false, false); });
             }
-            // OpenGraph and OpenProject have no handler in this window.
+            // OpenProject has no handler in this window.
             return 0;
         },
         message.payload);
@@ -71,6 +74,7 @@ void MainWindow::cycleDisplay() {
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
+    graphs_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }

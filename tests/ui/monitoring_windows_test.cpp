@@ -365,11 +365,12 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
         ADD_FAILURE() << "no item " << command;
         return nullptr;
     };
-    ASSERT_EQ(w.windowsLayoutMenu()->actions().size(), 3) << "no \"Multimedia\" without graphs";
+    ASSERT_EQ(w.windowsLayoutMenu()->actions().size(), 4);
     QAction* defaultLayout = item(32871, "Default");
     QAction* leftTop = item(32872, "Left Top");
     QAction* lastPositions = item(32874, "Last Positions");
     ASSERT_TRUE(defaultLayout && leftTop && lastPositions);
+    EXPECT_NE(item(32873, "Multimedia"), nullptr) << "opens graph windows";
 
     // Side by side on the screen, from their real sizes; the scene window does not exist yet.
     w.move(700, 300);

@@ -32,6 +32,7 @@
 #include "ui/message_box.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/tool_tips_editor.h"
+#include "ui/window_title.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -45,6 +46,7 @@ protected:
         QApplication::processEvents();
         EXPECT_LE(window.width(), 1280);
         EXPECT_LE(window.minimumSizeHint().width(), 1280);
+        EXPECT_GE(window.width(), TitleBarWidth(window)) << "the title is not cut";
         for (const QWidget* child : window.findChildren<QWidget*>()) {
             if (!child->isVisible() || child->window() != &window) {
                 continue;
