@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dmx/artnet_discovery.h"
 #include "dmx/network_output.h"
 
 namespace tarvolin {
@@ -62,14 +64,12 @@ std::vector<std::string> recordedFrames(const fs::path& show) {
     return frames;
 }
 
-// Runs inside the namespace: loopback up with a second address for the daemon (it ignores
-// packets that come from its own address), a configuration with every plugin off but Art-Net.
-void receiveThroughOla() {
-    ASSERT_EQ(sh("ip link set lo up && ip addr add 127.0.0.2/8 dev lo"), 0);
+// The daemon started in `conf` with every plugin off but Art-Net, configured by `artnet`, and
+// answering; `in` runs a command where the daemon runs ("" here, or an nsenter prefix).
+void startOla(const fs::path& conf, const std::string& artnet, const std::string& in = "") {
     if (sh(std::string("id ") + kUser + " >/dev/null 2>&1") != 0) {
         ASSERT_EQ(sh(std::string("useradd -r -M -s /usr/sbin/nologin ") + kUser), 0);
     }
-    const fs::path conf = fs::temp_directory_path() / ("tarvolin-ola-" + std::to_string(getpid()));
     fs::create_directories(conf);
     for (const char* plugin :
          {"dummy",   "e131",    "espnet",           "ftdidmx", "gpio",     "karate",    "kinet",
@@ -77,21 +77,42 @@ void receiveThroughOla() {
           "shownet", "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial", "dmx4linux",
           "nanoleaf"})
         std::ofstream(conf / ("ola-" + std::string(plugin) + ".conf")) << "enabled = false\n";
-    std::ofstream(conf / "ola-artnet.conf")
-        << "enabled = true\nip = 127.0.0.2\nuse_loopback = true\noutput_ports = 1\n";
+    std::ofstream(conf / "ola-artnet.conf") << "enabled = true\noutput_ports = 1\n" << artnet;
     const std::string c = conf.string();
     ASSERT_EQ(sh("chown -R " + std::string(kUser) + " " + c), 0);
-    ASSERT_EQ(sh("runuser -u " + std::string(kUser) + " -- timeout 60 olad -c " + c +
+    ASSERT_EQ(sh(in + "runuser -u " + std::string(kUser) + " -- timeout 60 olad -c " + c +
                  " --no-http --no-register-with-dns-sd >" + c + "/olad.log 2>&1 & echo $! >" + c +
                  "/olad.pid"),
               0);
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
-        up = sh("ola_dev_info >/dev/null 2>&1") == 0;
+        up = sh(in + "ola_dev_info >/dev/null 2>&1") == 0;
         if (!up)
             std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(up) << "olad did not answer";
+}
+
+void stopOla(const fs::path& conf) {
+    // The daemon runs under runuser; find it by its own configuration folder and wait for it.
+    const std::string c = conf.string();
+    sh("pkill -f 'olad -c " + c + "' ; for i in $(seq 50); do pgrep -f 'olad -c " + c +
+       "' >/dev/null || break; sleep 0.1; done");
+}
+
+fs::path olaFolder() {
+    return fs::temp_directory_path() / ("tarvolin-ola-" + std::to_string(getpid()));
+}
+
+// Inside the namespace: loopback up with a second address for the daemon (it ignores packets
+// that come from its own address).
+void receiveThroughOla() {
+    ASSERT_EQ(sh("ip link set lo up && ip addr add 127.0.0.2/8 dev lo"), 0);
+    const fs::path conf = olaFolder();
+    startOla(conf, "ip = 127.0.0.2\nuse_loopback = true\n");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string c = conf.string();
     // Input port 0 of the Art-Net device into universe 1 (it listens to port-address 0:0:1).
     ASSERT_EQ(sh("ola_patch -d 1 -p 0 -i -u 1 >/dev/null"), 0);
     ASSERT_EQ(sh("timeout -s INT 4 ola_recorder -r " + c + "/show.txt -u 1 >" + c +
@@ -111,9 +132,7 @@ void receiveThroughOla() {
     }
     outputs.stop();
     sh("while kill -0 $(cat " + c + "/recorder.pid) 2>/dev/null; do sleep 0.1; done");
-    // The daemon runs under runuser; find it by its own configuration folder and wait for it.
-    sh("pkill -f 'olad -c " + c + "' ; for i in $(seq 50); do pgrep -f 'olad -c " + c +
-       "' >/dev/null || break; sleep 0.1; done");
+    stopOla(conf);
 
     const std::vector<std::string> frames = recordedFrames(conf / "show.txt");
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
@@ -124,21 +143,77 @@ void receiveThroughOla() {
     fs::remove_all(conf, ec);
 }
 
-TEST(OlaReceiver, ReadsBackTheArtNetFramesWeSent) {
+// Runs `test` alone again in a network namespace of its own, so nothing reaches the machine's
+// real interfaces; inside it (`kInNamespace` set) runs `body`.
+void inOwnNamespace(const char* test, void (*body)()) {
     if (std::getenv(kInNamespace)) {
-        receiveThroughOla();
+        body();
         return;
     }
     if (!have("olad") || !have("ola_recorder") || !have("unshare"))
         GTEST_SKIP() << "the OLA daemon is not installed (test.sh installs it)";
     if (geteuid() != 0)
         GTEST_SKIP() << "a private network namespace needs root";
-    // The same test again, alone, in a network namespace of its own: nothing reaches the
-    // machine's real interfaces.
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const int status = sh(std::string("unshare -n env ") + kInNamespace + "=1 " + self +
-                          " --gtest_filter=OlaReceiver.ReadsBackTheArtNetFramesWeSent");
+                          " --gtest_filter=" + test);
     EXPECT_EQ(status, 0) << "the namespace run failed (its output is above)";
+}
+
+TEST(OlaReceiver, ReadsBackTheArtNetFramesWeSent) {
+    inOwnNamespace("OlaReceiver.ReadsBackTheArtNetFramesWeSent", receiveThroughOla);
+}
+
+// The daemon's Art-Net node answers our broadcast ArtPoll with its name and the universe patched
+// to it. It answers to the Art-Net port of the asking machine, which a daemon on the same
+// machine holds itself, so it runs in a namespace of its own, joined to ours by a veth pair.
+void discoverOla() {
+    ASSERT_EQ(sh("ip link set lo up"), 0);
+    const fs::path conf = olaFolder();
+    fs::create_directories(conf);
+    const std::string c = conf.string();
+    ASSERT_EQ(sh("unshare -n sleep 60 & echo $! >" + c + "/netns.pid"), 0);
+    const std::string pid = [&] {
+        std::ifstream in(conf / "netns.pid");
+        std::string p;
+        in >> p;
+        return p;
+    }();
+    const std::string in = "nsenter -t " + pid + " -n ";
+    ASSERT_EQ(
+        sh("ip link add tvl0 type veth peer name tvl1 && ip link set tvl1 netns " + pid +
+           " && ip addr add 10.99.0.1/24 brd + dev tvl0 && ip link set tvl0 up && " + in +
+           "sh -c 'ip link set lo up && ip addr add 10.99.0.2/24 brd + dev tvl1 && ip link set "
+           "tvl1 up'"),
+        0);
+    startOla(conf, "ip = 10.99.0.2\n", in);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // Its input port 0 takes universe 7 from the network: an Art-Net output to choose.
+    ASSERT_EQ(sh(in + "ola_patch -d 1 -p 0 -i -u 7 >/dev/null"), 0);
+    ArtNetDiscoveryRequest request;
+    request.address = 0x0A6300FF;  // 10.99.0.255
+    request.broadcast = true;
+    request.listen = 2s;
+    const ArtNetDiscovery found = DiscoverArtNetNodes(request);
+    stopOla(conf);
+    sh("kill " + pid);
+    EXPECT_EQ(found.error, "");
+    EXPECT_EQ(found.note, "");
+    ASSERT_EQ(found.nodes.size(), 1u) << found.note;
+    const ArtNetNode& node = found.nodes[0];
+    EXPECT_EQ(node.address, 0x0A630002u) << DescribeArtNetNode(node);
+    EXPECT_FALSE(node.shortName.empty());
+    ASSERT_FALSE(node.ports.empty());
+    EXPECT_TRUE(node.ports[0].canOutput) << DescribeArtNetNode(node);
+    EXPECT_EQ(FormatNetSubUni(node.ports[0].outputAddress), "0.0.7") << DescribeArtNetNode(node);
+    std::printf("OLA answered: %s\n", DescribeArtNetNode(node).c_str());
+    std::error_code ec;
+    fs::remove_all(conf, ec);
+}
+
+TEST(OlaReceiver, ItsArtNetNodeAnswersOurPoll) {
+    inOwnNamespace("OlaReceiver.ItsArtNetNodeAnswersOurPoll", discoverOla);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dmx/artnet_discovery.h"
 #include "dmx/network_output.h"
 
 extern char** environ;
@@ -189,6 +190,51 @@ TEST_F(WiresharkCheck, DecodesOurArtNetAndSacnFramesAsSent) {
             EXPECT_EQ(payload.substr(2 * 126), hex(f.data(), 512)) << "sACN frame " << k;
         }
     }
+}
+
+// The universe written as Net.Sub.Uni reaches the wire as its port-address, and our ArtPoll is
+// one Wireshark knows. Values of their own, as other programs may use the loopback's Art-Net
+// port meanwhile.
+TEST_F(WiresharkCheck, DecodesOurArtPollAndANetSubUniUniverse) {
+    NetworkOutputs outputs;
+    NetworkOutputConfig art;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1:6454/5.9.14", art),
+              "");
+    ASSERT_EQ(outputs.add(art, nullptr), "");
+    outputs.send(frameNumber(1));
+    outputs.stop();
+    ArtNetDiscoveryRequest poll;
+    poll.listenPort = 0;
+    poll.listen = std::chrono::milliseconds(0);
+    ASSERT_EQ(DiscoverArtNetNodes(poll).error, "");
+    stopCapture();
+
+    const fs::path dmxRows = dir / "dmx.txt";
+    ASSERT_EQ(runTshark("-r " + capture.string() +
+                            " -Y 'artnet.output.universe == 0x59e' -T fields"
+                            " -e artnet.output.universe -e udp.payload",
+                        dmxRows),
+              0);
+    const auto dmx = fieldRows(dmxRows);
+    ASSERT_EQ(dmx.size(), 1u);
+    ASSERT_EQ(dmx[0].size(), 2u);
+    EXPECT_EQ(std::stoi(dmx[0][0], nullptr, 0), 5 << 8 | 9 << 4 | 14);
+    EXPECT_EQ(dmx[0][1].substr(2 * 14, 4), "9e05");  // sub-net and universe, then the net
+
+    const fs::path pollRows = dir / "poll.txt";
+    ASSERT_EQ(runTshark("-r " + capture.string() +
+                            " -Y 'artnet.poll && udp.dstport == 6454' -T fields"
+                            " -e artnet.header.opcode -e artnet.header.protver"
+                            " -e artnet.poll.talktome -e artnet.poll.diag_priority",
+                        pollRows),
+              0);
+    const auto polls = fieldRows(pollRows);
+    ASSERT_GE(polls.size(), 1u);
+    ASSERT_EQ(polls.back().size(), 4u);
+    EXPECT_EQ(std::stoi(polls.back()[0], nullptr, 0), 0x2000);
+    EXPECT_EQ(std::stoi(polls.back()[1], nullptr, 0), 14);
+    EXPECT_EQ(std::stoi(polls.back()[2], nullptr, 0), 0);
+    EXPECT_EQ(std::stoi(polls.back()[3], nullptr, 0), 0);
 }
 
 }  // namespace
