@@ -347,6 +347,11 @@ void GraphWindow::drawFull(const GraphSnapshot& snapshot) {
         }
         painter.setPen(QPen(Qt::black, 1));
         painter.drawPolyline(points.data(), visible);
+        // The extremes in sample units, as the mouse reads them.
+        const auto [low, high] =
+            std::minmax_element(snapshot.soundBlock.begin(), snapshot.soundBlock.end());
+        curMin_ = *low;
+        curMax_ = *high;
     } else {
         if (type_ == GraphType::DmxOutput) {
             for (int i = 0; i < 512; ++i)
@@ -487,6 +492,12 @@ void GraphWindow::updateMouseValue() {
         case GraphType::Symptom:
             mouseValue_ = mouseHeight_ / (h * vScale_ + 1.0f) * 256.0f;
             break;
+        case GraphType::Scope: {
+            const float aboveMiddle =
+                mouseHeight_ - static_cast<float>(plot_->height() - 1 - plot_->height() / 2);
+            mouseValue_ = aboveMiddle / (h * vScale_) * 65536.0f;
+            break;
+        }
         default:
             break;
     }

@@ -185,6 +185,16 @@ TEST_F(GraphWindowsTest, AudioGraphsOpenTheTypesInTurnEachInANewWindow) {
     }
     EXPECT_EQ(window->graphWindows().windows().size(), 6u);
     EXPECT_EQ(opened[4]->plot().size(), QSize(520, 195)) << "the scope's own plot size";
+
+    // The scope's extremes and mouse read-out are in sample units.
+    GraphWindow* scope = still(opened[4]);
+    stages.sound.fill(0);
+    stages.sound[3] = -12000;
+    stages.sound[7] = 20000;
+    cycle();
+    moveMouse(*scope, QPoint(10, scope->plot().height() / 2));
+    scope->drawTick();
+    EXPECT_EQ(scope->statusText(), " Min=-12000.0 (-12000.0), Max=20000.0 (20000.0). Mouse=0.0");
 }
 
 TEST_F(GraphWindowsTest, DmxOutputGraphStaysCheckedUntilTheLastOneCloses) {
@@ -230,6 +240,7 @@ TEST_F(GraphWindowsTest, StopFreezesThePictureAndTheSecondStopBringsTheTypeBack)
             cycle();
             graph->drawTick();
         }
+        shoot(*graph, ("graph_type_" + std::to_string(static_cast<int>(type))).c_str());
         graph->action(kGraphStop)->trigger();
         EXPECT_EQ(graph->type(), GraphType::Stopped);
         EXPECT_TRUE(graph->action(kGraphStop)->isChecked());
