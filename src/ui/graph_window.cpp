@@ -234,8 +234,9 @@ void GraphWindow::makeDmxGraph() {
     redraw();
 }
 
-void GraphWindow::makeSymptomGraph(int entry, const QString& title) {
+void GraphWindow::makeSymptomGraph(int entry, const QString& title, std::uint32_t identity) {
     slotEntry_ = entry;
+    slotIdentity_ = identity;
     riseDisplay_ = false;
     type_ = GraphType::Symptom;
     setWindowTitle(title);
@@ -420,6 +421,11 @@ void GraphWindow::drawSegments(const GraphSnapshot& snapshot) {
         }
         case GraphType::Symptom: {
             static const std::array<float, 10> kNone{};
+            if (slotIdentity_ != 0) {
+                const auto& ids = snapshot.slotIdentity;
+                const auto at = std::find(ids.begin() + 1, ids.end(), slotIdentity_);
+                slotEntry_ = at == ids.end() ? -1 : static_cast<int>(at - ids.begin());
+            }
             const auto& params = riseDisplay_ ? snapshot.riseDisplay
                                  : slotEntry_ >= 0 && slotEntry_ < kSymptomEntries
                                      ? snapshot.slotParams[static_cast<std::size_t>(slotEntry_)]

@@ -399,8 +399,12 @@ TEST_F(GraphWindowsTest, SymptomGraphFromF2FollowsTheSlotsLevel) {
 }
 
 TEST_F(GraphWindowsTest, SymptomSettingGraphButtonOpensTheEditedRowsGraph) {
-    add(kBassLevelOutput);
+    add(kSubmaster);
     add(kRiseDetect);
+    {
+        auto guard = window->table().lock();
+        guard->row(0).params[kSetting1] = 200.0f;  // a Submaster's level is its setting
+    }
     window->selectRows({1});
     window->onSetup();
     auto* setting = window->findChild<SymptomSettingsDialog*>();
@@ -413,21 +417,37 @@ TEST_F(GraphWindowsTest, SymptomSettingGraphButtonOpensTheEditedRowsGraph) {
     EXPECT_TRUE(graph->windowTitle().endsWith(QStringLiteral("Rise Detect")));
     still(graph);
 
-    // The graph draws entry 2 (row 1): its output, not row 0's.
-    {
-        auto guard = window->table().lock();
-        guard->row(0).setFromWindow(kOutput, 200.0f);
-        guard->row(1).setFromWindow(kOutput, 0.0f);
-    }
+    // The graph draws row 1's output, not row 0's.
     cycle();
     graph->drawTick();
     EXPECT_TRUE(graph->statusText().contains(QStringLiteral("Max=0.0")))
         << graph->statusText().toStdString();
 
+    // Each graph follows its symptom when the rows move.
+    window->selectRows({0});
+    pressF2();
+    GraphWindow* submaster = still(window->graphWindows().lastGraph());
+    ASSERT_NE(submaster, graph);
+    window->selectRows({1});
+    window->onMoveUp();
+    ASSERT_TRUE(window->listModel()
+                    .data(window->listModel().index(0, 1), Qt::DisplayRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Rise Detect")));
+    for (int i = 0; i < 3; ++i) {
+        cycle();
+        graph->drawTick();
+        submaster->drawTick();
+    }
+    EXPECT_TRUE(graph->statusText().contains(QStringLiteral("Max=0.0 (0.0)")))
+        << graph->statusText().toStdString();
+    EXPECT_TRUE(submaster->statusText().contains(QStringLiteral("Max=200.0 (200.0)")))
+        << submaster->statusText().toStdString();
+
     // Message for no row or a row without a symptom opens nothing.
     for (std::intptr_t row : {-1, 2, 7}) {
         window->handleMessage(Message{kMsgOpenGraph, row, 0, {}, nullptr});
-        EXPECT_EQ(window->graphWindows().lastGraph(), graph) << row;
+        EXPECT_EQ(window->graphWindows().lastGraph(), submaster) << row;
     }
 }
 
