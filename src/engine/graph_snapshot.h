@@ -23,6 +23,8 @@ struct GraphSnapshot {
     DmxUniverse sentFrame{};
     // Indexed by table entry (entry r + 1 is list row r).
     std::array<std::array<float, 10>, kSymptomEntries> slotParams{};
+    // Which symptom each entry holds, so that a graph follows its symptom when rows move.
+    std::array<std::uint32_t, kSymptomEntries> slotIdentity{};
     // Rise Detect's display values, laid out as a slot's parameters; `riseShown` once one ran.
     std::array<float, 10> riseDisplay{};
     bool riseShown = false;

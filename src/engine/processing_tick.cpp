@@ -335,8 +335,12 @@ void publishGraphs(EngineState& state, CycleEnvironment& env) {
     graphs.sentFrame = state.sentFrame;
     if (env.symptoms.table) {
         const SymptomTableData& table = env.symptoms.table->cycleData();
-        for (std::size_t e = 0; e < graphs.slotParams.size(); ++e)
+        for (std::size_t e = 0; e < graphs.slotParams.size(); ++e) {
             graphs.slotParams[e] = table.entries[e].params;
+            graphs.slotIdentity[e] = e >= 1 && static_cast<int>(e) <= table.count()
+                                         ? table.entries[e].identity
+                                         : 0;
+        }
     }
     if (env.symptoms.shared) {
         graphs.riseDisplay = env.symptoms.shared->riseDisplay.values;

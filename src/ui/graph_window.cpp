@@ -234,8 +234,9 @@ void GraphWindow::makeDmxGraph() {
     redraw();
 }
 
-void GraphWindow::makeSymptomGraph(int entry, const QString& title) {
+void GraphWindow::makeSymptomGraph(int entry, const QString& title, std::uint32_t identity) {
     slotEntry_ = entry;
+    slotIdentity_ = identity;
     riseDisplay_ = false;
     type_ = GraphType::Symptom;
     setWindowTitle(title);
@@ -347,6 +348,11 @@ void GraphWindow::drawFull(const GraphSnapshot& snapshot) {
         }
         painter.setPen(QPen(Qt::black, 1));
         painter.drawPolyline(points.data(), visible);
+        // The extremes in sample units, as the mouse reads them.
+        const auto [low, high] =
+            std::minmax_element(snapshot.soundBlock.begin(), snapshot.soundBlock.end());
+        curMin_ = *low;
+        curMax_ = *high;
     } else {
         if (type_ == GraphType::DmxOutput) {
             for (int i = 0; i < 512; ++i)
@@ -415,6 +421,11 @@ void GraphWindow::drawSegments(const GraphSnapshot& snapshot) {
         }
         case GraphType::Symptom: {
             static const std::array<float, 10> kNone{};
+            if (slotIdentity_ != 0) {
+                const auto& ids = snapshot.slotIdentity;
+                const auto at = std::find(ids.begin() + 1, ids.end(), slotIdentity_);
+                slotEntry_ = at == ids.end() ? -1 : static_cast<int>(at - ids.begin());
+            }
             const auto& params = riseDisplay_ ? snapshot.riseDisplay
                                  : slotEntry_ >= 0 && slotEntry_ < kSymptomEntries
                                      ? snapshot.slotParams[static_cast<std::size_t>(slotEntry_)]
@@ -487,6 +498,12 @@ void GraphWindow::updateMouseValue() {
         case GraphType::Symptom:
             mouseValue_ = mouseHeight_ / (h * vScale_ + 1.0f) * 256.0f;
             break;
+        case GraphType::Scope: {
+            const float aboveMiddle =
+                mouseHeight_ - static_cast<float>(plot_->height() - 1 - plot_->height() / 2);
+            mouseValue_ = aboveMiddle / (h * vScale_) * 65536.0f;
+            break;
+        }
         default:
             break;
     }

@@ -66,8 +66,10 @@ public:
     void selectType(GraphType type);
     // A window of the DMX512 output: zoom 2, its own sizes and the shortened menus.
     void makeDmxGraph();
-    // A window of table entry `entry`'s ten parameters, titled `title`.
-    void makeSymptomGraph(int entry, const QString& title);
+    // A window of the ten parameters of the symptom `identity` (as the table names it), titled
+    // `title`; it follows the symptom when rows move and draws 0 once it is removed. Without an
+    // identity it draws table entry `entry`.
+    void makeSymptomGraph(int entry, const QString& title, std::uint32_t identity = 0);
     // A symptom graph of Rise Detect's display values (its level, and with "Show All" the sum of
     // its rises and the rise it triggers on).
     void showRiseDisplay();
@@ -137,6 +139,7 @@ private:
     GraphType savedType_ = GraphType::Fft;
     bool dmx_ = false;
     int slotEntry_ = -1;
+    std::uint32_t slotIdentity_ = 0;
     bool riseDisplay_ = false;
     std::array<float, 512> values_{};
     int xPos_ = 2;

@@ -96,9 +96,10 @@ GraphWindow* GraphWindows::openDmxGraph() {
     return window;
 }
 
-GraphWindow* GraphWindows::openSymptomGraph(int entry, const QString& title) {
+GraphWindow* GraphWindows::openSymptomGraph(int entry, const QString& title,
+                                            std::uint32_t identity) {
     GraphWindow* window = makeWindow();
-    window->makeSymptomGraph(entry, title);
+    window->makeSymptomGraph(entry, title, identity);
     window->show();
     return window;
 }

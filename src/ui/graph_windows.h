@@ -40,8 +40,9 @@ public:
     // frequency intensity, scope.
     GraphWindow* openAudioGraph();
     GraphWindow* openDmxGraph();
-    // A graph of table entry `entry` (list row entry - 1), titled `title`.
-    GraphWindow* openSymptomGraph(int entry, const QString& title);
+    // A graph of the symptom `identity` at table entry `entry` (list row entry - 1), titled
+    // `title`.
+    GraphWindow* openSymptomGraph(int entry, const QString& title, std::uint32_t identity = 0);
     // The "Multimedia" layout: FFT, intensity and scope graphs.
     void openMultimedia();
 

@@ -29,7 +29,12 @@ void MainWindow::openSymptomGraph(int row) {
     const QString title =
         model_->data(model_->index(row, SymptomListModel::kSymptomColumn), Qt::DisplayRole)
             .toString();
-    graphs_->openSymptomGraph(row + 1, title);
+    std::uint32_t identity = 0;
+    {
+        auto guard = table_.lock();
+        identity = guard->row(row).identity;
+    }
+    graphs_->openSymptomGraph(row + 1, title, identity);
 }
 
 }  // namespace tarvolin

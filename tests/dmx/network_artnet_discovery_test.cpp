@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
 
 #include "platform/udp_socket.h"
-#include "support/artnet_reply_builder.h"
+#include "support/artnet_test_responder.h"
 
 namespace tarvolin {
 namespace {
@@ -16,39 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::BuildTestPollReply;
 using test::ReplyFields;
+using test::TestResponder;
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
-
-// Answers the first ArtPoll it gets with `replies` (raw datagrams), in order.
-class TestResponder {
-public:
-    explicit TestResponder(std::vector<std::vector<std::uint8_t>> replies)
-        : replies_(std::move(replies)) {
-        EXPECT_EQ(socket_.open(0, false), "");
-        port = socket_.localPort();
-        thread_ = std::thread([this] { answer(); });
-    }
-    ~TestResponder() { thread_.join(); }
-
-    std::uint16_t port = 0;
-    std::vector<std::uint8_t> poll;  // what it received, once joined
-
-private:
-    void answer() {
-        std::uint8_t buffer[600];
-        UdpEndpoint from;
-        const long got = socket_.receive(buffer, sizeof buffer, from, 5s);
-        if (got <= 0)
-            return;
-        poll.assign(buffer, buffer + got);
-        for (const auto& r : replies_)
-            socket_.send(from, r.data(), r.size());
-    }
-
-    std::vector<std::vector<std::uint8_t>> replies_;
-    UdpSocket socket_;
-    std::thread thread_;
-};
 
 TEST(ArtNetDiscovery, ListsEachNodeAndBindIndexOnceInAddressOrder) {
     ReplyFields second, first, repeated;

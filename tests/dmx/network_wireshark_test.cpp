@@ -1,5 +1,7 @@
 // Our Art-Net and E1.31 packets as an independent decoder reads them: Wireshark's dissectors
-// (through tshark) capture them on the loopback interface and must find the frames we sent.
+// (through tshark) capture them on the loopback interface and must find the frames we sent. As
+// root each test runs alone in a network namespace of its own, where no other program's packets
+// reach its capture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,11 +79,21 @@ DmxUniverse frameNumber(int k) {
     return f;
 }
 
+constexpr const char* kInNamespace = "TARVOLIN_TSHARK_NETNS";
+
 class WiresharkCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveTshark())
             GTEST_SKIP() << "tshark is not installed (test.sh installs it)";
+        if (!std::getenv(kInNamespace) && geteuid() == 0 &&
+            std::system("command -v unshare >/dev/null 2>&1") == 0) {
+            delegated = true;
+            return;
+        }
+        if (std::getenv(kInNamespace)) {
+            ASSERT_EQ(std::system("ip link set lo up"), 0);
+        }
         dir = fs::temp_directory_path() / ("tarvolin-tshark-" + std::to_string(getpid()));
         fs::create_directories(dir);
         capture = dir / "capture.pcapng";
@@ -124,11 +137,27 @@ protected:
         pid = -1;
     }
 
+    // Runs this test again in a namespace of its own; true when it did (the caller returns).
+    bool ranInNamespace() {
+        if (!delegated)
+            return false;
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string command = std::string("unshare -n env ") + kInNamespace + "=1 " + self +
+                                    " --gtest_filter=" + test->test_suite_name() + "." +
+                                    test->name();
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the namespace run failed (output above)";
+        return true;
+    }
+
     fs::path dir, capture;
     pid_t pid = -1;
+    bool delegated = false;
 };
 
 TEST_F(WiresharkCheck, DecodesOurArtNetAndSacnFramesAsSent) {
+    if (ranInNamespace())
+        return;
     NetworkOutputs outputs;
     SacnSource source;
     source.cid = GenerateSacnCid();
@@ -193,9 +222,10 @@ TEST_F(WiresharkCheck, DecodesOurArtNetAndSacnFramesAsSent) {
 }
 
 // The universe written as Net.Sub.Uni reaches the wire as its port-address, and our ArtPoll is
-// one Wireshark knows. Values of their own, as other programs may use the loopback's Art-Net
-// port meanwhile.
+// one Wireshark knows. Values of their own, for runs on the shared loopback interface.
 TEST_F(WiresharkCheck, DecodesOurArtPollAndANetSubUniUniverse) {
+    if (ranInNamespace())
+        return;
     NetworkOutputs outputs;
     NetworkOutputConfig art;
     ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1:6454/5.9.14", art),

@@ -185,6 +185,16 @@ TEST_F(GraphWindowsTest, AudioGraphsOpenTheTypesInTurnEachInANewWindow) {
     }
     EXPECT_EQ(window->graphWindows().windows().size(), 6u);
     EXPECT_EQ(opened[4]->plot().size(), QSize(520, 195)) << "the scope's own plot size";
+
+    // The scope's extremes and mouse read-out are in sample units.
+    GraphWindow* scope = still(opened[4]);
+    stages.sound.fill(0);
+    stages.sound[3] = -12000;
+    stages.sound[7] = 20000;
+    cycle();
+    moveMouse(*scope, QPoint(10, scope->plot().height() / 2));
+    scope->drawTick();
+    EXPECT_EQ(scope->statusText(), " Min=-12000.0 (-12000.0), Max=20000.0 (20000.0). Mouse=0.0");
 }
 
 TEST_F(GraphWindowsTest, DmxOutputGraphStaysCheckedUntilTheLastOneCloses) {
@@ -230,6 +240,7 @@ TEST_F(GraphWindowsTest, StopFreezesThePictureAndTheSecondStopBringsTheTypeBack)
             cycle();
             graph->drawTick();
         }
+        shoot(*graph, ("graph_type_" + std::to_string(static_cast<int>(type))).c_str());
         graph->action(kGraphStop)->trigger();
         EXPECT_EQ(graph->type(), GraphType::Stopped);
         EXPECT_TRUE(graph->action(kGraphStop)->isChecked());
@@ -388,8 +399,12 @@ TEST_F(GraphWindowsTest, SymptomGraphFromF2FollowsTheSlotsLevel) {
 }
 
 TEST_F(GraphWindowsTest, SymptomSettingGraphButtonOpensTheEditedRowsGraph) {
-    add(kBassLevelOutput);
+    add(kSubmaster);
     add(kRiseDetect);
+    {
+        auto guard = window->table().lock();
+        guard->row(0).params[kSetting1] = 200.0f;  // a Submaster's level is its setting
+    }
     window->selectRows({1});
     window->onSetup();
     auto* setting = window->findChild<SymptomSettingsDialog*>();
@@ -402,21 +417,37 @@ TEST_F(GraphWindowsTest, SymptomSettingGraphButtonOpensTheEditedRowsGraph) {
     EXPECT_TRUE(graph->windowTitle().endsWith(QStringLiteral("Rise Detect")));
     still(graph);
 
-    // The graph draws entry 2 (row 1): its output, not row 0's.
-    {
-        auto guard = window->table().lock();
-        guard->row(0).setFromWindow(kOutput, 200.0f);
-        guard->row(1).setFromWindow(kOutput, 0.0f);
-    }
+    // The graph draws row 1's output, not row 0's.
     cycle();
     graph->drawTick();
     EXPECT_TRUE(graph->statusText().contains(QStringLiteral("Max=0.0")))
         << graph->statusText().toStdString();
 
+    // Each graph follows its symptom when the rows move.
+    window->selectRows({0});
+    pressF2();
+    GraphWindow* submaster = still(window->graphWindows().lastGraph());
+    ASSERT_NE(submaster, graph);
+    window->selectRows({1});
+    window->onMoveUp();
+    ASSERT_TRUE(window->listModel()
+                    .data(window->listModel().index(0, 1), Qt::DisplayRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Rise Detect")));
+    for (int i = 0; i < 3; ++i) {
+        cycle();
+        graph->drawTick();
+        submaster->drawTick();
+    }
+    EXPECT_TRUE(graph->statusText().contains(QStringLiteral("Max=0.0 (0.0)")))
+        << graph->statusText().toStdString();
+    EXPECT_TRUE(submaster->statusText().contains(QStringLiteral("Max=200.0 (200.0)")))
+        << submaster->statusText().toStdString();
+
     // Message for no row or a row without a symptom opens nothing.
     for (int row : {-1, 2, 7}) {
         window->handleMessage(Message{OpenGraph{row}});
-        EXPECT_EQ(window->graphWindows().lastGraph(), graph) << row;
+        EXPECT_EQ(window->graphWindows().lastGraph(), submaster) << row;
     }
 }
 
