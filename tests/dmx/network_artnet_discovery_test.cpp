@@ -41,7 +41,7 @@ TEST(ArtNetDiscovery, ListsEachNodeAndBindIndexOnceInAddressOrder) {
         request.listen = 500ms;
         // As a window would: on a worker thread.
         found = std::async(std::launch::async, [&] { return DiscoverArtNetNodes(request); }).get();
-        poll = responder.poll;
+        poll = responder.receivedPoll();
     }
     EXPECT_EQ(found.error, "");
     EXPECT_EQ(found.note, "");

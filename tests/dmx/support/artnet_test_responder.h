@@ -23,10 +23,19 @@ public:
         port = socket_.localPort();
         thread_ = std::thread([this] { answer(); });
     }
-    ~TestResponder() { thread_.join(); }
+    ~TestResponder() {
+        if (thread_.joinable())
+            thread_.join();
+    }
 
     std::uint16_t port = 0;
-    std::vector<std::uint8_t> poll;  // what it received, once joined
+
+    // The poll it received, once it has answered.
+    const std::vector<std::uint8_t>& receivedPoll() {
+        if (thread_.joinable())
+            thread_.join();
+        return poll_;
+    }
 
 private:
     void answer() {
@@ -35,7 +44,7 @@ private:
         const long got = socket_.receive(buffer, sizeof buffer, from, std::chrono::seconds(5));
         if (got <= 0)
             return;
-        poll.assign(buffer, buffer + got);
+        poll_.assign(buffer, buffer + got);
         if (replyPort_)
             from.port = replyPort_;
         for (const auto& r : replies_)
@@ -44,6 +53,7 @@ private:
 
     std::vector<std::vector<std::uint8_t>> replies_;
     std::uint16_t replyPort_;
+    std::vector<std::uint8_t> poll_;
     UdpSocket socket_;
     std::thread thread_;
 };
