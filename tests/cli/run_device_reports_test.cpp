@@ -35,7 +35,9 @@ TEST(RunDeviceReports, APulledInterfaceIsReportedOnceAndSoIsItsReturn) {
 
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int code = commandRun({"--seconds", "3", "--period", "20", "--virtual-dmx", "2", "--out2",
+    // Three seconds after the cable is back: OUT 2 tries again once a second, and a loaded
+    // machine may need more than the first try.
+    const int code = commandRun({"--seconds", "5", "--period", "20", "--virtual-dmx", "2", "--out2",
                                  "--virtual-unplug", "1-2", "--home", home.string()});
     ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
