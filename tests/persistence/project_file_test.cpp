@@ -803,17 +803,19 @@ TEST(ProjectFile, LoadingWhileTheCycleRunsNeverShowsItAHalfReadTable) {
     auto records = std::make_unique<ProjectRecords>();
     std::atomic<bool> stop{false};
     std::atomic<int> mixed{0};
-    // The cycle's side: under the lock it sees one whole project (all rows of one kind) and
-    // writes the outputs, as the slot loop does.
+    // The cycle's side, as the slot loop takes the table: at the start of each cycle the newest
+    // handed-over copy, which must be one whole project (all rows of one kind).
     std::thread cycle([&] {
         while (!stop.load()) {
-            auto t = table->lock();
-            const int n = t->count();
+            table->takeEdits();
+            SymptomTableData& t = table->cycleData();
+            const int n = t.count();
             for (int e = 1; e <= n; ++e) {
-                if (t->entry(e).kind != t->entry(1).kind)
+                if (t.entry(e).kind != t.entry(1).kind)
                     mixed.fetch_add(1);
-                t->entry(e).output() = 255.0f;
+                t.entry(e).output() = 255.0f;
             }
+            std::this_thread::yield();
         }
     });
     for (int i = 0; i < 20; ++i) {
