@@ -16,10 +16,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "persistence/safe_file_writer.h"
 #include "platform/user_messages.h"
 #include "scenes/dj_button_settings.h"
 #include "scenes/dj_file.h"
@@ -350,15 +348,11 @@ void DjWindow::openFromFile() {
 bool DjWindow::loadSet(const std::string& path) {
     // Read into a copy: a file that is no set leaves the buttons as they are.
     DjButtonSet set = bank_.with([](std::array<DjButton, kDjButtons>& b, int&) { return b; });
-    std::error_code error;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error))
-        in.open(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
         userMessages().inform("File don\u2018t exist.", "Load");
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!DecodeDjFile(bytes, set)) {
         userMessages().inform(path + " is not a DJ buttons file; the buttons stay as they are.",
                               "Load");
