@@ -13,6 +13,7 @@ class EngineClock;
 class MessageBus;
 class StatisticsLog;
 struct CycleStatistics;
+class RemoteFeed;
 class DjButtonBank;
 class SymptomTable;
 class SymptomRowStates;
@@ -40,6 +41,7 @@ struct CycleEnvironment {
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
     CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
+    RemoteFeed* remote = nullptr;           // BPM III's beats and the levels for OSC; may be null
 };
 
 // One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
