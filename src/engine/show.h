@@ -162,6 +162,8 @@ public:
     std::uint16_t oscPort() const;
     // The counts of received and ignored OSC messages.
     const RemoteInput& remoteInput() const { return remoteInput_; }
+    // Whether the cycle leaves its beats and levels for a receiver.
+    bool remoteFeedActive() const { return remoteFeed_.active(); }
     // A remote command as a program without windows carries it out: RUN and Stop un-pause and
     // pause the started cycle, "Beat / Start" and the tempo go to BPM III's manual tempo, the
     // row states to the symptom rows. False (and counted) when it refers to a symptom row the
