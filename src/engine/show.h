@@ -161,7 +161,7 @@ public:
     // The port OSC is received on; 0 while not.
     std::uint16_t oscPort() const;
     // The counts of received and ignored OSC messages.
-    const RemoteInput& remoteInput() const { return remoteInput_; }
+    RemoteInput& remoteInput() { return remoteInput_; }
     // Whether the cycle leaves its beats and levels for a receiver.
     bool remoteFeedActive() const { return remoteFeed_.active(); }
     // A remote command as a program without windows carries it out: RUN and Stop un-pause and

@@ -114,6 +114,7 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     // A cycle or device thread waiting in a send must be released before the window waits for
     // that thread to end, or both would wait for each other.
+    stopRemoteControl();
     if (bus_) {
         bus_->shutDown();
     }
@@ -284,6 +285,7 @@ void MainWindow::buildMenus() {
     keys_->addMenuItems(*configMenu_);
     buildReserveInputItem();
     buildDmxWindowMenus();
+    buildRemoteMenu();
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));
     sceneAction_ = windowsMenu_->addAction(QStringLiteral("Scene Setting"));
