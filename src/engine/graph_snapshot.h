@@ -3,8 +3,8 @@
 // parameters.
 //
 // Threads: one writer (the cycle) and one reading thread (the window thread), where any number of
-// windows may read. Three preallocated snapshots are swapped by index, so the cycle never waits
-// for the window thread, nothing is allocated, and a reader always sees one whole cycle.
+// windows may read. The cycle never waits for the window thread, nothing is allocated, and a
+// reader always sees one whole cycle.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/latest_value.h"
 #include "scenes/scene_data.h"
 #include "symptoms/symptom_slot.h"
 
@@ -71,29 +72,18 @@ public:
     bool riseShown() const { return riseShown_.load(std::memory_order_relaxed); }
 
     // Cycle thread: the snapshot to fill; publish() hands it over.
-    GraphSnapshot& back() { return snapshots_[back_]; }
+    GraphSnapshot& back() { return snapshots_.back(); }
     // Cycle thread: the filled back snapshot becomes the newest one.
-    void publish() {
-        back_ =
-            middle_.exchange(static_cast<std::uint8_t>(back_ | kFresh), std::memory_order_acq_rel) &
-            kIndex;
-    }
+    void publish() { snapshots_.publish(); }
 
     // Window thread: the newest snapshot. It stays valid and unchanged until the next call.
     const GraphSnapshot& latest() {
-        if ((middle_.load(std::memory_order_relaxed) & kFresh) != 0)
-            front_ = middle_.exchange(front_, std::memory_order_acq_rel) & kIndex;
-        return snapshots_[front_];
+        snapshots_.take();
+        return snapshots_.front();
     }
 
 private:
-    static constexpr std::uint8_t kFresh = 0x80;
-    static constexpr std::uint8_t kIndex = 0x03;
-
-    std::array<GraphSnapshot, 3> snapshots_{};
-    std::uint8_t back_ = 0;                // writer
-    std::atomic<std::uint8_t> middle_{1};  // the newest snapshot, with kFresh until taken
-    std::uint8_t front_ = 2;               // reader
+    LatestValue<GraphSnapshot> snapshots_;
     std::atomic<int> readers_{0};
     std::atomic<bool> riseShown_{false};
 };
