@@ -10,8 +10,15 @@ void RemoteInput::message(std::string_view address, std::string_view types,
     const OscParseResult parsed = ParseOscCommand(address, types, arguments);
     if (parsed.status == OscParse::Released)
         return;
-    if (parsed.status != OscParse::Command || !bus_.post(Message{parsed.command}))
-        ignored_.fetch_add(1, std::memory_order_relaxed);
+    if (parsed.status == OscParse::Command &&
+        inFlight_.fetch_add(1, std::memory_order_relaxed) < kMostInFlight) {
+        if (bus_.post(Message{parsed.command}))
+            return;
+        inFlight_.fetch_sub(1, std::memory_order_relaxed);
+    } else if (parsed.status == OscParse::Command) {
+        inFlight_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    ignored_.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace tarvolin

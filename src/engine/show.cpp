@@ -390,6 +390,7 @@ std::uint16_t Show::oscPort() const {
 }
 
 bool Show::applyRemote(const RemoteCommand& command, std::string& project) {
+    remoteInput_.taken();
     switch (command.action) {
         case RemoteAction::Run:
         case RemoteAction::Stop:

@@ -164,7 +164,7 @@ public:
     RemoteInput& remoteInput() { return remoteInput_; }
     // Whether the cycle leaves its beats and levels for a receiver.
     bool remoteFeedActive() const { return remoteFeed_.active(); }
-    // A remote command as a program without windows carries it out: RUN and Stop un-pause and
+    // A remote command the bus brought, as a program without windows carries it out: RUN and Stop un-pause and
     // pause the started cycle, "Beat / Start" and the tempo go to BPM III's manual tempo, the
     // row states to the symptom rows. False (and counted) when it refers to a symptom row the
     // table does not have. `project` gets the file of a DJ project button switched on.

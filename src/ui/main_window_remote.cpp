@@ -67,6 +67,7 @@ void MainWindow::onOscSettings() {
 }
 
 void MainWindow::onRemoteCommand(const RemoteCommand& command) {
+    show_.remoteInput().taken();
     switch (command.action) {
         case RemoteAction::Run:
             if (!engineStarted_ || show_.paused())

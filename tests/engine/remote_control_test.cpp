@@ -315,6 +315,15 @@ TEST_F(ShowRemote, CommandsChangeTheFramesAsTheButtonsDo) {
     EXPECT_EQ(show->rowStates().get(1), RowState::None);
     EXPECT_EQ(show->remoteInput().received() - before, 5u);
     EXPECT_EQ(show->remoteInput().ignored(), 5u);
+
+    // A flood while the main thread is busy: the bus keeps room for the devices' reports.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(osc.deliver("/tarvolin/blackout", "i", {{'i', static_cast<double>(i % 2)}}));
+    EXPECT_EQ(show->remoteInput().ignored(), 5u + 40u - RemoteInput::kMostInFlight);
+    EXPECT_EQ(bus.processPending(), static_cast<std::size_t>(RemoteInput::kMostInFlight));
+    receive("/tarvolin/blackout", "i", {{'i', 1}});
+    EXPECT_EQ(channel(1), 0) << "taken again once the main thread caught up";
+    EXPECT_EQ(show->remoteInput().ignored(), 5u + 40u - RemoteInput::kMostInFlight);
 }
 
 // With a receiver, the cycle's BPM III beats go out as they come: here on the tempo tapped over

@@ -17,16 +17,25 @@ constexpr std::size_t kMostArguments = 8;
 constexpr int kMostBundleDepth = 4;
 constexpr char kBundleHead[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
 
-double argumentValue(char type, const lo_arg* a) {
+// liblo's arguments point into the message at 4-byte steps, so an 8-byte value may sit where an
+// lo_arg cannot: each is copied out as bytes.
+template <typename T>
+T readArgument(const void* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+double argumentValue(char type, const void* a) {
     switch (type) {
         case LO_INT32:
-            return a->i;
+            return readArgument<std::int32_t>(a);
         case LO_INT64:
-            return static_cast<double>(a->h);
+            return static_cast<double>(readArgument<std::int64_t>(a));
         case LO_FLOAT:
-            return a->f;
+            return readArgument<float>(a);
         case LO_DOUBLE:
-            return a->d;
+            return readArgument<double>(a);
         case LO_TRUE:
             return 1.0;
         default:
@@ -54,7 +63,8 @@ void dispatchMessage(std::uint8_t* data, std::size_t size, OscPacketSink& sink) 
         static_cast<std::size_t>(std::max(lo_message_get_argc(message), 0)), kMostArguments);
     std::array<OscArgument, kMostArguments> arguments{};
     for (std::size_t i = 0; i < count && i < types.size(); ++i)
-        arguments[i] = OscArgument{types[i], argumentValue(types[i], argv[i])};
+        arguments[i] =
+            OscArgument{types[i], argumentValue(types[i], static_cast<const void*>(argv[i]))};
     // More arguments than any of our messages takes: the types tell the parser so.
     sink.message(address, types, std::span<const OscArgument>(arguments.data(), count));
     lo_message_free(message);
