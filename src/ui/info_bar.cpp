@@ -151,7 +151,10 @@ protected:
     }
 
     void paintEvent(QPaintEvent* event) override {
-        // Made before this widget's painter begins, as making it paints the group box.
+        // Made before this widget's painter begins, as making it paints the group box; made
+        // again on a screen of another pixel ratio.
+        if (face_.devicePixelRatio() != devicePixelRatioF())
+            box_ = face_ = QPixmap();
         if (face_.isNull())
             makeFace();
         const QRect dirty = event->rect();
@@ -330,7 +333,7 @@ protected:
         QWidget::resizeEvent(event);
     }
     void paintEvent(QPaintEvent* event) override {
-        if (box_.isNull())
+        if (box_.isNull() || box_.devicePixelRatio() != devicePixelRatioF())
             box_ = BoxBehind(*this);
         QPainter painter(this);
         Blit(painter, event->rect(), box_);
