@@ -65,6 +65,7 @@ protected:
 class InfoBar::Levels final : public QWidget {
 public:
     explicit Levels(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("analysisLevels"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         // Painted on a copy of the group box (BoxBehind).
         setAttribute(Qt::WA_OpaquePaintEvent);
