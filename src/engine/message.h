@@ -101,6 +101,12 @@ struct ReloadNotice {
     std::uint32_t entry = 0;
 };
 
+// The USB output's last failing write status, taken by the cycle once per failure. The receiving
+// thread writes it to the statistics log, so the cycle never writes a file.
+struct UsbWriteStatus {
+    std::int32_t status = 0;
+};
+
 // The kinds in the order of Message::Payload's alternatives.
 enum class MessageKind : int {
     Failure,
@@ -113,13 +119,15 @@ enum class MessageKind : int {
     DmxFrame,
     OpenProject,
     ReloadNotice,
+    UsbWriteStatus,
     Remote,  // a remote control's command (RemoteCommand)
 };
 
 struct Message {
     using Payload =
         std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph, SceneEdit,
-                     CycleDone, DmxFrameReceived, OpenProject, ReloadNotice, RemoteCommand>;
+                     CycleDone, DmxFrameReceived, OpenProject, ReloadNotice, UsbWriteStatus,
+                     RemoteCommand>;
 
     Payload payload;
 
@@ -151,6 +159,7 @@ static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::DmxFrame, DmxFrameReceived> &&
               kMessageKindHolds<MessageKind::OpenProject, OpenProject> &&
               kMessageKindHolds<MessageKind::ReloadNotice, ReloadNotice> &&
+              kMessageKindHolds<MessageKind::UsbWriteStatus, UsbWriteStatus> &&
               kMessageKindHolds<MessageKind::Remote, RemoteCommand>);
 // The queue moves messages into its preallocated ring under its lock.
 static_assert(std::is_nothrow_move_constructible_v<Message> &&
