@@ -89,7 +89,9 @@ std::string NetworkOutput::open(const SacnSource& sacnSource, const ResolveIpv4F
         lookupWanted_.store(true, std::memory_order_release);
     } else {
         to_.address = 0;
-        error = resolve(config_.host, to_.address);
+        // An address needs no name service, which may be slow.
+        error = hasHostName() ? resolve(config_.host, to_.address)
+                              : ResolveIpv4(config_.host, to_.address);
         if (!error.empty()) {
             to_.address = 0;
             lookupWanted_.store(true, std::memory_order_release);
