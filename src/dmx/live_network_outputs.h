@@ -36,6 +36,7 @@ public:
     // Setup thread, before the first apply: the name service (the system's by default), where
     // the outputs' problems go (from several threads; must not block), and the sACN identity.
     void setResolver(ResolveIpv4Fn resolve) { resolve_ = std::move(resolve); }
+    const ResolveIpv4Fn& resolver() const { return resolve_; }
     void setLog(Log log) { log_ = std::move(log); }
     void setSacnSource(const SacnSource& source) { source_ = source; }
     const SacnSource& sacnSource() const { return source_; }

@@ -42,6 +42,7 @@ class AudioSettingsDialog;
 class SceneWindow;
 class ToolTipsEditor;
 class ReceivingChannelsDialog;
+class NetworkOutputWindow;
 class SpeedTables;
 class DebugInfoWindow;
 class InfoBar;
@@ -250,9 +251,14 @@ public:
     SpeedTables& speedTables() { return *speed_; }
     QAction* speedDmxAction() const { return speedAction_; }
     ReceivingChannelsDialog* receivingWindow() const { return receivingWindow_; }
+    // "Network Output…": the running show's Art-Net and sACN receivers (modeless, made on first
+    // use).
+    void onNetworkOutput();
+    NetworkOutputWindow* networkOutputWindow() const { return networkWindow_; }
 
 private:
     void buildDmxWindowMenus();
+    NetworkOutputWindow* networkWindow_ = nullptr;
     SpeedTables* speed_ = nullptr;
     QAction* speedAction_ = nullptr;
     ReceivingChannelsDialog* receivingWindow_ =
