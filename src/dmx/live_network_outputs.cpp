@@ -49,9 +49,20 @@ std::unique_ptr<NetworkOutputs> LiveNetworkOutputs::build(
     set->setResolver(resolve_);
     set->deferLookups();
     set->setSacnSource(source_);
-    for (const NetworkOutputConfig& config : configs)
-        if (config.enabled)
-            set->add(config, log_);
+    built_.clear();
+    for (const NetworkOutputConfig& config : configs) {
+        if (!config.enabled) {
+            built_.push_back({-1, ""});
+            continue;
+        }
+        const std::size_t before = set->outputs().size();
+        std::string problem = set->add(config, log_);
+        // An output the set could not take at all has only its reason.
+        if (set->outputs().size() == before)
+            built_.push_back({-1, std::move(problem)});
+        else
+            built_.push_back({static_cast<int>(before), ""});
+    }
     set->startLookups();
     return set;
 }
@@ -60,6 +71,7 @@ void LiveNetworkOutputs::start(std::vector<NetworkOutputConfig> configs) {
     std::unique_ptr<NetworkOutputs> set = build(configs);
     newest_ = set.get();
     newestConfigs_ = configs;
+    newestBuilt_ = built_;
     handover_.install(std::move(set));
     std::lock_guard lock(mutex_);
     configs_ = std::move(configs);
@@ -128,13 +140,15 @@ void LiveNetworkOutputs::updateStatus() {
     // set's outputs are alive here.
     std::vector<NetworkOutputStatus> status;
     status.reserve(newestConfigs_.size());
-    std::size_t next = 0;
-    for (const NetworkOutputConfig& config : newestConfigs_) {
-        if (!config.enabled) {
+    for (std::size_t i = 0; i < newestConfigs_.size() && i < newestBuilt_.size(); ++i) {
+        const Built& built = newestBuilt_[i];
+        if (!newestConfigs_[i].enabled)
             status.push_back({NetworkOutputStatus::State::Off, "Off"});
-        } else if (newest_ && next < newest_->outputs().size()) {
-            status.push_back(DescribeNetworkOutput(*newest_->outputs()[next++]));
-        }
+        else if (built.output >= 0 && newest_)
+            status.push_back(
+                DescribeNetworkOutput(*newest_->outputs()[static_cast<std::size_t>(built.output)]));
+        else
+            status.push_back({NetworkOutputStatus::State::Failing, built.problem});
     }
     std::lock_guard lock(mutex_);
     status_ = std::move(status);
@@ -154,6 +168,7 @@ void LiveNetworkOutputs::run() {
             std::unique_ptr<NetworkOutputs> untaken = handover_.offer(std::move(set));
             newest_ = built;
             newestConfigs_ = std::move(configs);
+            newestBuilt_ = built_;
             lock.lock();
             newestGeneration_ = generation;
             handedOver_ = generation;

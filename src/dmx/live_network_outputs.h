@@ -87,6 +87,13 @@ private:
     // only for a newer one) and the list it was built from.
     NetworkOutputs* newest_ = nullptr;
     std::vector<NetworkOutputConfig> newestConfigs_;
+    // Per entry of a list: its output in the set, or -1 with why it has none.
+    struct Built {
+        int output = -1;
+        std::string problem;
+    };
+    std::vector<Built> built_;  // of the set build() made last
+    std::vector<Built> newestBuilt_;
     std::uint64_t newestGeneration_ = 0;
 };
 

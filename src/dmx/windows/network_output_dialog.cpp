@@ -28,8 +28,8 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-bool isSacn(const QComboBox& protocol) {
-    return protocol.currentData().toInt() == static_cast<int>(NetworkProtocol::Sacn);
+NetworkProtocol protocolOf(const QComboBox& protocol) {
+    return static_cast<NetworkProtocol>(protocol.currentData().toInt());
 }
 
 }  // namespace
@@ -57,10 +57,14 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
     protocol_ = new QComboBox(this);
     protocol_->addItem(QStringLiteral("Art-Net"), static_cast<int>(NetworkProtocol::ArtNet));
     protocol_->addItem(QStringLiteral("sACN"), static_cast<int>(NetworkProtocol::Sacn));
+    protocol_->addItem(QStringLiteral("OLA"), static_cast<int>(NetworkProtocol::Ola));
     protocol_->setCurrentIndex(protocol_->findData(static_cast<int>(config.protocol)));
 
     const bool multicast = config.protocol == NetworkProtocol::Sacn && config.host == "multicast";
-    target_ = new QLineEdit(multicast ? QString() : q(NetworkTargetText(config)), this);
+    target_ = new QLineEdit(multicast || config.protocol == NetworkProtocol::Ola
+                                ? QString()
+                                : q(NetworkTargetText(config)),
+                            this);
     target_->setPlaceholderText(QStringLiteral("address or name[:port]"));
     multicast_ = new QCheckBox(QStringLiteral("Multicast"), this);
     multicast_->setChecked(multicast);
@@ -83,8 +87,8 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
     }
 
     universe_ = new QLineEdit(q(NetworkUniverseText(config)), this);
-    universe_->setToolTip(
-        QStringLiteral("Art-Net: a port-address 0..32767 or Net.Sub.Uni (0.0.1); sACN: 1..63999"));
+    universe_->setToolTip(QStringLiteral("Art-Net: a port-address 0..32767 or Net.Sub.Uni "
+                                         "(0.0.1); sACN: 1..63999; OLA: the olad universe"));
     first_ = new QSpinBox(this);
     first_->setRange(1, kDmxChannels);
     first_->setValue(config.firstChannel);
@@ -170,27 +174,32 @@ NetworkOutputDialog::~NetworkOutputDialog() {
 }
 
 void NetworkOutputDialog::updateFields() {
-    const bool sacn = isSacn(*protocol_);
+    const NetworkProtocol protocol = protocolOf(*protocol_);
+    const bool sacn = protocol == NetworkProtocol::Sacn;
+    const bool artNet = protocol == NetworkProtocol::ArtNet;
     multicast_->setEnabled(sacn);
     const bool multicast = sacn && multicast_->isChecked();
-    target_->setEnabled(!multicast);
-    interface_->setEnabled(multicast || (!sacn && broadcast_->isChecked()));
+    // OLA's universes belong to the local olad: there is no receiver to name.
+    target_->setEnabled(!multicast && protocol != NetworkProtocol::Ola);
+    interface_->setEnabled(multicast || (artNet && broadcast_->isChecked()));
     priority_->setEnabled(sacn);
-    discoveryGroup_->setEnabled(!sacn);
+    discoveryGroup_->setEnabled(artNet);
 }
 
 std::string NetworkOutputDialog::readFields() {
-    const auto protocol = static_cast<NetworkProtocol>(protocol_->currentData().toInt());
+    const NetworkProtocol protocol = protocolOf(*protocol_);
     const bool sacn = protocol == NetworkProtocol::Sacn;
+    const bool ola = protocol == NetworkProtocol::Ola;
     const bool multicast = sacn && multicast_->isChecked();
     const std::string host = multicast ? "multicast" : target_->text().trimmed().toStdString();
-    if (host.empty())
+    if (host.empty() && !ola)
         return "Type the receiver's address or host name.";
     const std::string universe = universe_->text().trimmed().toStdString();
     if (universe.empty())
         return "Type the universe.";
     NetworkOutputConfig config;
-    if (std::string error = NetworkOutputConfig::Parse(protocol, host + "/" + universe, config);
+    if (std::string error =
+            NetworkOutputConfig::Parse(protocol, ola ? universe : host + "/" + universe, config);
         !error.empty())
         return error;
     const int first = first_->value();

@@ -127,11 +127,11 @@ void NetworkOutputWindow::fillTable() {
         const NetworkOutputConfig& c = outputs_[i];
         const int row = static_cast<int>(i);
         const bool sacn = c.protocol == NetworkProtocol::Sacn;
-        std::string receiver = NetworkTargetText(c);
+        std::string receiver =
+            c.protocol == NetworkProtocol::Ola ? "the local olad" : NetworkTargetText(c);
         if (!c.interfaceName.empty())
             receiver += " via " + c.interfaceName;
-        table_->setItem(row, Protocol,
-                        cell(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net")));
+        table_->setItem(row, Protocol, cell(QString::fromUtf8(NetworkProtocolName(c.protocol))));
         table_->setItem(row, Receiver, cell(q(receiver)));
         table_->setItem(row, Universe, cell(q(NetworkUniverseText(c))));
         table_->setItem(row, Channels,
