@@ -87,8 +87,9 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
     }
 
     universe_ = new QLineEdit(q(NetworkUniverseText(config)), this);
-    universe_->setToolTip(QStringLiteral("Art-Net: a port-address 0..32767 or Net.Sub.Uni "
-                                         "(0.0.1); sACN: 1..63999; OLA: the olad universe"));
+    universe_->setToolTip(
+        QStringLiteral("Art-Net: a port-address 0..32767 or Net.Sub.Uni "
+                       "(0.0.1); sACN: 1..63999; OLA: the olad universe"));
     first_ = new QSpinBox(this);
     first_->setRange(1, kDmxChannels);
     first_->setValue(config.firstChannel);
