@@ -78,8 +78,9 @@ struct FixtureLook {
     float brightness = 0.0f;  // 0..1
     bool strobing = false;
     bool beam = false;
-    // Moving heads: where the beam falls seen from above, degrees clockwise from straight
-    // down-stage (towards the audience), and how far out it reaches (0 straight down .. 1 level).
+    // Moving heads: where the beam falls seen from above, in degrees from straight down-stage
+    // (towards the audience, the bottom of the picture), positive towards the right of the
+    // picture, and how far out it reaches (0 straight down .. 1 level).
     float beamAngle = 0.0f;
     float beamReach = 0.0f;
 
