@@ -104,6 +104,10 @@ struct StagePosition {
 
 using StagePositions = std::array<std::optional<StagePosition>, kFixtures>;
 
+// How far upstage the truss of the moving heads' default row hangs, and the front row stands.
+inline constexpr float kTrussDepth = 0.35f;
+inline constexpr float kFrontRowDepth = 0.72f;
+
 // The place of fixture `fixtures[k]` without one of its own: moving heads in a row on the back
 // truss, the other fixtures in a row at the front, each row spread evenly.
 StagePosition DefaultStagePosition(const std::vector<StageFixture>& fixtures, std::size_t k);
@@ -136,7 +140,8 @@ struct StageSettings {
     bool operator==(const StageSettings&) const = default;
 };
 
-// The settings file's section of the project at `projectPath` (an unsaved project has one too).
+// The settings file's section of the project at `projectPath`, made absolute (an unsaved project
+// has one too).
 std::string StageSettingsSection(std::string_view projectPath);
 StageSettings ReadStageSettings(const SettingsFile& settings, std::string_view projectPath);
 void StoreStageSettings(SettingsFile& settings, std::string_view projectPath,

@@ -43,7 +43,7 @@ void StagePicture::drawStage(QPainter& painter, const QRectF& area) const {
     painter.fillRect(floor, kFloor);
     // The back truss the heads hang from by default, and the front edge of the stage.
     painter.setPen(QPen(kTruss, std::max(1.0, unit_ / 6)));
-    const double truss = area.top() + area.height() * 0.22;
+    const double truss = area.top() + area.height() * kTrussDepth;
     painter.drawLine(QPointF(floor.left() + unit_, truss), QPointF(floor.right() - unit_, truss));
     painter.setPen(QPen(kTruss, 1.0, Qt::DashLine));
     const double edge = floor.bottom() - unit_;
