@@ -75,8 +75,10 @@ void MainWindow::cycleDisplay() {
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
-    graphs_->cycleDone();
-    stage_->cycleDone();
+    if (graphs_)
+        graphs_->cycleDone();
+    if (stage_)
+        stage_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }

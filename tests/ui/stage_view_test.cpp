@@ -233,6 +233,11 @@ TEST_F(StageViewTest, EachCycleRepaintsOnlyTheFixturesThatChanged) {
     cycle();
     QApplication::processEvents();
     EXPECT_EQ(stage.canvas().paints(), paints);
+    // Closed, it no longer has the cycle fill the snapshot for it.
+    EXPECT_TRUE(window->engineState().graphs.hasReaders());
+    stage.close();
+    cycle();
+    EXPECT_FALSE(window->engineState().graphs.hasReaders());
 }
 
 TEST_F(StageViewTest, DraggedPlacesAndLibraryRolesSurviveARestart) {

@@ -42,6 +42,7 @@ StageWindow* StageView::open() {
         connect(window_, &StageWindow::fixturePlaced, this, [this] { store(); });
         connect(window_, &StageWindow::defaultLayoutRequested, this, &StageView::defaultLayout);
     }
+    reading_ = source_.reader();
     refresh();
     window_->show();
     window_->raise();
@@ -73,8 +74,10 @@ void StageView::refresh() {
 }
 
 void StageView::cycleDone() {
-    if (!window_ || !window_->isVisible())
+    if (!window_ || !window_->isVisible()) {
+        reading_ = GraphPublication::Reader();
         return;
+    }
     const bool newPatch = followPatch();
     const GraphSnapshot& snapshot = source_.latest();
     model_.update(snapshot.sentFrame,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/graph_snapshot.h"
 #include "scenes/stage_model.h"
 
 class QMenu;
@@ -17,7 +18,6 @@ class QWidget;
 
 namespace tarvolin {
 
-class GraphPublication;
 class StageWindow;
 struct ProjectRecords;
 
@@ -26,8 +26,8 @@ inline constexpr int kStageViewCommand = 33101;
 class StageView final : public QObject {
     Q_OBJECT
 public:
-    // `source`, `records` and `periodMs` (the cycle's period) outlive the view; `owner` owns it
-    // and the window. The settings file at `settingsPath` keeps roles and places.
+    // `source`, `records` and `periodMs` (the cycle's period) outlive the view (it reads the
+    // snapshot while its window shows); `owner` owns it and the window. The settings file at `settingsPath` keeps roles and places.
     StageView(GraphPublication& source, const ProjectRecords& records,
               const std::atomic<std::int32_t>& periodMs, std::string settingsPath, QWidget* owner);
     ~StageView() override;
@@ -66,6 +66,8 @@ private:
     std::string settingsPath_;
     QWidget* owner_;
     QPointer<StageWindow> window_;
+    // Held while the window shows, so that the cycle fills the snapshot.
+    GraphPublication::Reader reading_;
 
     std::string projectPath_;
     StageSettings stage_;
