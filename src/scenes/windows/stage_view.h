@@ -27,7 +27,8 @@ class StageView final : public QObject {
     Q_OBJECT
 public:
     // `source`, `records` and `periodMs` (the cycle's period) outlive the view (it reads the
-    // snapshot while its window shows); `owner` owns it and the window. The settings file at `settingsPath` keeps roles and places.
+    // snapshot while its window shows); `owner` owns it and the window. The settings file at
+    // `settingsPath` keeps roles and places.
     StageView(GraphPublication& source, const ProjectRecords& records,
               const std::atomic<std::int32_t>& periodMs, std::string settingsPath, QWidget* owner);
     ~StageView() override;
