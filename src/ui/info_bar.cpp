@@ -65,6 +65,7 @@ protected:
 class InfoBar::Levels final : public QWidget {
 public:
     explicit Levels(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("analysisLevels"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         // Painted on a copy of the group box (BoxBehind).
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -151,7 +152,10 @@ protected:
     }
 
     void paintEvent(QPaintEvent* event) override {
-        // Made before this widget's painter begins, as making it paints the group box.
+        // Made before this widget's painter begins, as making it paints the group box; made
+        // again on a screen of another pixel ratio.
+        if (face_.devicePixelRatio() != devicePixelRatioF())
+            box_ = face_ = QPixmap();
         if (face_.isNull())
             makeFace();
         const QRect dirty = event->rect();
@@ -330,7 +334,7 @@ protected:
         QWidget::resizeEvent(event);
     }
     void paintEvent(QPaintEvent* event) override {
-        if (box_.isNull())
+        if (box_.isNull() || box_.devicePixelRatio() != devicePixelRatioF())
             box_ = BoxBehind(*this);
         QPainter painter(this);
         Blit(painter, event->rect(), box_);

@@ -9,9 +9,11 @@
 #include <QSlider>
 #include <QStyle>
 #include <QToolTip>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QMenu>
@@ -125,6 +127,36 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
     EXPECT_EQ(window.numberStrip().offset, 384);
     EXPECT_EQ(window.barValue(0), 0);
     EXPECT_EQ(window.barTip(0), "");
+}
+
+TEST_F(MonitoringWindowsTest, InfoBarLevelsShowTheTipOfWhatIsUnderTheMouse) {
+    InfoBar bar("");
+    bar.openWindow();
+    QApplication::processEvents();
+    auto* levels = bar.findChild<QWidget*>("analysisLevels");
+    ASSERT_NE(levels, nullptr);
+    // Down through the bars' column: the optimum mark over the volume bar, the bars without a
+    // tip, then the BPM III text and the calibre bar with theirs.
+    const int x = levels->width() * 3 / 5;
+    std::vector<QString> seen;
+    for (int y = 0; y < levels->height(); ++y) {
+        const QPoint at(x, y);
+        QHelpEvent help(QEvent::ToolTip, at, levels->mapToGlobal(at));
+        QApplication::sendEvent(levels, &help);
+        const QString tip = help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : "";
+        if (seen.empty() || seen.back() != tip)
+            seen.push_back(tip);
+    }
+    std::vector<QString> tips;
+    for (const QString& tip : seen) {
+        if (!tip.isEmpty())
+            tips.push_back(tip);
+    }
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.front(), "Optimum sound volume level");
+    EXPECT_EQ(tips.back(), "Indicate of attribute BPM III if is used");
+    EXPECT_EQ(std::count(tips.begin(), tips.end(), "Optimum sound volume level"), 1)
+        << "the bars below the mark have no tip of their own";
 }
 
 TEST_F(MonitoringWindowsTest, OutputWindowWithoutTipTextsShowsNoTips) {
