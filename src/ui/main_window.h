@@ -49,6 +49,7 @@ class InfoBar;
 class DmxOutputWindow;
 class DmxMenus;
 class GraphWindows;
+class StageView;
 class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
@@ -219,6 +220,8 @@ public:
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
     DebugInfoWindow* debugWindow() const { return debugWindow_; }
     GraphWindows& graphWindows() const { return *graphs_; }
+    // "Stage View": the patched fixtures drawn live.
+    StageView& stageView() const { return *stage_; }
     DebugInfoRows& debugRows() { return debugRows_; }
     QAction* infoBarAction() const { return infoBarAction_; }
     QAction* outputWindowAction() const { return outputAction_; }
@@ -390,6 +393,7 @@ private:
     void buildGraphMenus();
     void openSymptomGraph(int row);
     GraphWindows* graphs_ = nullptr;  // a child of this window
+    StageView* stage_ = nullptr;      // a child of this window
     void showCycleOnMonitors(const CycleReport& report);
     // The Audio Setting window: its menu item, its creation with the sound input of start-up,
     // its choices taken into the configuration at shut-down, the latency figures on it.
