@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "persistence/settings_file.h"
-#include "platform/ipv4_interfaces.h"
+#include "platform/udp_sender.h"
 
 namespace tarvolin {
 

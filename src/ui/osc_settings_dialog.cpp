@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/ipv4_interfaces.h"
 #include "platform/udp_sender.h"
 #include "ui/window_title.h"
 

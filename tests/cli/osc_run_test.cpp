@@ -225,8 +225,9 @@ TEST_F(OscRun, OscsendDrivesTheShowAndDamagedMessagesChangeNothing) {
     for (int i = at[0] + 1; i < static_cast<int>(frames.size()); ++i) {
         const long long gap =
             frames[static_cast<std::size_t>(i)].us - frames[static_cast<std::size_t>(i - 1)].us;
-        if (i != at[4])
+        if (i != at[4]) {
             EXPECT_LT(gap, 200000) << i;
+        }
     }
     // No beats before the taps: the run hears silence.
     for (int i = 0; i < at[4]; ++i)
