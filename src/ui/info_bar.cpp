@@ -114,7 +114,12 @@ InfoBar::InfoBar(std::string settingsPath, QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("Calibre:"), analysisBox), row, 0);
     makeBar(kCalibreBar, LevelBar::kPlain)->setToolTip(bpmTip);
     useQuickTips(*bars_[kCalibreBar]);
-    grid->addWidget(bars_[kCalibreBar], row, 1);
+    grid->addWidget(bars_[kCalibreBar], row++, 1);
+    // The Ableton Link session, shown only while Link is on.
+    link_ = new QLabel(analysisBox);
+    link_->setObjectName(QStringLiteral("link"));
+    link_->setVisible(false);
+    grid->addWidget(link_, row, 0, 1, 3);
     layout->addWidget(analysisBox);
 
     auto* timesBox = new QGroupBox(QStringLiteral("Time Counts"), this);
@@ -182,10 +187,17 @@ void InfoBar::showTimingTexts(const CycleTexts& texts) {
     setText(analysis_, texts.analysis);
     setText(output_, texts.output);
     setText(total_, texts.total);
+    setText(link_, texts.link);
+    if (link_->isVisibleTo(this) == texts.link.empty())
+        link_->setVisible(!texts.link.empty());
 }
 
 void InfoBar::setSchedulingLine(const std::string& text) {
     scheduling_->setText(QString::fromStdString(text));
+}
+
+QString InfoBar::linkText() const {
+    return link_->isVisibleTo(this) ? link_->text() : QString();
 }
 
 QString InfoBar::schedulingText() const {

@@ -1,6 +1,6 @@
 // "Info Bar": the state of the USB-DMX512 interfaces, the audio levels, the over-excitation
-// indicator, BPM III's tempo and calibre and the cycle's timings, refreshed from what each cycle
-// published. It only displays; window thread only.
+// indicator, BPM III's tempo and calibre, the Ableton Link session and the cycle's timings,
+// refreshed from what each cycle published. It only displays; window thread only.
 #pragma once
 
 #include <QString>
@@ -47,6 +47,8 @@ public:
     QString outputText() const;
     QString totalText() const;
     QString schedulingText() const;
+    // "Link: N peers, 128.0" while Ableton Link is on, else "".
+    QString linkText() const;
 
 private:
     std::array<LevelBar*, kBars> bars_{};
@@ -56,6 +58,7 @@ private:
     QLabel* output_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* scheduling_ = nullptr;
+    QLabel* link_ = nullptr;
     QRadioButton* overExcited_ = nullptr;
     std::string shownBpm_;  // what bpm_ shows, so an unchanged text costs nothing
 };
