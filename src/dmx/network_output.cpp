@@ -31,8 +31,10 @@ std::string NetworkOutputConfig::Parse(NetworkProtocol protocol, const std::stri
 }
 
 std::string NetworkOutputConfig::describe() const {
-    return std::string(protocol == NetworkProtocol::ArtNet ? "Art-Net " : "sACN ") + host +
-           " universe " + std::to_string(universe);
+    const std::string name = NetworkProtocolName(protocol);
+    if (protocol == NetworkProtocol::Ola)
+        return name + " universe " + std::to_string(universe);
+    return name + " " + host + " universe " + std::to_string(universe);
 }
 
 NetworkOutput::NetworkOutput(NetworkOutputConfig config, std::unique_ptr<UdpSender> sender, Log log)
@@ -172,6 +174,12 @@ void NetworkOutput::stop() {
 
 std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput::Log log,
                                 std::unique_ptr<UdpSender> sender) {
+    if (config.protocol == NetworkProtocol::Ola) {
+        const std::string message = config.describe() + ": this program cannot send to OLA";
+        if (log)
+            log(message);
+        return message;
+    }
     if (!sender)
         sender = std::make_unique<PosixUdpSender>();
     outputs_.push_back(std::make_unique<NetworkOutput>(config, std::move(sender), std::move(log)));

@@ -22,17 +22,19 @@ namespace tarvolin {
 
 struct NetworkOutputConfig {
     NetworkProtocol protocol = NetworkProtocol::ArtNet;
-    std::string host;        // address, host name, or "multicast" (sACN only)
-    int universe = 0;        // Art-Net port-address 0..32767; sACN universe 1..63999
+    std::string host;        // address, host name, or "multicast" (sACN only); "" for OLA
+    int universe = 0;        // Art-Net port-address 0..32767; sACN universe 1..63999; OLA's own
     int firstChannel = 1;    // the window of the frame this output sends, as for the USB outputs
     int channelCount = 512;  // 1..512
     std::uint16_t port = 0;  // 0: the protocol's own port (6454, 5568)
 
-    // Parses a receiver as ParseNetworkTarget reads it ("10.0.0.5:6455/0.0.3", "multicast/7").
+    // Parses a receiver as ParseNetworkTarget reads it ("10.0.0.5:6455/0.0.3", "multicast/7",
+    // an OLA universe "1").
     // Empty result on success, else what is wrong.
     static std::string Parse(NetworkProtocol protocol, const std::string& text,
                              NetworkOutputConfig& out);
-    std::string describe() const;  // "Art-Net 10.0.0.5 universe 0", "sACN multicast universe 1"
+    // "Art-Net 10.0.0.5 universe 0", "sACN multicast universe 1", "OLA universe 1".
+    std::string describe() const;
 };
 
 // One receiver. Built and opened on the setup thread; send() runs on the cycle thread and never

@@ -9,12 +9,16 @@ namespace tarvolin {
 
 std::string FormatNetworkOutput(const NetworkOutputConfig& config) {
     std::ostringstream s;
-    // Without a port the line keeps the "HOST:UNIVERSE" form earlier versions read.
-    s << (config.protocol == NetworkProtocol::ArtNet ? "artnet " : "sacn ") << config.host;
-    if (config.port != 0)
-        s << ':' << config.port << '/';
-    else
-        s << ':';
+    if (config.protocol == NetworkProtocol::Ola) {
+        s << "ola ";
+    } else {
+        // Without a port the line keeps the "HOST:UNIVERSE" form earlier versions read.
+        s << (config.protocol == NetworkProtocol::ArtNet ? "artnet " : "sacn ") << config.host;
+        if (config.port != 0)
+            s << ':' << config.port << '/';
+        else
+            s << ':';
+    }
     s << config.universe << ' ' << config.firstChannel << ' ' << config.channelCount;
     return s.str();
 }
@@ -34,8 +38,10 @@ std::string ParseNetworkOutput(const std::string& line, NetworkOutputConfig& out
         p = NetworkProtocol::ArtNet;
     else if (protocol == "sacn")
         p = NetworkProtocol::Sacn;
+    else if (protocol == "ola")
+        p = NetworkProtocol::Ola;
     else
-        return "unknown network protocol '" + protocol + "' (artnet or sacn)";
+        return "unknown network protocol '" + protocol + "' (artnet, sacn or ola)";
     std::string error = NetworkOutputConfig::Parse(p, target, out);
     if (!error.empty())
         return error;

@@ -189,16 +189,6 @@ struct EngineState {
     std::array<float, kSpectrumBins> spectrumSnapshot{};
     std::array<std::int16_t, kAudioBlockSamples> audioSnapshot{};
 
-    // The current DJ button's share of this cycle, copied out of the bank (cycle thread).
-    struct DjCopy {
-        bool solo = false;
-        bool restart = false;
-        std::int32_t content = 0;
-        std::uint8_t level = 255;
-        SceneData scene{};
-        ChaseData chase{};
-    } djCopy;
-
     // Hand-over with the window thread.
     LiveHandover liveHandover;
     CyclePublication publication;

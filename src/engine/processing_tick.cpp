@@ -206,49 +206,27 @@ std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const 
     return player.playState.playStep;
 }
 
-// The DJ button switched last, when it is on and the scene window does not play its scene solo.
-// What the stage needs is copied out under the bank's lock, which is held only for the copy.
+// The DJ button switched last, when it is on and the scene window does not play its scene solo,
+// as the window side last handed it over.
 void applyDjButton(EngineState& state, CycleEnvironment& env) {
     if (!env.djButtons)
         return;
-    EngineState::DjCopy& dj = state.djCopy;
-    const int current =
-        env.djButtons->with([&](std::array<DjButton, kDjButtons>& buttons, int index) {
-            if (index < 0 || index >= kDjButtons)
-                return -1;
-            DjButton& button = buttons[index];
-            if (!button.active || (state.live.liveSceneOn && state.live.liveExclusive))
-                return -1;
-            dj.solo = button.solo != 0;
-            dj.content = button.content;
-            dj.restart = false;
-            if (button.content == kDjScene) {
-                dj.scene = button.scene;
-            } else if (button.content == kDjChase && !state.live.liveChaseOn) {
-                dj.restart = button.restart != 0;
-                button.restart = 0;
-                dj.level = button.level;
-                button.level = 255;
-                dj.chase = button.chase;
-            }
-            return index;
-        });
-    if (current < 0)
+    const DjCycleButton& button = env.djButtons->takeCurrent();
+    if (button.index < 0 || !button.active || (state.live.liveSceneOn && state.live.liveExclusive))
         return;
 
-    if (dj.solo)
+    if (button.solo)
         state.workUniverse.fill(0);
-    if (dj.content == kDjScene) {
+    if (button.content == kDjScene) {
         for (int c = 0; c < kDmxChannels; ++c) {
-            if (dj.scene[c] > 0)
-                state.workUniverse[c] = dj.scene[c];
+            if (button.scene[c] > 0)
+                state.workUniverse[c] = button.scene[c];
         }
-    } else if (dj.content == kDjChase && !state.live.liveChaseOn) {
-        if (dj.restart)
+    } else if (button.content == kDjChase && !state.live.liveChaseOn) {
+        if (env.djButtons->takeRestart(button))
             resetPlayer(env);
-        const std::int32_t step = playThroughPlayer(state, env, dj.chase, dj.level);
-        env.djButtons->with(
-            [&](std::array<DjButton, kDjButtons>& buttons, int) { buttons[current].step = step; });
+        const std::uint8_t level = env.djButtons->takeStep(button) ? button.stepLevel : 255;
+        env.djButtons->reportStep(button.index, playThroughPlayer(state, env, button.chase, level));
     }
 }
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_analysis.h"
@@ -202,6 +206,41 @@ TEST_F(CycleTest, DjChaseYieldsToThePlayingLiveChaseButDjSceneDoesNot) {
     dj.with([](auto& buttons, int) { buttons[2].scene[1] = 33; });
     tick();
     EXPECT_EQ(lastSent()[1], 33);
+}
+
+// The window side may hold the bank for long (it copies the whole set, or a thread stalls inside):
+// the cycle plays what was handed over last and never waits for it.
+TEST_F(CycleTest, TheDjStageNeverWaitsForTheWindowSide) {
+    setDjButton(0, kDjScene, false);
+    dj.with([](auto& buttons, int) { buttons[0].scene[2] = 77; });
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false, ticked = false, tickedWhileHeld = false;
+    std::thread window([&] {
+        dj.with([&](auto& buttons, int) {
+            buttons[0].scene[2] = 88;  // not handed over before the release
+            std::unique_lock lock(m);
+            holding = true;
+            changed.notify_all();
+            tickedWhileHeld =
+                changed.wait_for(lock, std::chrono::seconds(5), [&] { return ticked; });
+        });
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return holding; });
+    }
+    tick();
+    {
+        std::lock_guard lock(m);
+        ticked = true;
+    }
+    changed.notify_all();
+    window.join();
+    EXPECT_TRUE(tickedWhileHeld);
+    EXPECT_EQ(lastSent()[2], 77);
+    tick();
+    EXPECT_EQ(lastSent()[2], 88);
 }
 
 TEST_F(CycleTest, LiveChaseStartsFromTheBeginningEachTimeItIsSwitchedOn) {
