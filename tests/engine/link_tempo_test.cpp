@@ -141,6 +141,23 @@ TEST_F(LinkTempoTest, FollowPutsBpmIIIOnTheSessionsBeatsAndReturnsToDetectionWit
     EXPECT_EQ(FormatCycleTexts(show->state(), report(), 100).link, "");
 }
 
+TEST_F(LinkTempoTest, UseManualBpmStillWinsOverFollow) {
+    addBpm3(0);
+    ManualBpm& manual = show->shared().tempo.manual;
+    manual.created(clock);
+    manual.editChanged("120");
+    manual.setUseManual(true);
+    session.setTimeline(128.0, 0);
+    session.setPeers(1);
+    show->setLinkMode(LinkMode::Follow);
+    cycles(200);
+    const std::vector<std::size_t> lit = onsets(10);
+    ASSERT_GE(lit.size(), 5u);
+    for (std::size_t n = 1; n < lit.size(); ++n)
+        EXPECT_EQ(lit[n] - lit[n - 1], 25u) << "the tapped 500 ms, not the session's beat";
+    EXPECT_EQ(report().bpm3Tempo, 120);
+}
+
 TEST_F(LinkTempoTest, LeadProposesTheDetectedTempoOnlyOnceItsQualityPassesTheThreshold) {
     addBpm3(60);
     stages.lag = 25;  // 120 BPM at 20 ms

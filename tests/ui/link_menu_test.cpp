@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -84,6 +85,11 @@ TEST_F(LinkMenuTest, TheChoiceJoinsTheSessionIsKeptAndShowsInTheInfoBar) {
     EXPECT_EQ(kept(), "follow");
     cycles(15);  // the timing texts and the Link line follow a few times a second
     EXPECT_EQ(w.infoBar()->linkText(), QStringLiteral("Link: 1 peers, 128.0"));
+    // The line takes its room in the window (under tests/screenshots/ to look at).
+    w.infoBar()->adjustSize();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(
+        w.infoBar()->grab().toImage().save(QStringLiteral("screenshots/info_bar_link.png")));
 
     // The next start joins the session as it was left.
     session.setEnabled(false);

@@ -2,7 +2,8 @@
 // its audio on a JACK server's dummy driver) in a network namespace this test creates, so Link's
 // multicast never leaves the machine. Follow: BPM III's channel pulses on LinkHut's 128 BPM beats
 // within 2 s; Lead: a 120 BPM click track brings LinkHut to 120 BPM. Needs root for the namespace
-// and the packages scripts/setup.sh installs for tests; skipped otherwise.
+// and the packages scripts/setup.sh installs for tests; skipped otherwise. JACK servers share one
+// registry of the machine, so these tests run one at a time (the network tests' lock).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -151,8 +152,13 @@ protected:
             {"jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "1024"},
             dir / "jackd.log");
         ASSERT_GT(jackd, 0);
-        ASSERT_EQ(std::system(("jack_wait -w -t 10 -s " + jackName + " >/dev/null").c_str()), 0)
-            << readAll(dir / "jackd.log");
+        // Asked again and again: a waiting client can lose its start-up race on a busy machine.
+        const std::string check = "jack_wait -c -s " + jackName + " 2>/dev/null | grep -qx running";
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::system(check.c_str()) != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << readAll(dir / "jackd.log");
+            std::this_thread::sleep_for(100ms);
+        }
         int keys[2];
         ASSERT_EQ(pipe(keys), 0);
         hut = spawn({"LinkHut"}, dir / "linkhut.log", keys[0]);
