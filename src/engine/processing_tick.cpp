@@ -321,8 +321,13 @@ void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
     UpdateSlotDisplay(env.symptoms.table->cycleData(), state.slotDisplay);
 }
 
-// The graph windows' snapshot, written in place: no copy of the whole snapshot, no allocation.
+// The graph windows' snapshot, written in place while a window reads it: no copy of the whole
+// snapshot, no allocation.
 void publishGraphs(EngineState& state, CycleEnvironment& env) {
+    if (env.symptoms.shared && env.symptoms.shared->riseDisplay.shown)
+        state.graphs.markRiseShown();
+    if (!state.graphs.hasReaders())
+        return;
     GraphSnapshot& graphs = state.graphs.back();
     graphs.cycleNumber = state.report.cycleNumber;
     graphs.spectrum = state.spectrum;
@@ -337,10 +342,8 @@ void publishGraphs(EngineState& state, CycleEnvironment& env) {
                 e >= 1 && static_cast<int>(e) <= table.count() ? table.entries[e].identity : 0;
         }
     }
-    if (env.symptoms.shared) {
+    if (env.symptoms.shared)
         graphs.riseDisplay = env.symptoms.shared->riseDisplay.values;
-        graphs.riseShown = env.symptoms.shared->riseDisplay.shown;
-    }
     state.graphs.publish();
 }
 

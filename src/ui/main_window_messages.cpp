@@ -74,7 +74,8 @@ void MainWindow::cycleDisplay() {
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
-    graphs_->cycleDone();
+    if (graphs_)
+        graphs_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }
