@@ -9,7 +9,6 @@
 #include "engine/dj_button_bank.h"
 #include "engine/link_tempo.h"
 #include "engine/message_bus.h"
-#include "engine/statistics_log.h"
 #include "platform/clock.h"
 #include "platform/sound_devices.h"
 #include "symptoms/evaluation_context.h"
@@ -289,7 +288,7 @@ void applyBlackoutAndHold(EngineState& state) {
 
 // Sends, or sleeps so that the timing resembles a cycle that sent. The network receivers get the
 // same frames as the USB interfaces, and none from an early or overlapping cycle. Then the
-// interface's error is logged once, and channels 1..5 go to the parallel port.
+// interface's error is posted once for the log, and channels 1..5 go to the parallel port.
 void send(EngineState& state, CycleEnvironment& env) {
     CycleStages& stages = *env.stages;
     EngineClock& clock = *env.clock;
@@ -305,8 +304,8 @@ void send(EngineState& state, CycleEnvironment& env) {
         clock.sleepMs(state.periodMs.load(std::memory_order_relaxed) - 10);
     }
     if (const std::int32_t error = stages.lastError(); error != 0) {
-        if (env.log)
-            env.log->AppendStatistic(kUsbErrorLogText, error);
+        if (env.bus)
+            env.bus->post(Message{UsbWriteStatus{error}});
         stages.resetLastError();
     }
     stages.writeLptLights(state.sentFrame);

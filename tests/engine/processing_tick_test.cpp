@@ -1,15 +1,11 @@
 #include "engine/processing_tick.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +13,9 @@
 #include "audio/audio_analysis.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
-#include "engine/statistics_log.h"
 #include "engine/support/recording_stages.h"
 #include "engine/support/scripted_symptoms.h"
+#include "engine/support/usb_status_recorder.h"
 #include "platform/manual_clock.h"
 #include "platform/sound_devices.h"
 
@@ -463,24 +459,18 @@ TEST_F(CycleTest, SendsWithTheSenderOfTheOutputMode) {
     EXPECT_EQ(stages.sent[0].outputMode, 4);
 }
 
-TEST_F(CycleTest, InterfaceErrorIsLoggedOnceAndCleared) {
-    const auto dir =
-        std::filesystem::path(::testing::TempDir()) / ("tick_log-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    clock.setStartTime(LocalTime{2026, 3, 7, 6, 9, 5, 4, 0});
-    StatisticsLog log(dir.string(), clock);
-    log.setInterval(60);
-    env.log = &log;
+// The log file is written by the receiving side: the cycle posts the status once and clears it.
+TEST_F(CycleTest, InterfaceErrorIsPostedOnceAndCleared) {
+    testing::UsbStatusRecorder handler;
+    QueuedMessageBus bus(handler);
+    env.bus = &bus;
 
     stages.error = -555;
     tick();
     tick();
     EXPECT_EQ(stages.error, 0);
-    std::ifstream in(dir / "statistic.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "03/07/26, 09:05:04: Chyba USB interface:-555\n");
+    bus.processPending();
+    EXPECT_EQ(handler.statuses, std::vector<std::int32_t>{-555});
 }
 
 TEST_F(CycleTest, MeasuresAnalysisAndOutputTimes) {
