@@ -60,12 +60,18 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ports = devices_.ports;
     parts.player = devices_.player;
     parts.link = devices_.link;
+    parts.resolve = devices_.resolve;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
-    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them.
-    show_->setNetworkOutputs(
-        OpenNetworkOutputs({}, programDirectory, true, [](const std::string& problem) {
-            std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
-        }));
+    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them;
+    // the Network Output window edits them while the show runs.
+    const auto report = [](const std::string& problem) {
+        std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
+    };
+    KeptNetworkOutputs kept = LoadKeptNetworkOutputs(programDirectory, report);
+    LiveNetworkOutputs& network = show_->liveNetworkOutputs();
+    network.setLog(report);
+    network.setSacnSource(kept.source);
+    network.start(std::move(kept.outputs));
 }
 
 DesktopRuntime::~DesktopRuntime() {
