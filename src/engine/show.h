@@ -24,6 +24,7 @@
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/link_tempo.h"
 #include "engine/production_stages.h"
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
@@ -54,6 +55,7 @@ struct ShowDevices {
     // Where the cycle takes its sound from instead of the capture (a file in simulated time);
     // null: the capture, or silence without one.
     AudioBlockSource* audio = nullptr;
+    LinkSession* link = nullptr;  // null: no Ableton Link
     // The name service the network outputs find their receivers with; empty: the system's.
     ResolveIpv4Fn resolve;
 };
@@ -138,6 +140,12 @@ public:
     // The step request: the first switched-on button plays its next chase step in the next cycle.
     void stepDjButton();
 
+    // --- Ableton Link ------------------------------------------------------------------------
+    // Off, Follow or Lead (Off without a Link session); the cycle takes it in its next cycle.
+    void setLinkMode(LinkMode mode) { link_.setMode(mode); }
+    LinkMode linkMode() const { return link_.mode(); }
+    bool linkAvailable() const { return link_.available(); }
+
     // --- Parts -------------------------------------------------------------------------------
     EngineClock& clock() { return clock_; }
     const std::string& programDirectory() const { return programDirectory_; }
@@ -215,6 +223,7 @@ private:
     int configuredMode_ = 0;
     StatisticsLog log_;
     SharedDetectorState shared_;
+    LinkTempo link_;
 
     std::unique_ptr<WaveCapture> capture_;
     AudioAnalysis analysis_;
