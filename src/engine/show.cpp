@@ -27,7 +27,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     : clock_(clock),
       programDirectory_(std::move(programDirectory)),
       devices_(devices),
-      log_(programDirectory_, clock) {
+      log_(programDirectory_, clock),
+      link_(devices.link) {
     if (devices_.sound) {
         capture_ = std::make_unique<WaveCapture>(*devices_.sound);
         analysis_.setInputSelector(capture_.get());
@@ -57,6 +58,7 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     env_.symptoms.rows = &rowStates_;
     env_.symptoms.shared = &shared_;
     env_.remote = &remoteFeed_;
+    env_.link = &link_;
     if (reload == ReloadRoute::Direct) {
         directReloader_ = std::make_unique<DirectTimeReloaderHost>(
             [this](const std::string& path) { return openDirectly(path); });

@@ -24,6 +24,7 @@
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/link_tempo.h"
 #include "engine/osc_settings.h"
 #include "engine/production_stages.h"
 #include "engine/remote_feed.h"
@@ -58,6 +59,7 @@ struct ShowDevices {
     // Where the cycle takes its sound from instead of the capture (a file in simulated time);
     // null: the capture, or silence without one.
     AudioBlockSource* audio = nullptr;
+    LinkSession* link = nullptr;  // null: no Ableton Link
     // The name service the network outputs find their receivers with; empty: the system's.
     ResolveIpv4Fn resolve;
     OscEndpoint* osc = nullptr;  // null: no OSC
@@ -166,11 +168,17 @@ public:
     RemoteInput& remoteInput() { return remoteInput_; }
     // Whether the cycle leaves its beats and levels for a receiver.
     bool remoteFeedActive() const { return remoteFeed_.active(); }
-    // A remote command the bus brought, as a program without windows carries it out: RUN and Stop un-pause and
-    // pause the started cycle, "Beat / Start" and the tempo go to BPM III's manual tempo, the
-    // row states to the symptom rows. False (and counted) when it refers to a symptom row the
-    // table does not have. `project` gets the file of a DJ project button switched on.
+    // A remote command the bus brought, as a program without windows carries it out: RUN and Stop
+    // un-pause and pause the started cycle, "Beat / Start" and the tempo go to BPM III's manual
+    // tempo, the row states to the symptom rows. False (and counted) when it refers to a symptom
+    // row the table does not have. `project` gets the file of a DJ project button switched on.
     bool applyRemote(const RemoteCommand& command, std::string& project);
+
+    // --- Ableton Link ------------------------------------------------------------------------
+    // Off, Follow or Lead (Off without a Link session); the cycle takes it in its next cycle.
+    void setLinkMode(LinkMode mode) { link_.setMode(mode); }
+    LinkMode linkMode() const { return link_.mode(); }
+    bool linkAvailable() const { return link_.available(); }
 
     // --- Parts -------------------------------------------------------------------------------
     EngineClock& clock() { return clock_; }
@@ -249,6 +257,7 @@ private:
     int configuredMode_ = 0;
     StatisticsLog log_;
     SharedDetectorState shared_;
+    LinkTempo link_;
 
     std::unique_ptr<WaveCapture> capture_;
     AudioAnalysis analysis_;

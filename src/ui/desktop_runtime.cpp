@@ -7,6 +7,7 @@
 #include "dmx/usb_dmx_interface.h"
 #include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
+#include "platform/adapters/ableton_link_session.h"
 #include "platform/adapters/libftdi_driver.h"
 #include "platform/adapters/liblo_osc.h"
 #include "platform/adapters/linux_sound_devices.h"
@@ -17,12 +18,14 @@
 namespace tarvolin {
 
 struct DesktopRuntime::OwnDevices {
-    explicit OwnDevices(EngineClock& clock) : osc(clock) {}
+    explicit OwnDevices(EngineClock& clock) : osc(clock), link(clock) {}
+
     LinuxSoundDevices sound;
     std::unique_ptr<FtdiDriver> ftdi = makeLibftdiDriver();
     std::unique_ptr<ParallelPortOpener> ports = makePpdevPortOpener();
     LinuxSoundPlayer player;
     LibloOscEndpoint osc;
+    AbletonLinkSession link;
 
     RuntimeDevices view() {
         RuntimeDevices devices;
@@ -31,6 +34,7 @@ struct DesktopRuntime::OwnDevices {
         devices.ports = ports.get();
         devices.player = &player;
         devices.osc = &osc;
+        devices.link = &link;
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
             return sound.audioFileCard();
@@ -58,6 +62,7 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ftdi = devices_.ftdi;
     parts.ports = devices_.ports;
     parts.player = devices_.player;
+    parts.link = devices_.link;
     parts.resolve = devices_.resolve;
     parts.osc = devices_.osc;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);

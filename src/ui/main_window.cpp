@@ -292,6 +292,7 @@ void MainWindow::buildMenus() {
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
     keys_->addMenuItems(*configMenu_);
     buildReserveInputItem();
+    buildLinkMenu();
     buildDmxWindowMenus();
     buildRemoteMenu();
 

@@ -196,6 +196,8 @@ public:
     QMenu* windowsMenu() const { return windowsMenu_; }
     // "Reserve Audio Input" in the "Configuration" menu.
     QAction* reserveInputAction() const { return reserveInputAction_; }
+    // Configuration -> "Ableton Link" -> "Off", "Follow" or "Lead".
+    QAction* linkAction(LinkMode mode) const { return linkActions_[static_cast<int>(mode)]; }
     void onReserveAudioInput();
     // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
     KeyboardKeys& keyboardKeys() { return *keys_; }
@@ -344,6 +346,8 @@ private:
     QMenu* windowsMenu_ = nullptr;
     QAction* reserveInputAction_ = nullptr;
     void buildReserveInputItem();
+    std::array<QAction*, 3> linkActions_{};
+    void buildLinkMenu();
     QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
     // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.
