@@ -291,6 +291,7 @@ void MainWindow::buildMenus() {
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
     keys_->addMenuItems(*configMenu_);
     buildReserveInputItem();
+    buildLinkMenu();
     buildDmxWindowMenus();
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));

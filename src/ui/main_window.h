@@ -42,6 +42,7 @@ class AudioSettingsDialog;
 class SceneWindow;
 class ToolTipsEditor;
 class ReceivingChannelsDialog;
+class NetworkOutputWindow;
 class SpeedTables;
 class DebugInfoWindow;
 class InfoBar;
@@ -195,6 +196,8 @@ public:
     QMenu* windowsMenu() const { return windowsMenu_; }
     // "Reserve Audio Input" in the "Configuration" menu.
     QAction* reserveInputAction() const { return reserveInputAction_; }
+    // Configuration -> "Ableton Link" -> "Off", "Follow" or "Lead".
+    QAction* linkAction(LinkMode mode) const { return linkActions_[static_cast<int>(mode)]; }
     void onReserveAudioInput();
     // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
     KeyboardKeys& keyboardKeys() { return *keys_; }
@@ -253,9 +256,14 @@ public:
     SpeedTables& speedTables() { return *speed_; }
     QAction* speedDmxAction() const { return speedAction_; }
     ReceivingChannelsDialog* receivingWindow() const { return receivingWindow_; }
+    // "Network Output…": the running show's Art-Net and sACN receivers (modeless, made on first
+    // use).
+    void onNetworkOutput();
+    NetworkOutputWindow* networkOutputWindow() const { return networkWindow_; }
 
 private:
     void buildDmxWindowMenus();
+    NetworkOutputWindow* networkWindow_ = nullptr;
     SpeedTables* speed_ = nullptr;
     QAction* speedAction_ = nullptr;
     ReceivingChannelsDialog* receivingWindow_ =
@@ -333,6 +341,8 @@ private:
     QMenu* windowsMenu_ = nullptr;
     QAction* reserveInputAction_ = nullptr;
     void buildReserveInputItem();
+    std::array<QAction*, 3> linkActions_{};
+    void buildLinkMenu();
     QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
     // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.
