@@ -39,6 +39,7 @@
 #include "ui/find_dmx_channel_dialog.h"
 #include "ui/info_bar.h"
 #include "ui/message_box.h"
+#include "ui/osc_settings_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/tool_tips_editor.h"
 #include "ui/window_title.h"
@@ -174,6 +175,8 @@ TEST_F(WindowScreenshotsTest, TheDialogs) {
     box.prepare(QStringLiteral("Interface USB-DMX512 write error."),
                 MessageBox::kStyleIconInformation);
     shoot(box, "message_box");
+    OscSettingsDialog osc(OscSettings{}, QStringLiteral("Not receiving."));
+    shoot(osc, "osc");
 }
 
 }  // namespace
