@@ -7,7 +7,7 @@ namespace tarvolin {
 
 std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
     const std::vector<NetworkOutputConfig>& extra, const std::string& programDirectory,
-    bool withKept, const std::function<void(const std::string&)>& report) {
+    bool withKept, const std::function<void(const std::string&)>& report, const OlaConnector& ola) {
     SettingsFile settingsFile;
     const std::string settingsPath = SettingsFile::PathIn(programDirectory);
     settingsFile.load(settingsPath);
@@ -33,6 +33,7 @@ std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
     source.cid = settings.cid;
     source.priority = static_cast<std::uint8_t>(settings.sacnPriority);
     outputs->setSacnSource(source);
+    outputs->setOlaConnector(ola);
     for (const NetworkOutputConfig& config : all)
         outputs->add(config, report);
     return outputs;

@@ -4,6 +4,7 @@
 #include "dmx/lpt_output.h"
 #include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/kept_network_outputs.h"
 #include "platform/clock.h"
 #include "platform/null_devices.h"
 
@@ -98,6 +99,11 @@ void Show::rebuildStages() {
 void Show::setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs) {
     network_ = std::move(outputs);
     rebuildStages();
+}
+
+void Show::openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
+                              const std::function<void(const std::string&)>& report) {
+    setNetworkOutputs(OpenNetworkOutputs(extra, programDirectory_, withKept, report, devices_.ola));
 }
 
 void Show::useStages(CycleStages& stages) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/analysis_events.h"
 #include "audio/audio_analysis.h"
@@ -27,6 +28,7 @@
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "platform/ola_connection.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/slot_loop.h"
 #include "symptoms/symptom_table.h"
@@ -38,6 +40,7 @@ namespace tarvolin {
 class FtdiDriver;
 class LptOutput;
 class NetworkOutputs;
+struct NetworkOutputConfig;
 class ParallelPortOpener;
 class SoundDevices;
 class SoundPlayer;
@@ -54,6 +57,8 @@ struct ShowDevices {
     // Where the cycle takes its sound from instead of the capture (a file in simulated time);
     // null: the capture, or silence without one.
     AudioBlockSource* audio = nullptr;
+    // How OLA outputs reach the local OLA daemon; empty: OLA outputs are refused.
+    OlaConnector ola;
 };
 
 // How a Time Reloader's project switch reaches the program.
@@ -159,8 +164,13 @@ public:
     // Null without a parallel-port opener.
     LptOutput* lpt() { return lpt_.get(); }
     SpeedTables& speedTables() { return speed_; }
-    // Art-Net and sACN; the show owns what it is given. Before the cycle starts.
+    // Art-Net, sACN and OLA; the show owns what it is given. Before the cycle starts.
     void setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs);
+    // The outputs kept in the settings file (unless `withKept` is false) and `extra`, opened
+    // over the show's devices (OLA through ShowDevices::ola) and set as above. `report` gets each
+    // problem, now and later from the cycle's and the outputs' threads; it must not block.
+    void openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
+                            const std::function<void(const std::string&)>& report);
     NetworkOutputs* networkOutputs() { return network_.get(); }
     CycleStages& stages() { return *stages_; }
     // Runs the cycle with other stages than the show's own (tests that script the analysis or

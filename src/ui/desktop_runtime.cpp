@@ -4,12 +4,13 @@
 
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
+#include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
-#include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
 #include "platform/adapters/libftdi_driver.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/linux_sound_player.h"
+#include "platform/adapters/ola_streaming_connection.h"
 #include "platform/adapters/ppdev_port.h"
 #include "platform/audio_file.h"
 
@@ -27,6 +28,7 @@ struct DesktopRuntime::OwnDevices {
         devices.ftdi = ftdi.get();
         devices.ports = ports.get();
         devices.player = &player;
+        devices.ola = MakeOlaStreamingConnector();
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
             return sound.audioFileCard();
@@ -54,12 +56,12 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ftdi = devices_.ftdi;
     parts.ports = devices_.ports;
     parts.player = devices_.player;
+    parts.ola = devices_.ola;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
-    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them.
-    show_->setNetworkOutputs(
-        OpenNetworkOutputs({}, programDirectory, true, [](const std::string& problem) {
-            std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
-        }));
+    // The Art-Net, sACN and OLA outputs kept in the settings file, as tarvolin-cli sends to them.
+    show_->openNetworkOutputs({}, true, [](const std::string& problem) {
+        std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
+    });
 }
 
 DesktopRuntime::~DesktopRuntime() {
