@@ -83,7 +83,7 @@ TEST_F(OlaOutputTest, HandsEachFrameItsWindowInOrder) {
         ASSERT_TRUE(daemon.waitForFrames(static_cast<std::size_t>(k + 1), 5s)) << "frame " << k;
     }
     EXPECT_EQ(received(), (std::vector{windowOf(0, 3, 4), windowOf(1, 3, 4), windowOf(2, 3, 4)}));
-    EXPECT_EQ(output->framesSent(), 3u);
+    EXPECT_TRUE(Eventually([&] { return output->framesSent() == 3; }));
     EXPECT_EQ(output->problem(), "");
     EXPECT_TRUE(log.lines().empty());
 }

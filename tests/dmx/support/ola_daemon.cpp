@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <ola/Callback.h>
+#include <ola/Constants.h>
 #include <ola/DmxBuffer.h>
-#include <ola/client/ClientWrapper.h>
 #include <ola/client/OlaClient.h>
 #include <ola/io/SelectServer.h>
+#include <ola/network/IPV4Address.h>
+#include <ola/network/SocketAddress.h>
+#include <ola/network/TCPSocket.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -117,6 +120,8 @@ std::string OlaDaemon::log() const {
     return s.str();
 }
 
+// A client of the daemon's own, without the library's wrapper: the wrapper leaves its close
+// handler behind when the connection outlives it.
 struct OlaUniverseReader::Client {
     explicit Client(OlaUniverseReader& reader) : reader(reader) {}
 
@@ -132,26 +137,38 @@ struct OlaUniverseReader::Client {
     }
 
     OlaUniverseReader& reader;
-    ola::client::OlaClientWrapper wrapper{false};  // never starts a daemon of its own
+    ola::io::SelectServer server;
+    std::unique_ptr<ola::network::TCPSocket> socket;
+    std::unique_ptr<ola::client::OlaClient> client;
 };
 
 OlaUniverseReader::OlaUniverseReader() : client_(std::make_unique<Client>(*this)) {}
 
 OlaUniverseReader::~OlaUniverseReader() {
     if (thread_.joinable()) {
-        client_->wrapper.GetSelectServer()->Terminate();
+        client_->server.Terminate();
         thread_.join();
+    }
+    if (client_->client) {
+        client_->server.RemoveReadDescriptor(client_->socket.get());
+        client_->client->Stop();
     }
 }
 
 bool OlaUniverseReader::open(unsigned universe, std::chrono::milliseconds limit) {
-    if (!client_->wrapper.Setup())
+    client_->socket.reset(ola::network::TCPSocket::Connect(ola::network::IPV4SocketAddress(
+        ola::network::IPV4Address::Loopback(), ola::OLA_DEFAULT_PORT)));
+    if (!client_->socket)
         return false;
-    ola::client::OlaClient* client = client_->wrapper.GetClient();
-    client->SetDMXCallback(ola::NewCallback(client_.get(), &Client::onDmx));
-    client->RegisterUniverse(universe, ola::client::REGISTER,
-                             ola::NewSingleCallback(client_.get(), &Client::onRegistered));
-    thread_ = std::thread([this] { client_->wrapper.GetSelectServer()->Run(); });
+    client_->client = std::make_unique<ola::client::OlaClient>(client_->socket.get());
+    if (!client_->client->Setup())
+        return false;
+    client_->server.AddReadDescriptor(client_->socket.get());
+    ola::client::OlaClient& client = *client_->client;
+    client.SetDMXCallback(ola::NewCallback(client_.get(), &Client::onDmx));
+    client.RegisterUniverse(universe, ola::client::REGISTER,
+                            ola::NewSingleCallback(client_.get(), &Client::onRegistered));
+    thread_ = std::thread([this] { client_->server.Run(); });
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return registered_ != 0; }) && registered_ == 1;
 }
