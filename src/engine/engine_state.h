@@ -185,20 +185,10 @@ struct EngineState {
     std::array<float, kSpectrumBins> spectrumSnapshot{};
     std::array<std::int16_t, kAudioBlockSamples> audioSnapshot{};
 
-    // The current DJ button's share of this cycle, copied out of the bank (cycle thread).
-    struct DjCopy {
-        bool solo = false;
-        bool restart = false;
-        std::int32_t content = 0;
-        std::uint8_t level = 255;
-        SceneData scene{};
-        ChaseData chase{};
-    } djCopy;
-
     // Hand-over with the window thread.
     LiveHandover liveHandover;
     CyclePublication publication;
-    CycleReport report;  // the cycle's scratch copy of what it publishes
+    CycleReport report;       // the cycle's scratch copy of what it publishes
     GraphPublication graphs;  // what the graph windows draw
     std::uint64_t cyclesPublished = 0;
     std::uint64_t cyclesStarted = 0;  // unpaused cycles run; the first has no previous start

@@ -8,7 +8,6 @@
 #include "engine/cycle_statistics.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
-#include "engine/statistics_log.h"
 #include "platform/clock.h"
 #include "platform/sound_devices.h"
 #include "symptoms/evaluation_context.h"
@@ -188,49 +187,27 @@ std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const 
     return player.playState.playStep;
 }
 
-// The DJ button switched last, when it is on and the scene window does not play its scene solo.
-// What the stage needs is copied out under the bank's lock, which is held only for the copy.
+// The DJ button switched last, when it is on and the scene window does not play its scene solo,
+// as the window side last handed it over.
 void applyDjButton(EngineState& state, CycleEnvironment& env) {
     if (!env.djButtons)
         return;
-    EngineState::DjCopy& dj = state.djCopy;
-    const int current =
-        env.djButtons->with([&](std::array<DjButton, kDjButtons>& buttons, int index) {
-            if (index < 0 || index >= kDjButtons)
-                return -1;
-            DjButton& button = buttons[index];
-            if (!button.active || (state.live.liveSceneOn && state.live.liveExclusive))
-                return -1;
-            dj.solo = button.solo != 0;
-            dj.content = button.content;
-            dj.restart = false;
-            if (button.content == kDjScene) {
-                dj.scene = button.scene;
-            } else if (button.content == kDjChase && !state.live.liveChaseOn) {
-                dj.restart = button.restart != 0;
-                button.restart = 0;
-                dj.level = button.level;
-                button.level = 255;
-                dj.chase = button.chase;
-            }
-            return index;
-        });
-    if (current < 0)
+    const DjCycleButton& button = env.djButtons->takeCurrent();
+    if (button.index < 0 || !button.active || (state.live.liveSceneOn && state.live.liveExclusive))
         return;
 
-    if (dj.solo)
+    if (button.solo)
         state.workUniverse.fill(0);
-    if (dj.content == kDjScene) {
+    if (button.content == kDjScene) {
         for (int c = 0; c < kDmxChannels; ++c) {
-            if (dj.scene[c] > 0)
-                state.workUniverse[c] = dj.scene[c];
+            if (button.scene[c] > 0)
+                state.workUniverse[c] = button.scene[c];
         }
-    } else if (dj.content == kDjChase && !state.live.liveChaseOn) {
-        if (dj.restart)
+    } else if (button.content == kDjChase && !state.live.liveChaseOn) {
+        if (env.djButtons->takeRestart(button))
             resetPlayer(env);
-        const std::int32_t step = playThroughPlayer(state, env, dj.chase, dj.level);
-        env.djButtons->with(
-            [&](std::array<DjButton, kDjButtons>& buttons, int) { buttons[current].step = step; });
+        const std::uint8_t level = env.djButtons->takeStep(button) ? button.stepLevel : 255;
+        env.djButtons->reportStep(button.index, playThroughPlayer(state, env, button.chase, level));
     }
 }
 
@@ -293,7 +270,7 @@ void applyBlackoutAndHold(EngineState& state) {
 
 // Sends, or sleeps so that the timing resembles a cycle that sent. The network receivers get the
 // same frames as the USB interfaces, and none from an early or overlapping cycle. Then the
-// interface's error is logged once, and channels 1..5 go to the parallel port.
+// interface's error is posted once for the log, and channels 1..5 go to the parallel port.
 void send(EngineState& state, CycleEnvironment& env) {
     CycleStages& stages = *env.stages;
     EngineClock& clock = *env.clock;
@@ -309,8 +286,8 @@ void send(EngineState& state, CycleEnvironment& env) {
         clock.sleepMs(state.periodMs.load(std::memory_order_relaxed) - 10);
     }
     if (const std::int32_t error = stages.lastError(); error != 0) {
-        if (env.log)
-            env.log->AppendStatistic(kUsbErrorLogText, error);
+        if (env.bus)
+            env.bus->post(Message{UsbWriteStatus{error}});
         stages.resetLastError();
     }
     stages.writeLptLights(state.sentFrame);
@@ -325,8 +302,13 @@ void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
     UpdateSlotDisplay(env.symptoms.table->cycleData(), state.slotDisplay);
 }
 
-// The graph windows' snapshot, written in place: no copy of the whole snapshot, no allocation.
+// The graph windows' snapshot, written in place while a window reads it: no copy of the whole
+// snapshot, no allocation.
 void publishGraphs(EngineState& state, CycleEnvironment& env) {
+    if (env.symptoms.shared && env.symptoms.shared->riseDisplay.shown)
+        state.graphs.markRiseShown();
+    if (!state.graphs.hasReaders())
+        return;
     GraphSnapshot& graphs = state.graphs.back();
     graphs.cycleNumber = state.report.cycleNumber;
     graphs.spectrum = state.spectrum;
@@ -337,15 +319,12 @@ void publishGraphs(EngineState& state, CycleEnvironment& env) {
         const SymptomTableData& table = env.symptoms.table->cycleData();
         for (std::size_t e = 0; e < graphs.slotParams.size(); ++e) {
             graphs.slotParams[e] = table.entries[e].params;
-            graphs.slotIdentity[e] = e >= 1 && static_cast<int>(e) <= table.count()
-                                         ? table.entries[e].identity
-                                         : 0;
+            graphs.slotIdentity[e] =
+                e >= 1 && static_cast<int>(e) <= table.count() ? table.entries[e].identity : 0;
         }
     }
-    if (env.symptoms.shared) {
+    if (env.symptoms.shared)
         graphs.riseDisplay = env.symptoms.shared->riseDisplay.values;
-        graphs.riseShown = env.symptoms.shared->riseDisplay.shown;
-    }
     state.graphs.publish();
 }
 

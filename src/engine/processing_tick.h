@@ -11,7 +11,6 @@ namespace tarvolin {
 
 class EngineClock;
 class MessageBus;
-class StatisticsLog;
 struct CycleStatistics;
 class DjButtonBank;
 class SymptomTable;
@@ -35,8 +34,7 @@ struct SymptomWiring {
 struct CycleEnvironment {
     EngineClock* clock = nullptr;
     CycleStages* stages = nullptr;
-    MessageBus* bus = nullptr;          // receives the cycle-done message
-    StatisticsLog* log = nullptr;       // interface errors
+    MessageBus* bus = nullptr;          // receives the cycle-done message and interface errors
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
     CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
@@ -46,7 +44,7 @@ struct CycleEnvironment {
 // cycle-done message. Cycle thread (the periodic timer's, or the thread that renders a show).
 void ProcessingTick(EngineState& state, CycleEnvironment& env);
 
-// The text the cycle logs with an interface's last write status.
+// The text the statistics log gives a UsbWriteStatus, followed by the status.
 inline constexpr const char* kUsbErrorLogText = "Chyba USB interface:";
 // The test tone of the latency test.
 inline constexpr const char* kLatencyToneFile = "sin2kHz.wav";

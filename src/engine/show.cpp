@@ -49,7 +49,6 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
 
     env_.clock = &clock_;
     env_.bus = &relay_;
-    env_.log = &log_;
     env_.djButtons = &djButtons_;
     env_.symptoms.table = &table_;
     env_.symptoms.rows = &rowStates_;

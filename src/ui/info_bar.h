@@ -4,17 +4,15 @@
 #pragma once
 
 #include <QString>
-#include <array>
+#include <cstdint>
 #include <string>
 
 #include "ui/placed_dialog.h"
 
 class QLabel;
-class QRadioButton;
 
 namespace tarvolin {
 
-class LevelBar;
 struct CycleReport;
 struct CycleTexts;
 
@@ -39,7 +37,9 @@ public:
     void showLevels(const CycleReport& report, const std::string& bpmText);
     void showTimingTexts(const CycleTexts& texts);
 
-    const LevelBar& bar(Bar which) const { return *bars_[which]; }
+    // What a bar shows and how it fills (a LevelBar::FillStyle).
+    int barValue(Bar which) const;
+    std::uint8_t barStyle(Bar which) const;
     bool overExcited() const;
     QString interfaceLine() const;
     QString bpmText() const;
@@ -49,14 +49,12 @@ public:
     QString schedulingText() const;
 
 private:
-    std::array<LevelBar*, kBars> bars_{};
+    class Levels;
+    Levels* levels_ = nullptr;
     QLabel* interface_ = nullptr;
-    QLabel* bpm_ = nullptr;
-    QLabel* analysis_ = nullptr;
-    QLabel* output_ = nullptr;
-    QLabel* total_ = nullptr;
+    class Times;
+    Times* times_ = nullptr;
     QLabel* scheduling_ = nullptr;
-    QRadioButton* overExcited_ = nullptr;
     std::string shownBpm_;  // what bpm_ shows, so an unchanged text costs nothing
 };
 

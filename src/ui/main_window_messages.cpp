@@ -33,6 +33,8 @@ int MainWindow::handleMessage(const Message& message) {
                 onRequest(payload);
             } else if constexpr (std::is_same_v<Payload, CaptureError>) {
                 log_.AppendStatisticText("OnErrorMessage: ", payload.text);
+            } else if constexpr (std::is_same_v<Payload, UsbWriteStatus>) {
+                log_.AppendStatistic(kUsbErrorLogText, payload.status);
             } else if constexpr (std::is_same_v<Payload, SavedFile>) {
                 onSavedFile(payload);
             } else if constexpr (std::is_same_v<Payload, SceneEdit>) {
@@ -74,7 +76,8 @@ void MainWindow::cycleDisplay() {
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
-    graphs_->cycleDone();
+    if (graphs_)
+        graphs_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }

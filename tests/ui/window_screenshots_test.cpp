@@ -18,8 +18,11 @@
 #include "dmx/windows/output_channels_dialog.h"
 #include "dmx/windows/output_speed_dialog.h"
 #include "dmx/windows/receiving_channels_dialog.h"
+#include "engine/engine_state.h"
 #include "scenes/scene_data.h"
 #include "scenes/windows/color_picker_dialog.h"
+#include "scenes/windows/dip_switch.h"
+#include "scenes/windows/dip_switch_dialog.h"
 #include "scenes/windows/scene_drift_dialog.h"
 #include "scenes/windows/scene_window.h"
 #include "scenes/windows/track_generator.h"
@@ -85,9 +88,21 @@ TEST_F(WindowScreenshotsTest, TheMainWindowAndItsSatellites) {
     shoot(*setting, "symptom_setting");
     w.onAudioSetting();
     shoot(*w.audioWindow(), "audio_setting");
+    // The monitors with levels on their bars, as a running show draws them.
+    CycleReport report;
+    report.analysis.volumeAvg = 170.0f;
+    report.analysis.high = 60.0f;
+    report.analysis.mid = 120.0f;
+    report.analysis.bass = 200.0f;
+    report.analysis.beat = 255.0f;
+    report.bpm3Quality = 90.0f;
+    for (std::size_t c = 0; c < report.sentFrame.size(); ++c)
+        report.sentFrame[c] = static_cast<std::uint8_t>(c * 37 % 256);
     w.onInfoBar();
+    w.infoBar()->showLevels(report, "BPM: 128");
     shoot(*w.infoBar(), "info_bar");
     w.onOutputWindow();
+    w.outputWindow()->refreshOutputBars(report.sentFrame);
     shoot(*w.outputWindow(), "dmx512_output");
     w.onBasicCalculations();
     shoot(*w.debugWindow(), "debug_info");
@@ -124,6 +139,9 @@ TEST_F(WindowScreenshotsTest, TheDialogs) {
     AxisChannelSets axis{};
     TrackGenerator track(scene, chase, axis, nullptr, 1);
     shoot(track, "track_generator");
+    DipSwitchDialog dip(QStringLiteral("https://tarvolin.example/"));
+    dip.dipSwitch().setValue(301);
+    shoot(dip, "dip_switch");
     MessageBox box;
     box.prepare(QStringLiteral("Interface USB-DMX512 write error."),
                 MessageBox::kStyleIconInformation);
