@@ -19,6 +19,7 @@
 #include "audio/analysis_events.h"
 #include "audio/audio_analysis.h"
 #include "dmx/interface_list.h"
+#include "dmx/live_network_outputs.h"
 #include "dmx/speed_limit.h"
 #include "engine/bus_relay.h"
 #include "engine/dj_button_bank.h"
@@ -39,8 +40,6 @@ namespace tarvolin {
 
 class FtdiDriver;
 class LptOutput;
-class NetworkOutputs;
-struct NetworkOutputConfig;
 class ParallelPortOpener;
 class SoundDevices;
 class SoundPlayer;
@@ -57,6 +56,8 @@ struct ShowDevices {
     // Where the cycle takes its sound from instead of the capture (a file in simulated time);
     // null: the capture, or silence without one.
     AudioBlockSource* audio = nullptr;
+    // The name service the network outputs find their receivers with; empty: the system's.
+    ResolveIpv4Fn resolve;
     // How OLA outputs reach the local OLA daemon; empty: OLA outputs are refused.
     OlaConnector ola;
 };
@@ -171,7 +172,10 @@ public:
     // problem, now and later from the cycle's and the outputs' threads; it must not block.
     void openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
                             const std::function<void(const std::string&)>& report);
-    NetworkOutputs* networkOutputs() { return network_.get(); }
+    // The set in use; while no cycle runs.
+    NetworkOutputs* networkOutputs() { return network_.current(); }
+    // The network outputs as a window edits them while the show runs.
+    LiveNetworkOutputs& liveNetworkOutputs() { return liveNetwork_; }
     CycleStages& stages() { return *stages_; }
     // Runs the cycle with other stages than the show's own (tests that script the analysis or
     // the output). Before the cycle starts.
@@ -228,7 +232,8 @@ private:
     InterfaceList interfaces_;
     std::unique_ptr<LptOutput> lpt_;
     SpeedTables speed_;  // the speed window edits them, the cycle limits with them
-    std::unique_ptr<NetworkOutputs> network_;
+    NetworkOutputHandover network_;
+    LiveNetworkOutputs liveNetwork_{network_};
     std::unique_ptr<ProductionStages> stages_;
     CycleStages* stagesOverride_ = nullptr;
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "persistence/settings_file.h"
 #include "scenes/fixture_patch.h"
@@ -349,7 +351,7 @@ StagePosition DefaultStagePosition(const std::vector<StageFixture>& fixtures, st
     const std::size_t column = place % kPerLine;
     StagePosition position;
     position.x = (static_cast<float>(column) + 0.5f) / static_cast<float>(onLine);
-    position.y = (head ? 0.22f : 0.62f) + 0.18f * static_cast<float>(line);
+    position.y = (head ? kTrussDepth : kFrontRowDepth) + 0.14f * static_cast<float>(line);
     return position;
 }
 
@@ -377,7 +379,15 @@ StagePosition StageModel::position(std::size_t k, const StagePositions& own) con
 
 std::string StageSettingsSection(std::string_view projectPath) {
     std::string section = "Stage ";
-    section += projectPath.empty() ? std::string_view("(untitled)") : projectPath;
+    if (projectPath.empty()) {
+        section += "(untitled)";
+    } else {
+        // The desktop program and tarvolin-cli may name the same project differently
+        // ("show.tvl", "./show.tvl", "/home/me/show.tvl"): one section for all of them.
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(projectPath, failed);
+        section += failed ? std::string(projectPath) : absolute.lexically_normal().string();
+    }
     // A section name cannot hold these; such a path shares its section with its look-alikes.
     for (char& c : section) {
         if (c == '[' || c == ']' || c == '\n' || c == '\r')

@@ -78,8 +78,9 @@ struct FixtureLook {
     float brightness = 0.0f;  // 0..1
     bool strobing = false;
     bool beam = false;
-    // Moving heads: where the beam falls seen from above, degrees clockwise from straight
-    // down-stage (towards the audience), and how far out it reaches (0 straight down .. 1 level).
+    // Moving heads: where the beam falls seen from above, in degrees from straight down-stage
+    // (towards the audience, the bottom of the picture), positive towards the right of the
+    // picture, and how far out it reaches (0 straight down .. 1 level).
     float beamAngle = 0.0f;
     float beamReach = 0.0f;
 
@@ -102,6 +103,10 @@ struct StagePosition {
 };
 
 using StagePositions = std::array<std::optional<StagePosition>, kFixtures>;
+
+// How far upstage the truss of the moving heads' default row hangs, and the front row stands.
+inline constexpr float kTrussDepth = 0.35f;
+inline constexpr float kFrontRowDepth = 0.72f;
 
 // The place of fixture `fixtures[k]` without one of its own: moving heads in a row on the back
 // truss, the other fixtures in a row at the front, each row spread evenly.
@@ -135,7 +140,8 @@ struct StageSettings {
     bool operator==(const StageSettings&) const = default;
 };
 
-// The settings file's section of the project at `projectPath` (an unsaved project has one too).
+// The settings file's section of the project at `projectPath`, made absolute (an unsaved project
+// has one too).
 std::string StageSettingsSection(std::string_view projectPath);
 StageSettings ReadStageSettings(const SettingsFile& settings, std::string_view projectPath);
 void StoreStageSettings(SettingsFile& settings, std::string_view projectPath,

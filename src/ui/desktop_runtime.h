@@ -30,6 +30,8 @@ struct RuntimeDevices {
     // Offers the decoded demo track (22 050 Hz mono) as one more card of `sound` and returns its
     // index, or -1 when it cannot be offered. May be empty: no demo track then.
     std::function<int(std::vector<std::int16_t> samples)> offerAudioFile;
+    // The name service the network outputs find their receivers with; empty: the system's.
+    ResolveIpv4Fn resolve;
     // How OLA outputs reach the local OLA daemon; empty: they are refused.
     OlaConnector ola;
 };

@@ -30,7 +30,7 @@ constexpr int kBarDigits = 25;
 // What a group box paints under `widget`, without its children: the widgets that repaint every
 // cycle copy it once, as a widget that lets its box show through repaints the box with it, and
 // the box lays out its title anew each time.
-QPixmap BoxBehind(const QWidget& widget) {
+QPixmap boxBehind(const QWidget& widget) {
     const qreal ratio = widget.devicePixelRatioF();
     QPixmap pixmap(widget.size() * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -42,7 +42,7 @@ QPixmap BoxBehind(const QWidget& widget) {
 }
 
 // Copies `from` into the painter's `area` (logical pixels) at the pixmap's own ratio.
-void Blit(QPainter& painter, const QRect& area, const QPixmap& from) {
+void blit(QPainter& painter, const QRect& area, const QPixmap& from) {
     const qreal ratio = from.devicePixelRatio();
     painter.drawPixmap(QRectF(area), from,
                        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
@@ -67,7 +67,7 @@ public:
     explicit Levels(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("analysisLevels"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        // Painted on a copy of the group box (BoxBehind).
+        // Painted on a copy of the group box (boxBehind).
         setAttribute(Qt::WA_OpaquePaintEvent);
         indicator_ = new Indicator(this);
         indicator_->setObjectName(QStringLiteral("overExcited"));
@@ -162,7 +162,7 @@ protected:
         QPainter painter(this);
         // The texts and the mark come with the face as a plain copy: laying out a text allocated
         // on every paint, and the levels' strips span the BPM III text's row.
-        Blit(painter, dirty, face_);
+        blit(painter, dirty, face_);
         for (int b = 0; b < kBars; ++b) {
             const QRect bar = barRect(static_cast<Bar>(b));
             if (!bar.intersects(dirty))
@@ -199,7 +199,7 @@ private:
                 return 0;
         }
     }
-    static QString caption_(int which) {
+    static QString captionOf(int which) {
         switch (which) {
             case kVolumeBar:
                 return QStringLiteral("Master volume:");
@@ -233,7 +233,7 @@ private:
     void makeFace() {
         const qreal ratio = devicePixelRatioF();
         if (box_.isNull())
-            box_ = BoxBehind(*this);
+            box_ = boxBehind(*this);
         face_ = box_.copy();
         face_.setDevicePixelRatio(ratio);
         QPainter painter(&face_);
@@ -241,7 +241,7 @@ private:
         painter.setPen(palette().color(QPalette::WindowText));
         for (int b = 0; b < kBars; ++b) {
             painter.drawText(captionRect(static_cast<Bar>(b)), Qt::AlignLeft | Qt::AlignVCenter,
-                             caption_(b));
+                             captionOf(b));
         }
         painter.drawText(bpmRect(), Qt::AlignLeft | Qt::AlignVCenter, bpm_);
         const QRect mark = markRect();
@@ -260,7 +260,7 @@ private:
         const int gap = metrics.averageCharWidth();
         int captions = 0;
         for (int b = 0; b < kBars; ++b)
-            captions = std::max(captions, metrics.horizontalAdvance(caption_(b)));
+            captions = std::max(captions, metrics.horizontalAdvance(captionOf(b)));
         rowHeight_ = metrics.height() + 2;
         rowSpacing_ = std::max(3, rowHeight_ / 4);
         markHeight_ = std::max(4, rowHeight_ * 2 / 5) + rowSpacing_;
@@ -335,9 +335,9 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override {
         if (box_.isNull() || box_.devicePixelRatio() != devicePixelRatioF())
-            box_ = BoxBehind(*this);
+            box_ = boxBehind(*this);
         QPainter painter(this);
-        Blit(painter, event->rect(), box_);
+        blit(painter, event->rect(), box_);
         painter.setPen(palette().color(QPalette::WindowText));
         for (int line = 0; line < kLines; ++line) {
             const QRect area = lineRect(static_cast<Line>(line));

@@ -33,7 +33,7 @@ public:
     void showCycle(const CycleReport& report, const CycleTexts& texts);
     // The same in two parts: the bars, the indicator and the BPM text every cycle (the text only
     // when it changed), the three timing texts a few times a second (their numbers change every
-    // cycle, and laying out three labels 50 times a second cost more than everything else).
+    // cycle, and reading them changes no faster than that).
     void showLevels(const CycleReport& report, const std::string& bpmText);
     void showTimingTexts(const CycleTexts& texts);
 
@@ -49,13 +49,15 @@ public:
     QString schedulingText() const;
 
 private:
+    // The parts that change every cycle, each painted as one widget (info_bar.cpp).
     class Levels;
-    Levels* levels_ = nullptr;
-    QLabel* interface_ = nullptr;
     class Times;
+
+    Levels* levels_ = nullptr;
     Times* times_ = nullptr;
+    QLabel* interface_ = nullptr;
     QLabel* scheduling_ = nullptr;
-    std::string shownBpm_;  // what bpm_ shows, so an unchanged text costs nothing
+    std::string shownBpm_;  // the BPM III text shown, so an unchanged text costs nothing
 };
 
 }  // namespace tarvolin

@@ -9,6 +9,7 @@
 #include "platform/user_messages.h"
 #include "scenes/scene_files.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
 #include "symptoms/windows/scene_edit_request.h"
 #include "ui/graph_windows.h"
 #include "ui/keyboard_keys.h"
@@ -78,6 +79,8 @@ void MainWindow::cycleDisplay() {
     showCycleOnMonitors(report);
     if (graphs_)
         graphs_->cycleDone();
+    if (stage_)
+        stage_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }

@@ -256,6 +256,27 @@ TEST_F(CycleTest, LiveChaseStartsFromTheBeginningEachTimeItIsSwitchedOn) {
     EXPECT_EQ(lastSent()[0], 50);
 }
 
+// A chase stepped by beats (its times 0) takes a level above 130 as a beat. Switched on again it
+// starts where its first switch-on of the run started, whatever beat the last play ended on.
+TEST_F(CycleTest, ASteppedLiveChaseStartsAtTheSameColumnAtEverySwitchOn) {
+    ChaseData chase{};
+    chase.makeEmpty();
+    for (int k = 1; k <= 3; ++k) {
+        chase.times[k] = 0.0f;
+        chase.at(0, k) = static_cast<std::uint8_t>(10 * k);
+    }
+    std::vector<int> starts;
+    for (int run = 0; run < 3; ++run) {
+        setLiveScene(false, false, true, SceneData{}, chase);
+        tick();
+        starts.push_back(lastSent()[0]);
+        tick();
+        setLiveScene(false, false, false, SceneData{}, chase);
+        tick();
+    }
+    EXPECT_EQ(starts, (std::vector<int>{20, 20, 20}));
+}
+
 TEST_F(CycleTest, SoloLiveChaseClearsTheOutputFirst) {
     symptoms.frame = [](DmxUniverse& work) { work.fill(10); };
     setLiveScene(false, true, true, SceneData{}, twoColumnChase(2));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -316,7 +317,7 @@ TEST(StagePlaces, DefaultRowsPutHeadsUpstageAndSpreadEachRow) {
     const std::vector<StageFixture> fixtures = StageFixtures(records, names, LibraryRoles{});
     ASSERT_EQ(fixtures.size(), 4u);
     const StagePosition expected[] = {
-        {1.0f / 6, 0.62f}, {0.5f, 0.22f}, {0.5f, 0.62f}, {5.0f / 6, 0.62f}};
+        {1.0f / 6, 0.72f}, {0.5f, 0.35f}, {0.5f, 0.72f}, {5.0f / 6, 0.72f}};
     for (std::size_t k = 0; k < 4; ++k) {
         const StagePosition at = DefaultStagePosition(fixtures, k);
         EXPECT_NEAR(at.x, expected[k].x, 1e-6) << k;
@@ -331,7 +332,7 @@ TEST(StagePlaces, DefaultRowsPutHeadsUpstageAndSpreadEachRow) {
     const std::vector<StageFixture> row = StageFixtures(many, ToolTipTexts{}, LibraryRoles{});
     EXPECT_NEAR(DefaultStagePosition(row, 7).x, 15.0f / 16, 1e-6);
     EXPECT_NEAR(DefaultStagePosition(row, 8).x, 0.5f, 1e-6);
-    EXPECT_NEAR(DefaultStagePosition(row, 8).y, 0.80f, 1e-6);
+    EXPECT_NEAR(DefaultStagePosition(row, 8).y, 0.86f, 1e-6);
 }
 
 TEST(StageSettingsFile, RolesAndPlacesSurviveTheFileAndStayWithTheirProject) {
@@ -349,6 +350,13 @@ TEST(StageSettingsFile, RolesAndPlacesSurviveTheFileAndStayWithTheirProject) {
     EXPECT_EQ(ReadStageSettings(again, "/shows/a [1].tvl"), stage);
     EXPECT_EQ(ReadStageSettings(again, "/shows/b.tvl"), StageSettings{});
     EXPECT_EQ(ReadStageSettings(again, ""), StageSettings{});
+
+    // A relative name of the same file finds the same section.
+    const std::filesystem::path relative =
+        std::filesystem::relative("/shows/a [1].tvl", std::filesystem::current_path());
+    EXPECT_EQ(StageSettingsSection(relative.string()), StageSettingsSection("/shows/a [1].tvl"));
+    EXPECT_EQ(StageSettingsSection("/shows/x/../a [1].tvl"),
+              StageSettingsSection("/shows/a [1].tvl"));
 
     // A place taken away is forgotten.
     stage.positions[15].reset();

@@ -9,12 +9,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "audio/debug_info.h"
 #include "audio/windows/audio_settings_dialog.h"
 #include "dmx/dmx_input.h"
+#include "dmx/live_network_outputs.h"
 #include "dmx/speed_limit.h"
 #include "dmx/windows/channel_selection_dialog.h"
+#include "dmx/windows/network_output_dialog.h"
+#include "dmx/windows/network_output_window.h"
 #include "dmx/windows/output_channels_dialog.h"
 #include "dmx/windows/output_speed_dialog.h"
 #include "dmx/windows/receiving_channels_dialog.h"
@@ -108,6 +112,27 @@ TEST_F(WindowScreenshotsTest, TheMainWindowAndItsSatellites) {
     shoot(*w.debugWindow(), "debug_info");
     w.onToolTipEditor();
     shoot(*w.toolTipsEditor(), "tool_tips_editor");
+}
+
+TEST_F(WindowScreenshotsTest, TheNetworkOutputWindows) {
+    MainWindow& w = startWindow();
+    NetworkOutputConfig art, sacn, off;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1:9/0.0.1", art), "");
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, "multicast/7", sacn), "");
+    sacn.priority = 150;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "10.0.0.5/1.2.3", off), "");
+    off.firstChannel = 257;
+    off.channelCount = 256;
+    off.enabled = false;
+    LiveNetworkOutputs& live = w.liveShow().liveNetworkOutputs();
+    live.apply({art, sacn, off});
+    for (int i = 0; i < 5000 && live.status()[0].state == NetworkOutputStatus::State::Starting; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.onNetworkOutput();
+    ASSERT_NE(w.networkOutputWindow(), nullptr);
+    shoot(*w.networkOutputWindow(), "network_output");
+    NetworkOutputDialog edit(sacn, 100, {});
+    shoot(edit, "network_output_edit");
 }
 
 TEST_F(WindowScreenshotsTest, TheDialogs) {
