@@ -13,6 +13,8 @@ namespace {
 // the next offer finds the slot empty.
 constexpr std::chrono::milliseconds kWhileOffered{5};
 constexpr std::chrono::milliseconds kStatusInterval{250};
+// How often an output whose interface was missing looks for it again.
+constexpr std::chrono::seconds kInterfaceRetry{2};
 
 }  // namespace
 
@@ -33,7 +35,7 @@ NetworkOutputStatus DescribeNetworkOutput(const NetworkOutput& output) {
                 std::string("sending failed: ") + std::strerror(error) + "; trying again"};
     if (!output.ready()) {
         if (!output.openError().empty())
-            return {State::Failing, output.openError()};
+            return {State::Failing, output.openError() + "; trying again"};
         return {State::Waiting, "Found at " + FormatIpv4(output.address())};
     }
     if (output.framesSent() == 0)
@@ -178,9 +180,29 @@ void LiveNetworkOutputs::updateStatus() {
     status_ = std::move(status);
 }
 
+bool LiveNetworkOutputs::missingInterfaceAppeared() const {
+    if (!newest_)
+        return false;
+    for (const auto& output : newest_->outputs()) {
+        unsigned index = 0;
+        if (output->interfaceMissing() &&
+            FindInterfaceIndex(output->config().interfaceName, index).empty())
+            return true;
+    }
+    return false;
+}
+
 void LiveNetworkOutputs::run() {
     std::unique_lock lock(mutex_);
+    auto nextInterfaceCheck = std::chrono::steady_clock::now() + kInterfaceRetry;
     while (!stop_) {
+        // An interface plugged in later (a USB network adapter) is taken by building the list
+        // again; the cycle swaps it in as any edit.
+        if (!pending_ && std::chrono::steady_clock::now() >= nextInterfaceCheck) {
+            nextInterfaceCheck = std::chrono::steady_clock::now() + kInterfaceRetry;
+            if (missingInterfaceAppeared())
+                pending_ = newestConfigs_;
+        }
         if (pending_) {
             std::vector<NetworkOutputConfig> configs = std::move(*pending_);
             pending_.reset();

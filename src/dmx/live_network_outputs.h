@@ -61,6 +61,7 @@ public:
 private:
     void run();
     void dispose();
+    bool missingInterfaceAppeared() const;
     std::unique_ptr<NetworkOutputs> build(const std::vector<NetworkOutputConfig>& configs);
     void updateStatus();
     void startThreads();

@@ -72,6 +72,10 @@ public:
     std::string lookupFailure() const;
     // What open() reported ("" when the output opened or waits for its address).
     const std::string& openError() const { return openError_; }
+    // Any thread but the cycle: the interface it names was missing when it opened.
+    bool interfaceMissing() const {
+        return !config_.interfaceName.empty() && multicastInterface_ == 0;
+    }
 
     const NetworkOutputConfig& config() const { return config_; }
     // Any thread: how the output fares, for the window's listing.

@@ -8,7 +8,9 @@
 #include "dmx/usb_dmx_interface.h"
 #include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
+#include "platform/adapters/ableton_link_session.h"
 #include "platform/adapters/libftdi_driver.h"
+#include "platform/adapters/liblo_osc.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/linux_sound_player.h"
 #include "platform/adapters/ola_streaming_connection.h"
@@ -18,10 +20,14 @@
 namespace tarvolin {
 
 struct DesktopRuntime::OwnDevices {
+    explicit OwnDevices(EngineClock& clock) : osc(clock), link(clock) {}
+
     LinuxSoundDevices sound;
     std::unique_ptr<FtdiDriver> ftdi = makeLibftdiDriver();
     std::unique_ptr<ParallelPortOpener> ports = makePpdevPortOpener();
     LinuxSoundPlayer player;
+    LibloOscEndpoint osc;
+    AbletonLinkSession link;
 
     RuntimeDevices view() {
         RuntimeDevices devices;
@@ -29,6 +35,8 @@ struct DesktopRuntime::OwnDevices {
         devices.ftdi = ftdi.get();
         devices.ports = ports.get();
         devices.player = &player;
+        devices.osc = &osc;
+        devices.link = &link;
         devices.ola = MakeOlaStreamingConnector();
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
@@ -41,7 +49,7 @@ struct DesktopRuntime::OwnDevices {
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
                                std::string demoTrack)
     : DesktopRuntime(clock, std::move(programDirectory), std::move(demoTrack),
-                     std::make_unique<OwnDevices>()) {}
+                     std::make_unique<OwnDevices>(clock)) {}
 
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
                                std::string demoTrack, std::unique_ptr<OwnDevices> own)
@@ -57,7 +65,9 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ftdi = devices_.ftdi;
     parts.ports = devices_.ports;
     parts.player = devices_.player;
+    parts.link = devices_.link;
     parts.resolve = devices_.resolve;
+    parts.osc = devices_.osc;
     parts.ola = devices_.ola;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
     // The Art-Net, sACN and OLA outputs kept in the settings file, as tarvolin-cli sends to them;
