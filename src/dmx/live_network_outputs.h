@@ -43,7 +43,8 @@ public:
     void setSacnSource(const SacnSource& source) { source_ = source; }
     const SacnSource& sacnSource() const { return source_; }
     // Setup thread, while no cycle runs: builds the list at once (names are looked up by the
-    // set's lookup thread, so this never waits) and installs it in the hand-over.
+    // set's lookup thread, so this never waits) and installs it in the hand-over. From then on
+    // the hand-over's sets are this object's: nothing else may install one.
     void start(std::vector<NetworkOutputConfig> configs);
 
     // Window thread: the outputs the show sends to from now on. Returns at once; the cycle sends
