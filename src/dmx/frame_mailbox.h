@@ -4,10 +4,7 @@
 // blocks the other or allocates.
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-
+#include "platform/newest_value.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin {
@@ -21,32 +18,23 @@ public:
 
     // Writer thread only (the DMX input thread).
     void publish(const DmxUniverse& channels, int count) {
-        Frame& frame = frames_[back_];
+        Frame& frame = frames_.back();
         frame.channels = channels;
         frame.count = count;
-        back_ =
-            middle_.exchange(static_cast<std::uint8_t>(back_ | kFresh), std::memory_order_acq_rel) &
-            kIndex;
+        frames_.publish();
     }
 
     // Reader thread only: copies the newest frame into `out` when one arrived since the last
     // take; false (and `out` untouched) otherwise.
     bool take(Frame& out) {
-        if ((middle_.load(std::memory_order_relaxed) & kFresh) == 0)
+        if (!frames_.take())
             return false;
-        front_ = middle_.exchange(front_, std::memory_order_acq_rel) & kIndex;
-        out = frames_[front_];
+        out = frames_.front();
         return true;
     }
 
 private:
-    static constexpr std::uint8_t kFresh = 0x80;
-    static constexpr std::uint8_t kIndex = 0x03;
-
-    std::array<Frame, 3> frames_{};
-    std::uint8_t back_ = 0;                // writer
-    std::atomic<std::uint8_t> middle_{1};  // the newest frame, with kFresh until taken
-    std::uint8_t front_ = 2;               // reader
+    NewestValue<Frame> frames_;
 };
 
 }  // namespace tarvolin
