@@ -14,7 +14,8 @@ packages=(
     qlcplus-data
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream)
+    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream
+        libasound2-plugins)
 fi
 
 missing=()
