@@ -1,8 +1,12 @@
 // The window thread's share of every cycle: the cycle-done message with a full list of 54
 // symptoms whose level bars all change, including the repaint of the visible rows, the Info Bar
-// and the DMX512 Output window. It must stay well under 1 ms so the window keeps up with 20 ms
-// cycles, and allocate nothing in the steady state ("allocs_per_cycle", counted by this
-// program's own operator new).
+// and the DMX512 Output window, on an engine clock that moves 20 ms a cycle (so the Info Bar's
+// timing texts follow a few times a second, as they do in a show). It must stay well under 1 ms
+// so the window keeps up with 20 ms cycles, and allocate as little as Qt's painting allows.
+//
+// Counters, per cycle: "allocs_per_cycle" (operator new), "mallocs_per_cycle" (every C heap
+// allocation, operator new's included: Qt's strings and lists take theirs from malloc), and
+// "window_thread_pct" (the window thread's CPU time as a share of a 20 ms cycle).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +14,7 @@
 #include <QTableView>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 
@@ -21,10 +26,35 @@
 namespace {
 
 std::atomic<long long> allocations{0};
+std::atomic<long long> mallocs{0};
 
 }  // namespace
 
-// Every allocation of the program is counted; the benchmark reads the count around its loop.
+// Every allocation of the program is counted; the benchmark reads the counts around its loop.
+// glibc's own allocator does the work behind both hooks.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+
+void* malloc(std::size_t size) {
+    mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void free(void* p) {
+    __libc_free(p);
+}
+}
+
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
@@ -51,6 +81,8 @@ namespace {
 
 using namespace tarvolin;
 
+constexpr double kCycleMs = 20.0;
+
 QApplication& app() {
     static int argc = 1;
     static char name[] = "ui_cycle_display_bench";
@@ -60,6 +92,12 @@ QApplication& app() {
     }
     static QApplication instance(argc, argv);
     return instance;
+}
+
+double threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
@@ -86,11 +124,13 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
         window.resize(600, 1400);  // every row visible
         window.show();
         window.onOutputWindow();
+        window.onInfoBar();
         QApplication::processEvents();
 
         CycleReport report;
         std::uint8_t level = 0;
         auto nextCycle = [&] {
+            clock.advanceMs(kCycleMs);
             ++report.cycleNumber;
             level = static_cast<std::uint8_t>(level + 37);
             for (int r = 0; r < kMaxSymptoms; ++r) {
@@ -99,7 +139,9 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
             }
             // Analysis, timings and the sent frame change every cycle too.
             report.analysis.bass = report.analysis.mid = report.analysis.beat = level;
+            report.analysis.high = static_cast<float>(level / 2);
             report.analysis.volumeAvg = static_cast<float>(255 - level);
+            report.bpm3Quality = static_cast<float>(level / 3);
             report.cycleIntervalMs = 19.9 + (level % 3) * 0.05;
             report.analysisMs = 0.01 * (level % 7);
             report.outputMs = 10.0 + 0.01 * (level % 5);
@@ -112,7 +154,9 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
             window.cycleDisplay();
             QApplication::processEvents();
         }
-        const long long before = allocations.load();
+        const long long newsBefore = allocations.load();
+        const long long mallocsBefore = mallocs.load();
+        const double cpuBefore = threadCpuUs();
         for (auto _ : state) {
             nextCycle();
             window.engineState().publication.publish(report);
@@ -121,8 +165,13 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
                 QApplication::processEvents();  // paints what the update invalidated
             }
         }
-        state.counters["allocs_per_cycle"] = static_cast<double>(allocations.load() - before) /
-                                             static_cast<double>(state.iterations());
+        const double cycles = static_cast<double>(state.iterations());
+        const double cpuUs = threadCpuUs() - cpuBefore;
+        state.counters["allocs_per_cycle"] =
+            static_cast<double>(allocations.load() - newsBefore) / cycles;
+        state.counters["mallocs_per_cycle"] =
+            static_cast<double>(mallocs.load() - mallocsBefore) / cycles;
+        state.counters["window_thread_pct"] = cpuUs / cycles / (kCycleMs * 1000.0) * 100.0;
         window.hide();
     }
     setUserMessages(nullptr);

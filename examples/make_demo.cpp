@@ -80,8 +80,10 @@ Demo buildDemo() {
     ClearSymptomTable(demo.project.table);
     ProjectRecords& records = demo.project.records;
     records.fixtures[0].firstAddress = kParRed;
+    records.fixtures[0].lastAddress = kParBlue;
     records.fixtures[0].name = "RGB Par";
     records.fixtures[1].firstAddress = kHeadPan;
+    records.fixtures[1].lastAddress = kHeadGobo;
     records.fixtures[1].name = "Moving Head";
     set(records.axis.axisX, kHeadPan, 1);
     set(records.axis.axisY, kHeadTilt, 1);

@@ -12,10 +12,11 @@ packages=(
     pulseaudio pulseaudio-utils alsa-utils sox
     help2man file
     qlcplus-data
+    ableton-link-dev
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
     packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream
-        libasound2-plugins)
+        ableton-link-utils jackd2 libasound2-plugins)
 fi
 
 missing=()

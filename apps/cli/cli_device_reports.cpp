@@ -2,6 +2,7 @@
 
 #include "audio/wave_capture.h"
 #include "dmx/dmx_messages.h"
+#include "engine/processing_tick.h"
 
 namespace tarvolin::cli {
 
@@ -44,6 +45,10 @@ bool DeviceReports::handle(const Message& message) {
         // has no box.
         if (error->text == WaveCapture::kInputBack)
             std::fprintf(err_, "tarvolin-cli run: %s\n", error->text.c_str());
+        return true;
+    }
+    if (const UsbWriteStatus* status = message.as<UsbWriteStatus>()) {
+        log_.AppendStatistic(kUsbErrorLogText, status->status);
         return true;
     }
     const FailureReport* report = message.as<FailureReport>();

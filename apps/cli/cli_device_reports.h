@@ -14,8 +14,8 @@ class DeviceReports {
 public:
     explicit DeviceReports(StatisticsLog& log, std::FILE* err = stderr) : log_(log), err_(err) {}
 
-    // Main thread (the receiving side of the bus). Handles failure reports and capture errors;
-    // false for any other message.
+    // Main thread (the receiving side of the bus). Handles failure reports, the USB output's
+    // write statuses and capture errors; false for any other message.
     bool handle(const Message& message);
 
 private:

@@ -17,6 +17,7 @@
 #include "cli_args.h"
 #include "cli_dmx_options.h"
 #include "cli_network_options.h"
+#include "cli_stage_frames.h"
 #include "commands.h"
 #include "dmx/network_output.h"
 #include "engine/engine_state.h"
@@ -27,6 +28,7 @@
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
 #include "persistence/safe_file_writer.h"
+#include "persistence/settings_file.h"
 #include "platform/audio_file.h"
 #include "platform/clock.h"
 #include "platform/manual_clock.h"
@@ -41,7 +43,8 @@ namespace {
 constexpr const char* kRenderUsage =
     "usage: tarvolin-cli render --project SHOW.tvl --audio FILE [--period 20|30]\n"
     "                           [--config config.dat] [--frames FRAMES.csv]\n"
-    "                           [--analysis ANALYSIS.csv] [--progress] [DMX options]\n"
+    "                           [--analysis ANALYSIS.csv] [--stage-frames DIR [--every N]]\n"
+    "                           [--progress] [DMX options]\n"
     "\n"
     "Runs the processing cycle on FILE in simulated time: cycle k at k x period ms analyses the\n"
     "newest complete 512-sample block of the file at 22 050 Hz, until the end of the audio.\n"
@@ -52,6 +55,11 @@ constexpr const char* kRenderUsage =
     "  --config FILE     machine settings (default: those of a missing config.dat)\n"
     "  --frames FILE     write cycle,t_ms,ch1,...,ch512: the frame sent in each cycle\n"
     "  --analysis FILE   write the analysis, BPM III and each symptom's output per cycle\n"
+    "  --stage-frames DIR\n"
+    "                    write DIR/stage-NNNNNN.png, the Stage View's picture of the frame\n"
+    "                    sent in cycle NNNNNN, with the fixture places and library roles the\n"
+    "                    settings file keeps for the project (needs no display)\n"
+    "  --every N         a stage picture every N cycles, from cycle 0 (default 1)\n"
     "  --low-latency     analyse the newest 512 samples of the 128-sample capture periods\n"
     "                    delivered by each cycle's time instead of the newest complete block\n"
     "  --progress        show a progress bar (the default when standard error is a terminal)\n";
@@ -163,8 +171,8 @@ int fail(int code, const std::string& text) {
 }  // namespace
 
 int commandRender(const Args& args) {
-    std::set<std::string> valueOptions{"--project", "--audio",  "--period",
-                                       "--config",  "--frames", "--analysis"};
+    std::set<std::string> valueOptions{"--project", "--audio",    "--period", "--config",
+                                       "--frames",  "--analysis", "--every",  "--stage-frames"};
     std::set<std::string> flags{"--progress", "--low-latency", "--help"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -188,6 +196,16 @@ int commandRender(const Args& args) {
         return fail(kExitUsage, cli.error());
     if (period != 20 && period != 30)
         return fail(kExitUsage, "--period must be 20 or 30, not " + std::to_string(period));
+    int every = 1;
+    if (!cli.intValue("--every", every))
+        return fail(kExitUsage, cli.error());
+    if (every < 1)
+        return fail(kExitUsage, "--every must be 1 or more, not " + std::to_string(every));
+    const auto stageFolder = cli.value("--stage-frames");
+    if (cli.value("--every") && !stageFolder)
+        return fail(kExitUsage, "--every needs --stage-frames");
+    if (stageFolder && !StageFramesAvailable())
+        return fail(kExitUsage, "--stage-frames: this build has no Qt to draw the stage with");
     DmxCliOptions dmxOptions;
     std::string error;
     std::vector<NetworkOutputConfig> networkOptions;
@@ -249,6 +267,13 @@ int commandRender(const Args& args) {
         return fail(kExitUsage, "cannot create '" + *path + "'");
     if (const auto path = cli.value("--analysis"); path && !analysisCsv.open(*path))
         return fail(kExitUsage, "cannot create '" + *path + "'");
+    std::unique_ptr<StageFrames> stage;
+    if (stageFolder) {
+        stage = OpenStageFrames(*stageFolder, every, show->records(), *projectPath,
+                                SettingsFile::PathIn(ProgramDirectory()), error);
+        if (!stage)
+            return fail(kExitUsage, error);
+    }
     // Only the receivers named on the command line: a render sends far faster than real time.
     if (!networkOptions.empty())
         show->setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory(), false));
@@ -279,10 +304,14 @@ int commandRender(const Args& args) {
     const bool showProgress = cli.has("--progress") || isatty(STDERR_FILENO);
     ProgressBar progress(showProgress, cycles, period);
     std::vector<float> outputs(static_cast<std::size_t>(slots));
+    std::string pictureError;
     for (std::int64_t k = 0; source.setCycle(k); ++k) {
         const std::int64_t tMs = k * period;
         clock.setNanoseconds(tMs * 1'000'000);
         ProcessingTick(state, show->environment());
+        // The pictures are drawn here, between cycles, never by the cycle itself.
+        if (stage && !stage->cycle(k, state.sentFrame, tMs, pictureError))
+            break;
 
         if (frames.isOpen()) {
             frames.integer(k);
@@ -320,6 +349,8 @@ int commandRender(const Args& args) {
     const bool traced = !dmx || dmx->close();
     if (audio->failed())
         return fail(kExitFailure, audio->error());
+    if (!pictureError.empty())
+        return fail(kExitFailure, pictureError);
 
     bool written = true;
     if (!frames.close())

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "persistence/settings_file.h"
+#include "platform/adapters/ableton_link_session.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/realtime_kit.h"
 #include "platform/audio_file.h"
@@ -45,7 +48,8 @@ namespace {
 constexpr const char* kRunUsageHead =
     "usage: tarvolin-cli run [--seconds N] [--period 20|30] [--card N [--input M] | --audio-file "
     "FILE]\n"
-    "                        [--project SHOW.tvl] [--home DIR] [DMX and network options]\n"
+    "                        [--project SHOW.tvl] [--home DIR] [--link follow|lead|off]\n"
+    "                        [DMX and network options]\n"
     "\n"
     "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
     "counted them, the cycle interval, its distance from the period (jitter), the cycle time,\n"
@@ -63,7 +67,11 @@ constexpr const char* kRunUsageHead =
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
     "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
-    "                    to rehearse a pulled cable\n";
+    "                    to rehearse a pulled cable\n"
+    "  --link MODE       Ableton Link: 'follow' lets the session's tempo and beats drive BPM III\n"
+    "                    while it has peers, 'lead' proposes BPM III's tempo to the session, "
+    "'off'\n"
+    "                    stays out (default: as Configuration > Ableton Link was left)\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -143,9 +151,9 @@ void printStats(const char* name, const TimingHistogram& h) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    std::set<std::string> valueOptions{"--seconds",  "--period",     "--card",
-                                       "--input",    "--home",       "--project",
-                                       "--analysis", "--audio-file", "--virtual-unplug"};
+    std::set<std::string> valueOptions{
+        "--seconds", "--period",   "--card",       "--input",          "--home",
+        "--project", "--analysis", "--audio-file", "--virtual-unplug", "--link"};
     std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -197,6 +205,13 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
     }
+    LinkMode linkMode = LinkMode::Off;
+    const std::optional<std::string> linkOption = cli.value("--link");
+    if (linkOption && !ParseLinkMode(*linkOption, linkMode)) {
+        std::fprintf(stderr, "tarvolin-cli run: --link needs follow, lead or off, not '%s'\n",
+                     linkOption->c_str());
+        return kExitUsage;
+    }
     std::string error;
     DmxCliOptions dmxOptions;
     std::vector<NetworkOutputConfig> networkOptions;
@@ -232,8 +247,18 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
         return kExitUsage;
     }
+    // Without --link the run joins a Link session as the desktop program was left.
+    if (!linkOption) {
+        SettingsFile settings;
+        settings.load(SettingsFile::PathIn(ProgramDirectory()));
+        const std::string kept = settings.text(kSettingsSection, kAbletonLink).value_or("off");
+        if (!ParseLinkMode(kept, linkMode))
+            linkMode = LinkMode::Off;
+    }
+    AbletonLinkSession link(clock);
     LinuxSoundDevices devices;
     ShowDevices parts;
+    parts.link = &link;
     parts.sound = &devices;
     parts.ftdi = &dmx->driver();
     // A Time Reloader's question and project switch come to the main thread as messages;
@@ -301,6 +326,7 @@ int commandRun(const Args& args) {
     auto statistics = std::make_unique<CycleStatistics>();
     show.environment().statistics = statistics.get();
     Engine& engine = show.engine();
+    show.setLinkMode(linkMode);
     show.chooseOutputMode(20.0);  // the configured mode above decides
     show.enableOutput(opened);
 
@@ -369,6 +395,11 @@ int commandRun(const Args& args) {
     printStats("cycle time", statistics->cycleTime);
     printStats("analysis", statistics->analysis);
     printStats("output", statistics->output);
+    if (linkMode != LinkMode::Off) {
+        const CycleReport last = show.state().publication.read();
+        std::printf("Ableton Link: %s, %d peers, %.1f BPM\n", LinkModeName(linkMode),
+                    last.linkPeers, last.linkTempo);
+    }
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/latest_value.h"
 #include "platform/input_selector.h"
-#include "platform/newest_value.h"
 #include "platform/sound_devices.h"
 
 namespace tarvolin {
@@ -135,7 +135,7 @@ private:
     AudioBlock complete_{};  // writer side only: the last complete block
     AudioBlock ring_{};      // writer side only: the newest 512 samples, ending before ringEnd_
     int ringEnd_ = 0;
-    mutable NewestValue<Blocks> blocks_;
+    mutable LatestValue<Blocks> blocks_;
     // Taken by readers only, so that a second reader (a test, a tool) may read while the cycle
     // does; the writer never takes it.
     mutable std::mutex readerMutex_;

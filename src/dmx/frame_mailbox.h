@@ -1,10 +1,9 @@
 // The newest received DMX frame for one reader. The DMX input thread leaves every accepted frame
 // here and never waits; the reader takes the newest one when it is ready, and frames it missed
-// are simply superseded. Three preallocated frames are swapped by index, so neither side ever
-// blocks the other or allocates.
+// are simply superseded.
 #pragma once
 
-#include "platform/newest_value.h"
+#include "engine/latest_value.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin {
@@ -34,7 +33,7 @@ public:
     }
 
 private:
-    NewestValue<Frame> frames_;
+    LatestValue<Frame> frames_;
 };
 
 }  // namespace tarvolin

@@ -13,6 +13,15 @@ namespace {
 // While a receiver is unreachable, opening is tried again after this many frames (about 1 s).
 constexpr int kRetryFrames = 50;
 
+// The counters have one writer, the cycle; others only read them.
+void bump(std::atomic<std::uint64_t>& counter) {
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+bool isMulticast(const NetworkOutputConfig& config) {
+    return config.protocol == NetworkProtocol::Sacn && config.host == "multicast";
+}
+
 }  // namespace
 
 std::string NetworkOutputConfig::Parse(NetworkProtocol protocol, const std::string& text,
@@ -31,8 +40,10 @@ std::string NetworkOutputConfig::Parse(NetworkProtocol protocol, const std::stri
 }
 
 std::string NetworkOutputConfig::describe() const {
-    return std::string(protocol == NetworkProtocol::ArtNet ? "Art-Net " : "sACN ") + host +
-           " universe " + std::to_string(universe);
+    const std::string name = NetworkProtocolName(protocol);
+    if (protocol == NetworkProtocol::Ola)
+        return name + " universe " + std::to_string(universe);
+    return name + " " + host + " universe " + std::to_string(universe);
 }
 
 NetworkOutput::NetworkOutput(NetworkOutputConfig config, std::unique_ptr<UdpSender> sender, Log log)
@@ -46,18 +57,43 @@ NetworkOutput::~NetworkOutput() {
     sender_->close();
 }
 
-std::string NetworkOutput::open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve) {
+std::string NetworkOutput::openSender() {
+    std::string error = sender_->open();
+    if (error.empty() && multicastInterface_ != 0)
+        error = sender_->setMulticastInterface(multicastInterface_);
+    return error;
+}
+
+bool NetworkOutput::addressKnown() const {
+    return isMulticast(config_) || published_.load(std::memory_order_acquire) != 0;
+}
+
+std::uint32_t NetworkOutput::address() const {
+    return isMulticast(config_) ? SacnMulticastGroup(static_cast<std::uint16_t>(config_.universe))
+                                : published_.load(std::memory_order_acquire);
+}
+
+std::string NetworkOutput::open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve,
+                                bool deferLookup) {
     sacn_ = sacnSource;
+    if (config_.priority >= 0)
+        sacn_.priority = static_cast<std::uint8_t>(std::min(config_.priority, 200));
     stopped_ = false;
     to_.port = config_.port                                  ? config_.port
                : config_.protocol == NetworkProtocol::ArtNet ? kArtNetPort
                                                              : kSacnPort;
     std::string error;
-    if (config_.protocol == NetworkProtocol::Sacn && config_.host == "multicast") {
+    openError_.clear();
+    if (isMulticast(config_)) {
         to_.address = SacnMulticastGroup(static_cast<std::uint16_t>(config_.universe));
+    } else if (deferLookup && hasHostName()) {
+        to_.address = 0;
+        lookupWanted_.store(true, std::memory_order_release);
     } else {
         to_.address = 0;
-        error = resolve(config_.host, to_.address);
+        // An address needs no name service, which may be slow.
+        error = hasHostName() ? resolve(config_.host, to_.address)
+                              : ResolveIpv4(config_.host, to_.address);
         if (!error.empty()) {
             to_.address = 0;
             lookupWanted_.store(true, std::memory_order_release);
@@ -66,15 +102,26 @@ std::string NetworkOutput::open(const SacnSource& sacnSource, const ResolveIpv4F
             published_.store(to_.address, std::memory_order_release);
         }
     }
+    multicastInterface_ = 0;
+    if (error.empty() && !config_.interfaceName.empty())
+        error = FindInterfaceIndex(config_.interfaceName, multicastInterface_);
     if (error.empty()) {
-        error = sender_->open();
+        error = openSender();
         if (!error.empty())
             error = "cannot open a network socket: " + error;
     }
-    ready_ = error.empty();
-    if (!ready_) {
+    if (error.empty() && to_.address == 0) {
+        // Waits for its address: the first send after it is published opens the socket.
+        ready_.store(false, std::memory_order_release);
         failing_ = true;
         framesUntilRetry_ = kRetryFrames;
+        return "";
+    }
+    ready_.store(error.empty(), std::memory_order_release);
+    if (!error.empty()) {
+        failing_ = true;
+        framesUntilRetry_ = kRetryFrames;
+        openError_ = error;
         const std::string message = config_.describe() + ": " + error;
         if (log_)
             log_(message);
@@ -98,8 +145,7 @@ std::size_t NetworkOutput::build(const DmxUniverse& frame, bool terminated) {
 }
 
 bool NetworkOutput::hasHostName() const {
-    return !(config_.protocol == NetworkProtocol::Sacn && config_.host == "multicast") &&
-           !IsIpv4Literal(config_.host);
+    return !isMulticast(config_) && !IsIpv4Literal(config_.host);
 }
 
 void NetworkOutput::publishAddress(std::uint32_t address) {
@@ -109,8 +155,27 @@ void NetworkOutput::publishAddress(std::uint32_t address) {
         log_(config_.describe() + ": found at " + FormatIpv4(address));
 }
 
+void NetworkOutput::publishLookupFailure(const std::string& why) {
+    bool first = false;
+    {
+        std::lock_guard lock(lookupFailureMutex_);
+        first = lookupFailure_.empty() && !why.empty();
+        lookupFailure_ = why;
+    }
+    // A failure open() met was logged there already.
+    if (first && openError_.empty() && log_)
+        log_(config_.describe() + ": cannot find the address of '" + config_.host + "': " + why +
+             "; still trying");
+}
+
+std::string NetworkOutput::lookupFailure() const {
+    std::lock_guard lock(lookupFailureMutex_);
+    return lookupFailure_;
+}
+
 void NetworkOutput::reportFailure(int error) {
-    ++sendFailures_;
+    bump(sendFailures_);
+    lastSendError_.store(error, std::memory_order_relaxed);
     // A receiver that moved may have a new address under its name.
     lookupWanted_.store(true, std::memory_order_release);
     if (failing_)
@@ -129,13 +194,15 @@ void NetworkOutput::send(const DmxUniverse& frame) {
         to_.address = published;
         framesUntilRetry_ = 0;
     }
-    if (!ready_) {
+    if (!ready_.load(std::memory_order_relaxed)) {
         if (--framesUntilRetry_ > 0)
             return;
         framesUntilRetry_ = kRetryFrames;
-        if (to_.address == 0 || !sender_->open().empty())
+        // An interface that was missing at set-up stays an error until the output is set up again.
+        if (to_.address == 0 || (!config_.interfaceName.empty() && multicastInterface_ == 0) ||
+            !openSender().empty())
             return;
-        ready_ = true;
+        ready_.store(true, std::memory_order_release);
     }
     const std::size_t size = build(frame, false);
     const std::uint8_t* data =
@@ -145,9 +212,10 @@ void NetworkOutput::send(const DmxUniverse& frame) {
         reportFailure(error);
         return;
     }
-    ++framesSent_;
+    bump(framesSent_);
     if (failing_) {
         failing_ = false;
+        lastSendError_.store(0, std::memory_order_relaxed);
         lookupWanted_.store(false, std::memory_order_release);
         if (log_)
             log_(config_.describe() + ": sending again");
@@ -156,7 +224,7 @@ void NetworkOutput::send(const DmxUniverse& frame) {
 
 void NetworkOutput::stop() {
     stopped_ = true;
-    if (!ready_)
+    if (!ready_.load(std::memory_order_relaxed))
         return;
     if (config_.protocol == NetworkProtocol::Sacn) {
         // Receivers drop the source at once instead of waiting for its data to time out.
@@ -167,15 +235,21 @@ void NetworkOutput::stop() {
         }
     }
     sender_->close();
-    ready_ = false;
+    ready_.store(false, std::memory_order_release);
 }
 
 std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput::Log log,
                                 std::unique_ptr<UdpSender> sender) {
+    if (config.protocol == NetworkProtocol::Ola) {
+        const std::string message = config.describe() + ": this program cannot send to OLA";
+        if (log)
+            log(message);
+        return message;
+    }
     if (!sender)
         sender = std::make_unique<PosixUdpSender>();
     outputs_.push_back(std::make_unique<NetworkOutput>(config, std::move(sender), std::move(log)));
-    return outputs_.back()->open(sacn_, resolve_);
+    return outputs_.back()->open(sacn_, resolve_, deferLookups_);
 }
 
 void NetworkOutputs::startLookups(std::chrono::milliseconds retry,
@@ -205,9 +279,14 @@ void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
                                 std::chrono::milliseconds refresh) {
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> last(outputs_.size(), Clock::now());
+    // A name nobody looked up yet (the outputs were added without lookups) is looked up at once.
+    for (std::size_t i = 0; i < outputs_.size(); ++i)
+        if (outputs_[i]->lookupWanted() && outputs_[i]->framesSent() == 0 &&
+            outputs_[i]->openError().empty())
+            last[i] -= retry;
     const auto step = std::min<std::chrono::milliseconds>(retry, std::chrono::milliseconds(250));
     std::unique_lock lock(lookupMutex_);
-    while (!lookupWake_.wait_for(lock, step, [this] { return lookupStop_; })) {
+    do {
         lock.unlock();
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
             NetworkOutput& o = *outputs_[i];
@@ -218,11 +297,16 @@ void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
                 continue;
             last[i] = now;
             std::uint32_t address = 0;
-            if (resolve_(o.config().host, address).empty())
+            std::string why = resolve_(o.config().host, address);
+            if (why.empty()) {
                 o.publishAddress(address);
+                o.publishLookupFailure("");
+            } else {
+                o.publishLookupFailure(why);
+            }
         }
         lock.lock();
-    }
+    } while (!lookupWake_.wait_for(lock, step, [this] { return lookupStop_; }));
 }
 
 SacnCid GenerateSacnCid() {

@@ -22,17 +22,22 @@ namespace tarvolin {
 
 struct NetworkOutputConfig {
     NetworkProtocol protocol = NetworkProtocol::ArtNet;
-    std::string host;        // address, host name, or "multicast" (sACN only)
-    int universe = 0;        // Art-Net port-address 0..32767; sACN universe 1..63999
-    int firstChannel = 1;    // the window of the frame this output sends, as for the USB outputs
-    int channelCount = 512;  // 1..512
-    std::uint16_t port = 0;  // 0: the protocol's own port (6454, 5568)
+    std::string host;           // address, host name, or "multicast" (sACN only); "" for OLA
+    int universe = 0;           // Art-Net port-address 0..32767; sACN universe 1..63999; OLA's own
+    int firstChannel = 1;       // the window of the frame this output sends, as for the USB outputs
+    int channelCount = 512;     // 1..512
+    std::uint16_t port = 0;     // 0: the protocol's own port (6454, 5568)
+    int priority = -1;          // sACN priority 0..200; -1: the machine's default
+    std::string interfaceName;  // sACN multicast leaves through it; empty: the system's choice
+    bool enabled = true;        // kept in the list, but sends nothing when false
 
-    // Parses a receiver as ParseNetworkTarget reads it ("10.0.0.5:6455/0.0.3", "multicast/7").
+    // Parses a receiver as ParseNetworkTarget reads it ("10.0.0.5:6455/0.0.3", "multicast/7",
+    // an OLA universe "1").
     // Empty result on success, else what is wrong.
     static std::string Parse(NetworkProtocol protocol, const std::string& text,
                              NetworkOutputConfig& out);
-    std::string describe() const;  // "Art-Net 10.0.0.5 universe 0", "sACN multicast universe 1"
+    // "Art-Net 10.0.0.5 universe 0", "sACN multicast universe 1", "OLA universe 1".
+    std::string describe() const;
 };
 
 // One receiver. Built and opened on the setup thread; send() runs on the cycle thread and never
@@ -47,7 +52,10 @@ public:
     // Resolves the host and prepares the socket. "" when the output is ready; otherwise the
     // message (also logged once). A failed output keeps trying to open on later sends, at most
     // once a second of frames, with the address the lookups publish.
-    std::string open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve = ResolveIpv4);
+    // With `deferLookup` a host name is not looked up here: the output waits, without an error,
+    // for the address the lookup thread publishes.
+    std::string open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve = ResolveIpv4,
+                     bool deferLookup = false);
     void send(const DmxUniverse& frame);
     void stop();
 
@@ -57,16 +65,27 @@ public:
     bool hasHostName() const;
     bool lookupWanted() const { return lookupWanted_.load(std::memory_order_acquire); }
     void publishAddress(std::uint32_t address);
+    // Lookup thread: why the name was not found ("" once it is); logged when it first fails.
+    void publishLookupFailure(const std::string& why);
+    // Any thread but the cycle: the last lookup's failure, "" when none failed since it worked.
+    std::string lookupFailure() const;
+    // What open() reported ("" when the output opened or waits for its address).
+    const std::string& openError() const { return openError_; }
 
     const NetworkOutputConfig& config() const { return config_; }
-    bool ready() const { return ready_; }
+    // Any thread: how the output fares, for the window's listing.
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
+    bool addressKnown() const;
+    std::uint32_t address() const;  // host order; 0 while not known
+    int lastSendError() const { return lastSendError_.load(std::memory_order_relaxed); }
+    std::uint64_t framesSent() const { return framesSent_.load(std::memory_order_relaxed); }
+    std::uint64_t sendFailures() const { return sendFailures_.load(std::memory_order_relaxed); }
     std::uint8_t sequence() const { return sequence_; }
-    std::uint64_t framesSent() const { return framesSent_; }
-    std::uint64_t sendFailures() const { return sendFailures_; }
 
 private:
     std::size_t build(const DmxUniverse& frame, bool terminated);
     void reportFailure(int error);
+    std::string openSender();
 
     NetworkOutputConfig config_;
     std::unique_ptr<UdpSender> sender_;
@@ -76,13 +95,19 @@ private:
     // Written by the lookup thread, taken by the cycle at its next send.
     std::atomic<std::uint32_t> published_{0};
     std::atomic<bool> lookupWanted_{false};
-    bool ready_ = false;
+    mutable std::mutex lookupFailureMutex_;  // never taken by the cycle
+    std::string lookupFailure_;
+    std::string openError_;
+    unsigned multicastInterface_ = 0;  // interface index; 0: the system's choice
+    // Written by the cycle only; atomic so the window's listing may read them.
+    std::atomic<bool> ready_{false};
+    std::atomic<int> lastSendError_{0};
+    std::atomic<std::uint64_t> framesSent_{0};
+    std::atomic<std::uint64_t> sendFailures_{0};
     bool stopped_ = false;
     bool failing_ = false;  // the last send failed; logged once until a send works again
     int framesUntilRetry_ = 0;
     std::uint8_t sequence_ = 0;
-    std::uint64_t framesSent_ = 0;
-    std::uint64_t sendFailures_ = 0;
     ArtDmxPacket artPacket_{};
     SacnPacket sacnPacket_{};
 };
@@ -98,6 +123,9 @@ public:
     // The name service the outputs are opened and looked up with (the system's by default).
     // Setup thread, before the first add.
     void setResolver(ResolveIpv4Fn resolve) { resolve_ = std::move(resolve); }
+    // Host names are left to the lookup thread, which looks them up at once: adding never waits
+    // for the name service. Setup thread, before the first add.
+    void deferLookups() { deferLookups_ = true; }
     // Looks the receivers' host names up again on a thread of its own, never on the cycle's: every
     // `retry` while an output's host was not found or its sending fails, else every `refresh`,
     // so a show started before the name service, or a receiver that moved, is found. Setup
@@ -133,6 +161,7 @@ private:
     SacnSource sacn_;
     std::vector<std::unique_ptr<NetworkOutput>> outputs_;
     ResolveIpv4Fn resolve_ = ResolveIpv4;
+    bool deferLookups_ = false;
     std::thread lookups_;
     std::mutex lookupMutex_;
     std::condition_variable lookupWake_;

@@ -1,6 +1,7 @@
 #include "dmx/network_settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "persistence/settings_file.h"
@@ -9,13 +10,23 @@ namespace tarvolin {
 
 std::string FormatNetworkOutput(const NetworkOutputConfig& config) {
     std::ostringstream s;
-    // Without a port the line keeps the "HOST:UNIVERSE" form earlier versions read.
-    s << (config.protocol == NetworkProtocol::ArtNet ? "artnet " : "sacn ") << config.host;
-    if (config.port != 0)
-        s << ':' << config.port << '/';
-    else
-        s << ':';
+    if (config.protocol == NetworkProtocol::Ola) {
+        s << "ola ";
+    } else {
+        // Without a port the line keeps the "HOST:UNIVERSE" form earlier versions read.
+        s << (config.protocol == NetworkProtocol::ArtNet ? "artnet " : "sacn ") << config.host;
+        if (config.port != 0)
+            s << ':' << config.port << '/';
+        else
+            s << ':';
+    }
     s << config.universe << ' ' << config.firstChannel << ' ' << config.channelCount;
+    if (config.priority >= 0)
+        s << " priority=" << config.priority;
+    if (!config.interfaceName.empty())
+        s << " interface=" << config.interfaceName;
+    if (!config.enabled)
+        s << " off";
     return s.str();
 }
 
@@ -34,14 +45,34 @@ std::string ParseNetworkOutput(const std::string& line, NetworkOutputConfig& out
         p = NetworkProtocol::ArtNet;
     else if (protocol == "sacn")
         p = NetworkProtocol::Sacn;
+    else if (protocol == "ola")
+        p = NetworkProtocol::Ola;
     else
-        return "unknown network protocol '" + protocol + "' (artnet or sacn)";
+        return "unknown network protocol '" + protocol + "' (artnet, sacn or ola)";
     std::string error = NetworkOutputConfig::Parse(p, target, out);
     if (!error.empty())
         return error;
     if (first < 1 || first > kDmxChannels || count < 1 || first + count - 1 > kDmxChannels)
         return "the channel window " + std::to_string(first) + "+" + std::to_string(count) +
                " does not fit 1..512";
+    // Options after the window; earlier versions read the line without them.
+    std::string option;
+    while (s >> option) {
+        if (option == "off") {
+            out.enabled = false;
+        } else if (option.rfind("priority=", 0) == 0) {
+            const std::string value = option.substr(9);
+            char* end = nullptr;
+            const long priority = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || priority < 0 || priority > 200)
+                return "the sACN priority '" + value + "' is not 0..200";
+            out.priority = static_cast<int>(priority);
+        } else if (option.rfind("interface=", 0) == 0 && option.size() > 10) {
+            out.interfaceName = option.substr(10);
+        } else {
+            return "unknown option '" + option + "' in '" + line + "'";
+        }
+    }
     out.firstChannel = first;
     out.channelCount = count;
     return "";

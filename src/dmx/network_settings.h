@@ -28,7 +28,9 @@ NetworkSettings LoadNetworkSettings(const SettingsFile& file, bool& generated,
 void StoreNetworkSettings(SettingsFile& file, const NetworkSettings& settings);
 
 // One output as its settings line: "artnet 10.0.0.5:0 1 512" (protocol, target, first channel,
-// channel count); Parse returns "" on success.
+// channel count), "ola 1 1 512" (the OLA universe as the target), then its options:
+// "priority=150" (sACN), "interface=eth1" (where sACN multicast leaves) and "off" (kept, not sent
+// to). Parse returns "" on success.
 std::string FormatNetworkOutput(const NetworkOutputConfig& config);
 std::string ParseNetworkOutput(const std::string& line, NetworkOutputConfig& out);
 

@@ -9,9 +9,10 @@ namespace {
 
 constexpr int kArtNetLastPortAddress = 32767;
 constexpr int kSacnLastUniverse = 63999;
+constexpr int kOlaLastUniverse = 2147483647;
 
 bool readNumber(std::string_view text, int low, int high, int& out) {
-    if (text.empty() || text.size() > 6)
+    if (text.empty() || text.size() > 10)
         return false;
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -42,7 +43,24 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+const char* NetworkProtocolName(NetworkProtocol protocol) {
+    switch (protocol) {
+        case NetworkProtocol::ArtNet:
+            return "Art-Net";
+        case NetworkProtocol::Sacn:
+            return "sACN";
+        case NetworkProtocol::Ola:
+            return "OLA";
+    }
+    return "?";
+}
+
 std::string ParseNetworkUniverse(NetworkProtocol protocol, const std::string& text, int& universe) {
+    if (protocol == NetworkProtocol::Ola) {
+        if (readNumber(text, 0, kOlaLastUniverse, universe))
+            return "";
+        return "the OLA universe must be 0..2147483647, not " + quoted(text);
+    }
     if (protocol == NetworkProtocol::ArtNet) {
         if (readNumber(text, 0, kArtNetLastPortAddress, universe) || readNetSubUni(text, universe))
             return "";
@@ -57,6 +75,14 @@ std::string ParseNetworkUniverse(NetworkProtocol protocol, const std::string& te
 
 std::string ParseNetworkTarget(NetworkProtocol protocol, const std::string& text,
                                NetworkTarget& out) {
+    if (protocol == NetworkProtocol::Ola) {
+        NetworkTarget t;
+        std::string why = ParseNetworkUniverse(protocol, text, t.universe);
+        if (!why.empty())
+            return why;
+        out = t;
+        return "";
+    }
     const bool art = protocol == NetworkProtocol::ArtNet;
     const std::string form = art ? "HOST[:PORT][/UNIVERSE]" : "HOST|multicast[:PORT][/UNIVERSE]";
     const auto malformed = [&](const std::string& why) {

@@ -85,6 +85,10 @@ struct CycleReport {
     float autoGainRaw = 1.0f, autoGain = 1.0f, rawLevel = 0.0f, gainedLevel = 0.0f;
     int bpm3Tempo = 0;         // BPM III tempo, 0 while it has none
     float bpm3Quality = 0.0f;  // BPM III quality (the calibre bar)
+    // The Ableton Link session, while Follow or Lead is chosen.
+    bool linkOn = false;
+    int linkPeers = 0;
+    double linkTempo = 0.0;
 };
 
 class CyclePublication {
@@ -185,20 +189,10 @@ struct EngineState {
     std::array<float, kSpectrumBins> spectrumSnapshot{};
     std::array<std::int16_t, kAudioBlockSamples> audioSnapshot{};
 
-    // The current DJ button's share of this cycle, copied out of the bank (cycle thread).
-    struct DjCopy {
-        bool solo = false;
-        bool restart = false;
-        std::int32_t content = 0;
-        std::uint8_t level = 255;
-        SceneData scene{};
-        ChaseData chase{};
-    } djCopy;
-
     // Hand-over with the window thread.
     LiveHandover liveHandover;
     CyclePublication publication;
-    CycleReport report;  // the cycle's scratch copy of what it publishes
+    CycleReport report;       // the cycle's scratch copy of what it publishes
     GraphPublication graphs;  // what the graph windows draw
     std::uint64_t cyclesPublished = 0;
     std::uint64_t cyclesStarted = 0;  // unpaused cycles run; the first has no previous start

@@ -5,9 +5,10 @@
 
 namespace tarvolin {
 
-std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
-    const std::vector<NetworkOutputConfig>& extra, const std::string& programDirectory,
-    bool withKept, const std::function<void(const std::string&)>& report) {
+namespace {
+
+NetworkSettings readSettings(const std::string& programDirectory,
+                             const std::function<void(const std::string&)>& report) {
     SettingsFile settingsFile;
     const std::string settingsPath = SettingsFile::PathIn(programDirectory);
     settingsFile.load(settingsPath);
@@ -22,17 +23,48 @@ std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
         if (!settingsFile.save(settingsPath))
             report("could not keep the sACN identity in " + settingsPath);
     }
+    return settings;
+}
+
+}  // namespace
+
+KeptNetworkOutputs LoadKeptNetworkOutputs(const std::string& programDirectory,
+                                          const std::function<void(const std::string&)>& report) {
+    NetworkSettings settings = readSettings(programDirectory, report);
+    KeptNetworkOutputs kept;
+    kept.outputs = std::move(settings.outputs);
+    kept.source.cid = settings.cid;
+    kept.source.priority = static_cast<std::uint8_t>(settings.sacnPriority);
+    return kept;
+}
+
+bool KeepNetworkOutputs(const std::string& programDirectory,
+                        const std::vector<NetworkOutputConfig>& outputs) {
+    SettingsFile settingsFile;
+    const std::string settingsPath = SettingsFile::PathIn(programDirectory);
+    settingsFile.load(settingsPath);
+    bool generated = false;
+    std::vector<std::string> problems;
+    NetworkSettings settings = LoadNetworkSettings(settingsFile, generated, problems);
+    settings.outputs = outputs;
+    StoreNetworkSettings(settingsFile, settings);
+    return settingsFile.save(settingsPath);
+}
+
+std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
+    const std::vector<NetworkOutputConfig>& extra, const std::string& programDirectory,
+    bool withKept, const std::function<void(const std::string&)>& report) {
+    KeptNetworkOutputs kept = LoadKeptNetworkOutputs(programDirectory, report);
     std::vector<NetworkOutputConfig> all;
     if (withKept)
-        all = settings.outputs;
+        for (const NetworkOutputConfig& config : kept.outputs)
+            if (config.enabled)
+                all.push_back(config);
     all.insert(all.end(), extra.begin(), extra.end());
     if (all.empty())
         return nullptr;
     auto outputs = std::make_unique<NetworkOutputs>();
-    SacnSource source;
-    source.cid = settings.cid;
-    source.priority = static_cast<std::uint8_t>(settings.sacnPriority);
-    outputs->setSacnSource(source);
+    outputs->setSacnSource(kept.source);
     for (const NetworkOutputConfig& config : all)
         outputs->add(config, report);
     return outputs;

@@ -12,6 +12,19 @@
 
 namespace tarvolin {
 
+struct KeptNetworkOutputs {
+    std::vector<NetworkOutputConfig> outputs;  // switched-off ones included
+    SacnSource source;                         // the machine's identity and default priority
+};
+
+// Reads the kept outputs; `report` receives each problem.
+KeptNetworkOutputs LoadKeptNetworkOutputs(const std::string& programDirectory,
+                                          const std::function<void(const std::string&)>& report);
+// Keeps `outputs` as the list of the settings file, the rest of the file as it is. False when
+// the file could not be written.
+bool KeepNetworkOutputs(const std::string& programDirectory,
+                        const std::vector<NetworkOutputConfig>& outputs);
+
 // Opens the outputs; `report` receives each problem, now and later from the cycle thread (it must
 // not block). Null when there is no output. `withKept` false leaves the kept outputs out.
 std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(

@@ -100,6 +100,12 @@ struct ReloadNotice {
     std::uint32_t entry = 0;
 };
 
+// The USB output's last failing write status, taken by the cycle once per failure. The receiving
+// thread writes it to the statistics log, so the cycle never writes a file.
+struct UsbWriteStatus {
+    std::int32_t status = 0;
+};
+
 // The kinds in the order of Message::Payload's alternatives.
 enum class MessageKind : int {
     Failure,
@@ -112,11 +118,13 @@ enum class MessageKind : int {
     DmxFrame,
     OpenProject,
     ReloadNotice,
+    UsbWriteStatus,
 };
 
 struct Message {
-    using Payload = std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph,
-                                 SceneEdit, CycleDone, DmxFrameReceived, OpenProject, ReloadNotice>;
+    using Payload =
+        std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph, SceneEdit,
+                     CycleDone, DmxFrameReceived, OpenProject, ReloadNotice, UsbWriteStatus>;
 
     Payload payload;
 
@@ -137,7 +145,7 @@ inline constexpr bool kMessageKindHolds =
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind), Message::Payload>,
                    Payload>;
 static_assert(std::variant_size_v<Message::Payload> ==
-              static_cast<std::size_t>(MessageKind::ReloadNotice) + 1);
+              static_cast<std::size_t>(MessageKind::UsbWriteStatus) + 1);
 static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::Request, Request> &&
               kMessageKindHolds<MessageKind::CaptureError, CaptureError> &&
@@ -147,7 +155,8 @@ static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::CycleDone, CycleDone> &&
               kMessageKindHolds<MessageKind::DmxFrame, DmxFrameReceived> &&
               kMessageKindHolds<MessageKind::OpenProject, OpenProject> &&
-              kMessageKindHolds<MessageKind::ReloadNotice, ReloadNotice>);
+              kMessageKindHolds<MessageKind::ReloadNotice, ReloadNotice> &&
+              kMessageKindHolds<MessageKind::UsbWriteStatus, UsbWriteStatus>);
 // The queue moves messages into its preallocated ring under its lock.
 static_assert(std::is_nothrow_move_constructible_v<Message> &&
               std::is_nothrow_move_assignable_v<Message>);

@@ -7,8 +7,8 @@
 #include "audio/audio_analysis.h"
 #include "engine/cycle_statistics.h"
 #include "engine/dj_button_bank.h"
+#include "engine/link_tempo.h"
 #include "engine/message_bus.h"
-#include "engine/statistics_log.h"
 #include "platform/clock.h"
 #include "platform/sound_devices.h"
 #include "symptoms/evaluation_context.h"
@@ -127,6 +127,21 @@ void playDmxInTargets(SymptomTableData& table, const DmxUniverse& frame) {
     }
 }
 
+// The cycle's start on the engine clock in microseconds, the time Link's timeline is read at.
+std::int64_t cycleStartMicros(const EngineState& state, EngineClock& clock) {
+    // Counted as EngineClock::counterMicroseconds counts, which the Link adapter maps from.
+    const std::int64_t freq = clock.counterFrequency();
+    if (freq % 1'000'000 == 0)
+        return state.tCycleStart / (freq / 1'000'000);
+    return static_cast<std::int64_t>(ticksToMs(clock, state.tCycleStart) * 1000.0);
+}
+
+// A followed Link session's beat for BPM III, taken once before the symptoms.
+void followLink(EngineState& state, CycleEnvironment& env) {
+    if (env.link && env.symptoms.shared)
+        env.link->beforeSymptoms(cycleStartMicros(state, *env.clock), env.symptoms.shared->tempo);
+}
+
 // The slot loop over the project's symptoms, in list order.
 void runSymptoms(EngineState& state, CycleEnvironment& env) {
     ++state.cycleCounter;
@@ -163,6 +178,8 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
 // The tempo trackers' once-per-cycle marks end with the slot loop; the speed limit then sees
 // only the symptoms' output, not the manual sources.
 void limitSpeed(EngineState& state, CycleEnvironment& env) {
+    if (env.link && env.symptoms.shared)
+        env.link->afterSymptoms(cycleStartMicros(state, *env.clock), env.symptoms.shared->tempo);
     if (env.symptoms.shared)
         env.symptoms.shared->tempo.clearCycleMarks();
     env.stages->applySpeedLimit(state.workUniverse, state.prevOutput);
@@ -188,49 +205,27 @@ std::int32_t playThroughPlayer(EngineState& state, CycleEnvironment& env, const 
     return player.playState.playStep;
 }
 
-// The DJ button switched last, when it is on and the scene window does not play its scene solo.
-// What the stage needs is copied out under the bank's lock, which is held only for the copy.
+// The DJ button switched last, when it is on and the scene window does not play its scene solo,
+// as the window side last handed it over.
 void applyDjButton(EngineState& state, CycleEnvironment& env) {
     if (!env.djButtons)
         return;
-    EngineState::DjCopy& dj = state.djCopy;
-    const int current =
-        env.djButtons->with([&](std::array<DjButton, kDjButtons>& buttons, int index) {
-            if (index < 0 || index >= kDjButtons)
-                return -1;
-            DjButton& button = buttons[index];
-            if (!button.active || (state.live.liveSceneOn && state.live.liveExclusive))
-                return -1;
-            dj.solo = button.solo != 0;
-            dj.content = button.content;
-            dj.restart = false;
-            if (button.content == kDjScene) {
-                dj.scene = button.scene;
-            } else if (button.content == kDjChase && !state.live.liveChaseOn) {
-                dj.restart = button.restart != 0;
-                button.restart = 0;
-                dj.level = button.level;
-                button.level = 255;
-                dj.chase = button.chase;
-            }
-            return index;
-        });
-    if (current < 0)
+    const DjCycleButton& button = env.djButtons->takeCurrent();
+    if (button.index < 0 || !button.active || (state.live.liveSceneOn && state.live.liveExclusive))
         return;
 
-    if (dj.solo)
+    if (button.solo)
         state.workUniverse.fill(0);
-    if (dj.content == kDjScene) {
+    if (button.content == kDjScene) {
         for (int c = 0; c < kDmxChannels; ++c) {
-            if (dj.scene[c] > 0)
-                state.workUniverse[c] = dj.scene[c];
+            if (button.scene[c] > 0)
+                state.workUniverse[c] = button.scene[c];
         }
-    } else if (dj.content == kDjChase && !state.live.liveChaseOn) {
-        if (dj.restart)
+    } else if (button.content == kDjChase && !state.live.liveChaseOn) {
+        if (env.djButtons->takeRestart(button))
             resetPlayer(env);
-        const std::int32_t step = playThroughPlayer(state, env, dj.chase, dj.level);
-        env.djButtons->with(
-            [&](std::array<DjButton, kDjButtons>& buttons, int) { buttons[current].step = step; });
+        const std::uint8_t level = env.djButtons->takeStep(button) ? button.stepLevel : 255;
+        env.djButtons->reportStep(button.index, playThroughPlayer(state, env, button.chase, level));
     }
 }
 
@@ -293,7 +288,7 @@ void applyBlackoutAndHold(EngineState& state) {
 
 // Sends, or sleeps so that the timing resembles a cycle that sent. The network receivers get the
 // same frames as the USB interfaces, and none from an early or overlapping cycle. Then the
-// interface's error is logged once, and channels 1..5 go to the parallel port.
+// interface's error is posted once for the log, and channels 1..5 go to the parallel port.
 void send(EngineState& state, CycleEnvironment& env) {
     CycleStages& stages = *env.stages;
     EngineClock& clock = *env.clock;
@@ -309,8 +304,8 @@ void send(EngineState& state, CycleEnvironment& env) {
         clock.sleepMs(state.periodMs.load(std::memory_order_relaxed) - 10);
     }
     if (const std::int32_t error = stages.lastError(); error != 0) {
-        if (env.log)
-            env.log->AppendStatistic(kUsbErrorLogText, error);
+        if (env.bus)
+            env.bus->post(Message{UsbWriteStatus{error}});
         stages.resetLastError();
     }
     stages.writeLptLights(state.sentFrame);
@@ -325,8 +320,13 @@ void updateSlotDisplay(EngineState& state, CycleEnvironment& env) {
     UpdateSlotDisplay(env.symptoms.table->cycleData(), state.slotDisplay);
 }
 
-// The graph windows' snapshot, written in place: no copy of the whole snapshot, no allocation.
+// The graph windows' snapshot, written in place while a window reads it: no copy of the whole
+// snapshot, no allocation.
 void publishGraphs(EngineState& state, CycleEnvironment& env) {
+    if (env.symptoms.shared && env.symptoms.shared->riseDisplay.shown)
+        state.graphs.markRiseShown();
+    if (!state.graphs.hasReaders())
+        return;
     GraphSnapshot& graphs = state.graphs.back();
     graphs.cycleNumber = state.report.cycleNumber;
     graphs.spectrum = state.spectrum;
@@ -337,15 +337,12 @@ void publishGraphs(EngineState& state, CycleEnvironment& env) {
         const SymptomTableData& table = env.symptoms.table->cycleData();
         for (std::size_t e = 0; e < graphs.slotParams.size(); ++e) {
             graphs.slotParams[e] = table.entries[e].params;
-            graphs.slotIdentity[e] = e >= 1 && static_cast<int>(e) <= table.count()
-                                         ? table.entries[e].identity
-                                         : 0;
+            graphs.slotIdentity[e] =
+                e >= 1 && static_cast<int>(e) <= table.count() ? table.entries[e].identity : 0;
         }
     }
-    if (env.symptoms.shared) {
+    if (env.symptoms.shared)
         graphs.riseDisplay = env.symptoms.shared->riseDisplay.values;
-        graphs.riseShown = env.symptoms.shared->riseDisplay.shown;
-    }
     state.graphs.publish();
 }
 
@@ -365,6 +362,8 @@ void publish(EngineState& state, CycleEnvironment& env) {
     report.latencyMaxMs = state.latencyMaxMs;
     report.latencyAvgMs = state.latencyAvgMs;
     env.stages->reportAnalysis(report);
+    if (env.link)
+        env.link->report(report);
     if (env.symptoms.shared) {
         report.bpm3Tempo = env.symptoms.shared->tempo.bpm3.tempoBpm;
         report.bpm3Quality = env.symptoms.shared->tempo.bpm3.quality;
@@ -410,6 +409,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     measureCycleStart(state, *env.clock);
     analyse(state, env);
     runLatencyTest(state, env);
+    followLink(state, env);
     runSymptoms(state, env);
     limitSpeed(state, env);
     applyManualSources(state, env);
@@ -500,6 +500,14 @@ void FormatCycleTexts(const EngineState& state, const CycleReport& report, doubl
     }
     format(t.latency, "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms",
            report.latencyMinMs, report.latencyMaxMs, report.latencyAvgMs);
+    if (report.linkOn) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Link: %d peers, %.1f", report.linkPeers,
+                      report.linkTempo);
+        t.link.assign(text);
+    } else {
+        t.link.clear();
+    }
 }
 
 CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm) {

@@ -11,12 +11,12 @@ namespace tarvolin {
 
 class EngineClock;
 class MessageBus;
-class StatisticsLog;
 struct CycleStatistics;
 class DjButtonBank;
 class SymptomTable;
 class SymptomRowStates;
 class DebugInfoRows;
+class LinkTempo;
 class TimeReloaderHost;
 struct SharedDetectorState;
 
@@ -35,18 +35,18 @@ struct SymptomWiring {
 struct CycleEnvironment {
     EngineClock* clock = nullptr;
     CycleStages* stages = nullptr;
-    MessageBus* bus = nullptr;          // receives the cycle-done message
-    StatisticsLog* log = nullptr;       // interface errors
+    MessageBus* bus = nullptr;          // receives the cycle-done message and interface errors
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
     CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
+    LinkTempo* link = nullptr;              // the Ableton Link session's part; may be null
 };
 
 // One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
 // cycle-done message. Cycle thread (the periodic timer's, or the thread that renders a show).
 void ProcessingTick(EngineState& state, CycleEnvironment& env);
 
-// The text the cycle logs with an interface's last write status.
+// The text the statistics log gives a UsbWriteStatus, followed by the status.
 inline constexpr const char* kUsbErrorLogText = "Chyba USB interface:";
 // The test tone of the latency test.
 inline constexpr const char* kLatencyToneFile = "sin2kHz.wav";
@@ -98,6 +98,7 @@ struct CycleTexts {
     std::string total;     // "Total time per cycle:   %4.2f ms (%4.1f,%4.1f)"
     std::string bpm;       // "BPM: %d", or "BPM: non" without a BPM III tempo
     std::string latency;   // "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms"
+    std::string link;      // "Link: %d peers, %.1f", or "" while Link is off
 };
 // `bpm` is the BPM III tempo (0 or less when there is none).
 CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm);

@@ -6,7 +6,7 @@
 #include "audio/audio_analysis.h"
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
-#include "dmx/network_output.h"
+#include "dmx/network_output_handover.h"
 #include "dmx/speed_limit.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/processing_tick.h"

@@ -18,7 +18,7 @@ class UsbDmxInterface;
 class SpeedTables;
 class LptOutput;
 class SoundPlayer;
-class NetworkOutputs;
+class NetworkOutputHandover;
 
 // Where the cycle takes its sound block from; WaveCapture is one, a file player in simulated
 // time another. Cycle thread.
@@ -45,7 +45,7 @@ struct ProductionParts {
     const SpeedTables* speed = nullptr;
     LptOutput* lpt = nullptr;
     SoundPlayer* sound = nullptr;
-    NetworkOutputs* network = nullptr;
+    NetworkOutputHandover* network = nullptr;
 };
 
 class ProductionStages final : public CycleStages {

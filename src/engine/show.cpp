@@ -25,7 +25,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     : clock_(clock),
       programDirectory_(std::move(programDirectory)),
       devices_(devices),
-      log_(programDirectory_, clock) {
+      log_(programDirectory_, clock),
+      link_(devices.link) {
     if (devices_.sound) {
         capture_ = std::make_unique<WaveCapture>(*devices_.sound);
         analysis_.setInputSelector(capture_.get());
@@ -38,6 +39,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     }
     // The no-signal watch's input switches and its log lines.
     analysis_.setEvents(this);
+    if (devices_.resolve)
+        liveNetwork_.setResolver(devices_.resolve);
     // Without hardware support the outputs exist over devices that find nothing, so menus and
     // the cycle work the same way.
     // Received DMX frames reach the cycle straight from the input thread.
@@ -48,11 +51,11 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
 
     env_.clock = &clock_;
     env_.bus = &relay_;
-    env_.log = &log_;
     env_.djButtons = &djButtons_;
     env_.symptoms.table = &table_;
     env_.symptoms.rows = &rowStates_;
     env_.symptoms.shared = &shared_;
+    env_.link = &link_;
     if (reload == ReloadRoute::Direct) {
         directReloader_ = std::make_unique<DirectTimeReloaderHost>(
             [this](const std::string& path) { return openDirectly(path); });
@@ -72,8 +75,8 @@ Show::~Show() {
         engine_->stop();
     if (capture_)
         capture_->Stop();
-    if (network_)
-        network_->stop();
+    // The sets still with the hand-over are stopped when it goes.
+    liveNetwork_.stop();
     usb_->OpenInput(-1);
     usb_->CloseInterfaces();
     relay_.attach(nullptr);
@@ -90,14 +93,13 @@ void Show::rebuildStages() {
     parts.speed = &speed_;
     parts.lpt = lpt_.get();
     parts.sound = devices_.player;
-    parts.network = network_.get();
+    parts.network = &network_;
     stages_ = std::make_unique<ProductionStages>(parts);
     env_.stages = stagesOverride_ ? stagesOverride_ : stages_.get();
 }
 
 void Show::setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs) {
-    network_ = std::move(outputs);
-    rebuildStages();
+    network_.install(std::move(outputs));
 }
 
 void Show::useStages(CycleStages& stages) {

@@ -18,11 +18,13 @@
 #include "audio/analysis_events.h"
 #include "audio/audio_analysis.h"
 #include "dmx/interface_list.h"
+#include "dmx/live_network_outputs.h"
 #include "dmx/speed_limit.h"
 #include "engine/bus_relay.h"
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/link_tempo.h"
 #include "engine/production_stages.h"
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
@@ -37,7 +39,6 @@ namespace tarvolin {
 
 class FtdiDriver;
 class LptOutput;
-class NetworkOutputs;
 class ParallelPortOpener;
 class SoundDevices;
 class SoundPlayer;
@@ -54,6 +55,9 @@ struct ShowDevices {
     // Where the cycle takes its sound from instead of the capture (a file in simulated time);
     // null: the capture, or silence without one.
     AudioBlockSource* audio = nullptr;
+    LinkSession* link = nullptr;  // null: no Ableton Link
+    // The name service the network outputs find their receivers with; empty: the system's.
+    ResolveIpv4Fn resolve;
 };
 
 // How a Time Reloader's project switch reaches the program.
@@ -136,6 +140,12 @@ public:
     // The step request: the first switched-on button plays its next chase step in the next cycle.
     void stepDjButton();
 
+    // --- Ableton Link ------------------------------------------------------------------------
+    // Off, Follow or Lead (Off without a Link session); the cycle takes it in its next cycle.
+    void setLinkMode(LinkMode mode) { link_.setMode(mode); }
+    LinkMode linkMode() const { return link_.mode(); }
+    bool linkAvailable() const { return link_.available(); }
+
     // --- Parts -------------------------------------------------------------------------------
     EngineClock& clock() { return clock_; }
     const std::string& programDirectory() const { return programDirectory_; }
@@ -161,7 +171,10 @@ public:
     SpeedTables& speedTables() { return speed_; }
     // Art-Net and sACN; the show owns what it is given. Before the cycle starts.
     void setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs);
-    NetworkOutputs* networkOutputs() { return network_.get(); }
+    // The set in use; while no cycle runs.
+    NetworkOutputs* networkOutputs() { return network_.current(); }
+    // The network outputs as a window edits them while the show runs.
+    LiveNetworkOutputs& liveNetworkOutputs() { return liveNetwork_; }
     CycleStages& stages() { return *stages_; }
     // Runs the cycle with other stages than the show's own (tests that script the analysis or
     // the output). Before the cycle starts.
@@ -210,6 +223,7 @@ private:
     int configuredMode_ = 0;
     StatisticsLog log_;
     SharedDetectorState shared_;
+    LinkTempo link_;
 
     std::unique_ptr<WaveCapture> capture_;
     AudioAnalysis analysis_;
@@ -218,7 +232,8 @@ private:
     InterfaceList interfaces_;
     std::unique_ptr<LptOutput> lpt_;
     SpeedTables speed_;  // the speed window edits them, the cycle limits with them
-    std::unique_ptr<NetworkOutputs> network_;
+    NetworkOutputHandover network_;
+    LiveNetworkOutputs liveNetwork_{network_};
     std::unique_ptr<ProductionStages> stages_;
     CycleStages* stagesOverride_ = nullptr;
 

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,6 +42,41 @@ std::string FormatIpv4(std::uint32_t address) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &a, text, sizeof text);
     return text;
+}
+
+std::string FindInterfaceIndex(const std::string& name, unsigned& index) {
+    index = if_nametoindex(name.c_str());
+    return index != 0 ? "" : "no network interface '" + name + "'";
+}
+
+std::vector<Ipv4Interface> ListIpv4Interfaces() {
+    std::vector<Ipv4Interface> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return found;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        Ipv4Interface entry;
+        entry.name = i->ifa_name;
+        entry.address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
+            entry.broadcast =
+                ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+        entry.up = (i->ifa_flags & IFF_UP) != 0;
+        entry.multicast = (i->ifa_flags & IFF_MULTICAST) != 0;
+        found.push_back(std::move(entry));
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+std::string PosixUdpSender::setMulticastInterface(unsigned index) {
+    ip_mreqn request{};
+    request.imr_ifindex = static_cast<int>(index);
+    if (setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request) != 0)
+        return std::strerror(errno);
+    return "";
 }
 
 std::string PosixUdpSender::open() {

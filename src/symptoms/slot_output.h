@@ -19,9 +19,11 @@ void ApplySlotOutput(SymptomSlot& entry, const ChaseData& chase, float level, fl
                      DmxUniverse& work, int periodMs);
 
 // Back to the first column at rest, as when a DJ chase restarts or the scene window starts
-// playing.
+// playing. No beat counts as seen yet, as at start-up: a trigger left from the last play would
+// make every restart but the run's first start one column earlier.
 inline void ResetPlayState(PlayState& state) {
     state.playStep = 1;
+    state.playTrigger = 0;
     state.playDuration = 0.0f;
     state.playElapsed = 0.0f;
 }

@@ -1,13 +1,21 @@
 #include "ui/channel_number_strip.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace tarvolin {
 
 ChannelNumberStrip::ChannelNumberStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ChannelNumberStrip::sizeHint() const {
+    return QSize(static_cast<int>(std::lround(64 * cellWidth())) + 4,
+                 QFontMetrics(numberFont()).height() + 2);
 }
 
 QFont ChannelNumberStrip::numberFont() const {

@@ -35,6 +35,9 @@ public:
     bool twoDigitsFit() const;
 
     void setOffset(std::int32_t offset);
+    // 64 cells wide, with room for the last number's overhang, and one line of the number font.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     std::int32_t offset = 0;
 
 protected:

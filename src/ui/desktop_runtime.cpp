@@ -7,6 +7,7 @@
 #include "dmx/usb_dmx_interface.h"
 #include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
+#include "platform/adapters/ableton_link_session.h"
 #include "platform/adapters/libftdi_driver.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/linux_sound_player.h"
@@ -16,10 +17,13 @@
 namespace tarvolin {
 
 struct DesktopRuntime::OwnDevices {
+    explicit OwnDevices(EngineClock& clock) : link(clock) {}
+
     LinuxSoundDevices sound;
     std::unique_ptr<FtdiDriver> ftdi = makeLibftdiDriver();
     std::unique_ptr<ParallelPortOpener> ports = makePpdevPortOpener();
     LinuxSoundPlayer player;
+    AbletonLinkSession link;
 
     RuntimeDevices view() {
         RuntimeDevices devices;
@@ -27,6 +31,7 @@ struct DesktopRuntime::OwnDevices {
         devices.ftdi = ftdi.get();
         devices.ports = ports.get();
         devices.player = &player;
+        devices.link = &link;
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
             return sound.audioFileCard();
@@ -38,7 +43,7 @@ struct DesktopRuntime::OwnDevices {
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
                                std::string demoTrack)
     : DesktopRuntime(clock, std::move(programDirectory), std::move(demoTrack),
-                     std::make_unique<OwnDevices>()) {}
+                     std::make_unique<OwnDevices>(clock)) {}
 
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
                                std::string demoTrack, std::unique_ptr<OwnDevices> own)
@@ -54,12 +59,19 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ftdi = devices_.ftdi;
     parts.ports = devices_.ports;
     parts.player = devices_.player;
+    parts.link = devices_.link;
+    parts.resolve = devices_.resolve;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
-    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them.
-    show_->setNetworkOutputs(
-        OpenNetworkOutputs({}, programDirectory, true, [](const std::string& problem) {
-            std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
-        }));
+    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them;
+    // the Network Output window edits them while the show runs.
+    const auto report = [](const std::string& problem) {
+        std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
+    };
+    KeptNetworkOutputs kept = LoadKeptNetworkOutputs(programDirectory, report);
+    LiveNetworkOutputs& network = show_->liveNetworkOutputs();
+    network.setLog(report);
+    network.setSacnSource(kept.source);
+    network.start(std::move(kept.outputs));
 }
 
 DesktopRuntime::~DesktopRuntime() {

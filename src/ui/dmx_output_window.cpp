@@ -1,21 +1,17 @@
 #include "ui/dmx_output_window.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "persistence/settings_file.h"
 #include "ui/channel_number_strip.h"
-#include "ui/level_bar.h"
+#include "ui/level_bar_row.h"
 
 namespace tarvolin {
-
-namespace {
-constexpr int kMargin = 8;
-constexpr int kBarTop = 8;
-constexpr int kBarHeight = 160;
-}  // namespace
 
 DmxOutputWindow::DmxOutputWindow(std::string settingsPath, const ToolTipTexts* tipTexts,
                                  QWidget* parent)
@@ -24,47 +20,57 @@ DmxOutputWindow::DmxOutputWindow(std::string settingsPath, const ToolTipTexts* t
     setObjectName(QStringLiteral("outputDmx"));
     // Each bar stands over its cell of the number strip, whose width follows the font.
     numbers_ = new ChannelNumberStrip(this);
-    const double kCellWidth = numbers_->cellWidth();
-    const int kStripHeight = QFontMetrics(numbers_->numberFont()).height() + 2;
-    const int stripWidth = static_cast<int>(std::ceil(kBars * kCellWidth));
-    for (int i = 0; i < kBars; ++i) {
-        auto* bar = new LevelBar(Qt::Vertical, this);
-        const int left = kMargin + static_cast<int>(std::lround(i * kCellWidth));
-        const int right = kMargin + static_cast<int>(std::lround((i + 1) * kCellWidth));
-        bar->setGeometry(left, kBarTop, right - left, kBarHeight);
-        useQuickTips(*bar);
-        bars_[static_cast<std::size_t>(i)] = bar;
-    }
-    numbers_->setGeometry(kMargin, kBarTop + kBarHeight + 2, stripWidth + 4, kStripHeight);
+    bars_ = new LevelBarRow(kBars, this);
+    bars_->setObjectName(QStringLiteral("outputBars"));
+    bars_->setCellWidth(numbers_->cellWidth());
+    useQuickTips(*bars_);
 
-    const int buttonsTop = kBarTop + kBarHeight + 2 + kStripHeight + 4;
     prev_ = new QPushButton(QStringLiteral("<"), this);
-    const int kButtonWidth = std::max(28, prev_->sizeHint().height() + 6);
-    const int kButtonHeight = prev_->sizeHint().height();
-    prev_->setGeometry(kMargin, buttonsTop, kButtonWidth, kButtonHeight);
     next_ = new QPushButton(QStringLiteral(">"), this);
-    next_->setGeometry(kMargin + stripWidth - kButtonWidth, buttonsTop, kButtonWidth,
-                       kButtonHeight);
     for (QPushButton* button : {prev_, next_}) {
-        // Enter must not page the window as a default button would.
+        // Enter must not page the window as a default button would; the buttons are as narrow
+        // as their arrow allows.
         button->setAutoDefault(false);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     connect(prev_, &QPushButton::clicked, this, &DmxOutputWindow::onPrevPage);
     connect(next_, &QPushButton::clicked, this, &DmxOutputWindow::onNextPage);
-    setFixedSize(kMargin * 2 + stripWidth, buttonsTop + kButtonHeight + kMargin);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->addWidget(bars_, 0, Qt::AlignLeft);
+    layout->addSpacing(2);
+    layout->addWidget(numbers_, 0, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(prev_);
+    buttons->addStretch();
+    buttons->addWidget(next_);
+    layout->addSpacing(layout->contentsMargins().top() / 2);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     refreshOutputTips();
+}
+
+int DmxOutputWindow::barValue(int i) const {
+    return bars_->value(i);
+}
+
+QString DmxOutputWindow::barTip(int i) const {
+    return bars_->tip(i);
 }
 
 void DmxOutputWindow::refreshOutputBars(const DmxUniverse& frame) {
     lastFrame_ = frame;
     const std::size_t first = static_cast<std::size_t>(kBars * page_);
+    std::array<int, kBars> shown;
     for (std::size_t i = 0; i < kBars; ++i) {
         int v = frame[first + i];
         if (v >= 1 && v <= 3) {
             v = 4;
         }
-        bars_[i]->setBarValue(v);
+        shown[i] = v;
     }
+    bars_->setValues(shown);
 }
 
 void DmxOutputWindow::refreshOutputTips() {
@@ -73,7 +79,7 @@ void DmxOutputWindow::refreshOutputTips() {
     }
     const std::size_t first = static_cast<std::size_t>(kBars * page_);
     for (std::size_t i = 0; i < kBars; ++i) {
-        bars_[i]->setToolTip(QString::fromStdString((*tipTexts_)[first + i]));
+        bars_->setTip(static_cast<int>(i), QString::fromStdString((*tipTexts_)[first + i]));
     }
 }
 

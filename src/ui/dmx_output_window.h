@@ -3,6 +3,7 @@
 // thread only.
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,8 @@ class QPushButton;
 
 namespace tarvolin {
 
-class LevelBar;
 class ChannelNumberStrip;
+class LevelBarRow;
 
 class DmxOutputWindow final : public PlacedDialog {
     Q_OBJECT
@@ -42,7 +43,10 @@ public:
     void onNextPage();
 
     std::int32_t page() const { return page_; }
-    const LevelBar& bar(int i) const { return *bars_[static_cast<std::size_t>(i)]; }
+    // What bar i shows and its tip.
+    int barValue(int i) const;
+    QString barTip(int i) const;
+    const LevelBarRow& bars() const { return *bars_; }
     const ChannelNumberStrip& numberStrip() const { return *numbers_; }
     QPushButton& prevButton() const { return *prev_; }
     QPushButton& nextButton() const { return *next_; }
@@ -50,7 +54,7 @@ public:
 private:
     void pageChanged();
 
-    std::array<LevelBar*, kBars> bars_{};
+    LevelBarRow* bars_ = nullptr;
     ChannelNumberStrip* numbers_ = nullptr;
     QPushButton* prev_ = nullptr;
     QPushButton* next_ = nullptr;

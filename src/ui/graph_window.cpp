@@ -57,7 +57,7 @@ QString format(const char* pattern, auto... values) {
 }  // namespace
 
 GraphWindow::GraphWindow(GraphPublication& source, QWidget* owner)
-    : QWidget(owner, Qt::Window), source_(source) {
+    : QWidget(owner, Qt::Window), source_(source), reading_(source.reader()) {
     setWindowTitle(QStringLiteral("Graph FFT"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

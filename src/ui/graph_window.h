@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/graph_snapshot.h"
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -23,8 +25,6 @@ class QMenuBar;
 namespace tarvolin {
 
 class GraphPlot;
-class GraphPublication;
-struct GraphSnapshot;
 
 enum class GraphType : std::uint8_t {
     Fft = 0,
@@ -123,6 +123,7 @@ private:
     void checkTypeAction();
 
     GraphPublication& source_;
+    GraphPublication::Reader reading_;  // the cycle fills the snapshot while this window exists
     QMenuBar* menuBar_ = nullptr;
     QMenu* graphMenu_ = nullptr;
     QMenu* specialMenu_ = nullptr;

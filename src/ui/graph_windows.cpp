@@ -112,7 +112,7 @@ void GraphWindows::openMultimedia() {
 }
 
 void GraphWindows::cycleDone() {
-    if (riseShown_ || !source_.latest().riseShown)
+    if (riseShown_ || !source_.riseShown())
         return;
     riseShown_ = true;
     if (last_)

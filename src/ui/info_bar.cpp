@@ -1,13 +1,16 @@
 #include "ui/info_bar.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPolygon>
+#include <QPixmap>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "engine/engine_state.h"
@@ -18,32 +21,32 @@
 namespace tarvolin {
 
 namespace {
-constexpr int kBarWidth = 200;
-constexpr int kBarHeight = 15;
 // The volume average the mark points at: about two thirds of the bar, which leaves the peaks
 // room before the input clips.
 constexpr int kOptimumVolume = 170;
+// The bars are as long as this many digits of the user's font.
+constexpr int kBarDigits = 25;
 
-// The small mark over the volume bar at the optimum volume.
-class OptimumMark final : public QWidget {
-public:
-    explicit OptimumMark(QWidget* parent) : QWidget(parent) {
-        setFixedSize(kBarWidth, 6);
-        setToolTip(QStringLiteral("Optimum sound volume level"));
-        PlacedDialog::useQuickTips(*this);
+// What a group box paints under `widget`, without its children: the widgets that repaint every
+// cycle copy it once, as a widget that lets its box show through repaints the box with it, and
+// the box lays out its title anew each time.
+QPixmap boxBehind(const QWidget& widget) {
+    const qreal ratio = widget.devicePixelRatioF();
+    QPixmap pixmap(widget.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    if (QWidget* box = widget.parentWidget()) {
+        box->render(&pixmap, QPoint(), QRegion(widget.geometry()), QWidget::DrawWindowBackground);
     }
+    return pixmap;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const float ppu = LevelBar::pixelsPerUnitFor(QRect(0, 0, kBarWidth, kBarHeight), false);
-        const int x = 3 + static_cast<int>(kOptimumVolume * ppu);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(200, 40, 40));
-        painter.drawPolygon(QPolygon({QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, 6)}));
-    }
-};
+// Copies `from` into the painter's `area` (logical pixels) at the pixmap's own ratio.
+void blit(QPainter& painter, const QRect& area, const QPixmap& from) {
+    const qreal ratio = from.devicePixelRatio();
+    painter.drawPixmap(QRectF(area), from,
+                       QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+}
 
 // The over-excitation indicator: it follows the input, never the mouse, but shows its tip.
 class Indicator final : public QRadioButton {
@@ -54,8 +57,312 @@ protected:
     bool hitButton(const QPoint&) const override { return false; }
 };
 
+}  // namespace
+
+// The analysis levels with their captions, the optimum mark over the volume bar, the BPM III
+// text and the calibre bar, painted as one widget: six bar widgets and a mark cost six paints and
+// dirty regions every cycle, one widget costs one. Sizes come from the font; window thread only.
+class InfoBar::Levels final : public QWidget {
+public:
+    explicit Levels(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("analysisLevels"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Painted on a copy of the group box (boxBehind).
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        indicator_ = new Indicator(this);
+        indicator_->setObjectName(QStringLiteral("overExcited"));
+        indicator_->setAutoExclusive(false);
+        indicator_->setFocusPolicy(Qt::NoFocus);
+        indicator_->setToolTip(QStringLiteral("Sound input over-excited detection"));
+        PlacedDialog::useQuickTips(*indicator_);
+        PlacedDialog::useQuickTips(*this);
+        styles_.fill(LevelBar::kRevealed);
+        styles_[kCalibreBar] = LevelBar::kPlain;
+        relayout();
+    }
+
+    int value(Bar which) const { return values_[which]; }
+    std::uint8_t style(Bar which) const { return styles_[which]; }
+    const QString& bpmText() const { return bpm_; }
+    QRadioButton& indicator() const { return *indicator_; }
+
+    void setValues(const std::array<int, kBars>& values) {
+        QRect changed;
+        for (int b = 0; b < kBars; ++b) {
+            const int v = std::clamp(values[static_cast<std::size_t>(b)], 0, 255);
+            int& shown = values_[static_cast<std::size_t>(b)];
+            if (v == shown)
+                continue;
+            const QRect bar = barRect(static_cast<Bar>(b));
+            const QRect client(0, 0, bar.width(), bar.height());
+            changed =
+                changed.united(LevelBar::valueStripFor(client, false, pixelsPerUnit_, shown, v)
+                                   .translated(bar.topLeft()));
+            shown = v;
+        }
+        if (!changed.isEmpty())
+            update(changed);
+    }
+
+    void setBpmText(const QString& text) {
+        bpm_ = text;
+        face_ = QPixmap();
+        update(bpmRect());
+    }
+
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            relayout();
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::FontChange)
+            box_ = face_ = QPixmap();
+        QWidget::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        box_ = face_ = QPixmap();
+        QWidget::resizeEvent(event);
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QString* tip = nullptr;
+            QRect area;
+            if (markRect().contains(help->pos())) {
+                tip = &kOptimumTip;
+                area = markRect();
+            } else if (bpmRect().contains(help->pos()) ||
+                       barRect(kCalibreBar).contains(help->pos())) {
+                tip = &kBpmTip;
+                area = bpmRect().united(barRect(kCalibreBar));
+            }
+            if (tip) {
+                QToolTip::showText(help->globalPos(), *tip, this, area);
+            } else {
+                QToolTip::hideText();
+                event->ignore();
+            }
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        // Made before this widget's painter begins, as making it paints the group box; made
+        // again on a screen of another pixel ratio.
+        if (face_.devicePixelRatio() != devicePixelRatioF())
+            box_ = face_ = QPixmap();
+        if (face_.isNull())
+            makeFace();
+        const QRect dirty = event->rect();
+        QPainter painter(this);
+        // The texts and the mark come with the face as a plain copy: laying out a text allocated
+        // on every paint, and the levels' strips span the BPM III text's row.
+        blit(painter, dirty, face_);
+        for (int b = 0; b < kBars; ++b) {
+            const QRect bar = barRect(static_cast<Bar>(b));
+            if (!bar.intersects(dirty))
+                continue;
+            const QRect client(0, 0, bar.width(), bar.height());
+            painter.translate(bar.topLeft());
+            LevelBar::paintBar(painter, client, values_[static_cast<std::size_t>(b)],
+                               pixelsPerUnit_, false, styles_[static_cast<std::size_t>(b)]);
+            painter.translate(-bar.topLeft());
+        }
+    }
+
+private:
+    inline static const QString kOptimumTip = QStringLiteral("Optimum sound volume level");
+    inline static const QString kBpmTip =
+        QStringLiteral("Indicate of attribute BPM III if is used");
+
+    // The rows from the top: the mark, the five levels, the BPM III text, the calibre.
+    static int rowOf(Bar which) {
+        switch (which) {
+            case kVolumeBar:
+                return 0;
+            case kHighBar:
+                return 1;
+            case kMidBar:
+                return 2;
+            case kBassBar:
+                return 3;
+            case kBeatBar:
+                return 4;
+            case kCalibreBar:
+                return 6;
+            default:
+                return 0;
+        }
+    }
+    static QString captionOf(int which) {
+        switch (which) {
+            case kVolumeBar:
+                return QStringLiteral("Master volume:");
+            case kHighBar:
+                return QStringLiteral("High:");
+            case kMidBar:
+                return QStringLiteral("Mid:");
+            case kBassBar:
+                return QStringLiteral("Bass:");
+            case kBeatBar:
+                return QStringLiteral("Beat:");
+            case kCalibreBar:
+                return QStringLiteral("Calibre:");
+            default:
+                return QString();
+        }
+    }
+
+    int rowTop(int row) const { return markHeight_ + row * (rowHeight_ + rowSpacing_); }
+    QRect barRect(Bar which) const {
+        return QRect(barLeft_, rowTop(rowOf(which)), barWidth_, rowHeight_);
+    }
+    QRect captionRect(Bar which) const {
+        return QRect(0, rowTop(rowOf(which)), barLeft_, rowHeight_);
+    }
+    QRect bpmRect() const { return QRect(0, rowTop(5), barLeft_ + barWidth_, rowHeight_); }
+    QRect markRect() const { return QRect(barLeft_, 0, barWidth_, markHeight_ - rowSpacing_); }
+
+    // Everything but the bars: what the group box paints under this widget (made once per
+    // size and style), and on it the captions, the optimum mark and the BPM III text.
+    void makeFace() {
+        const qreal ratio = devicePixelRatioF();
+        if (box_.isNull())
+            box_ = boxBehind(*this);
+        face_ = box_.copy();
+        face_.setDevicePixelRatio(ratio);
+        QPainter painter(&face_);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (int b = 0; b < kBars; ++b) {
+            painter.drawText(captionRect(static_cast<Bar>(b)), Qt::AlignLeft | Qt::AlignVCenter,
+                             captionOf(b));
+        }
+        painter.drawText(bpmRect(), Qt::AlignLeft | Qt::AlignVCenter, bpm_);
+        const QRect mark = markRect();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int x = barLeft_ + 3 + static_cast<int>(kOptimumVolume * pixelsPerUnit_);
+        const int half = std::max(3, mark.height() * 2 / 3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(200, 40, 40));
+        const QPoint tri[] = {QPoint(x - half, mark.top()), QPoint(x + half, mark.top()),
+                              QPoint(x, mark.bottom() + 1)};
+        painter.drawPolygon(tri, 3);
+    }
+
+    void relayout() {
+        const QFontMetrics metrics = fontMetrics();
+        const int gap = metrics.averageCharWidth();
+        int captions = 0;
+        for (int b = 0; b < kBars; ++b)
+            captions = std::max(captions, metrics.horizontalAdvance(captionOf(b)));
+        rowHeight_ = metrics.height() + 2;
+        rowSpacing_ = std::max(3, rowHeight_ / 4);
+        markHeight_ = std::max(4, rowHeight_ * 2 / 5) + rowSpacing_;
+        barLeft_ = captions + gap;
+        barWidth_ = kBarDigits * metrics.horizontalAdvance(QLatin1Char('0'));
+        pixelsPerUnit_ = LevelBar::pixelsPerUnitFor(QRect(0, 0, barWidth_, rowHeight_), false);
+        // The indicator stands right of the volume bar, centred on it.
+        const QSize dot = indicator_->sizeHint();
+        const QRect volume = barRect(kVolumeBar);
+        indicator_->setGeometry(volume.right() + 1 + gap,
+                                volume.top() + (volume.height() - dot.height()) / 2, dot.width(),
+                                dot.height());
+        size_ = QSize(indicator_->geometry().right() + 1, rowTop(7) - rowSpacing_);
+        updateGeometry();
+        update();
+    }
+
+    Indicator* indicator_ = nullptr;
+    std::array<int, kBars> values_{};
+    std::array<std::uint8_t, kBars> styles_{};
+    QString bpm_ = QStringLiteral("BPM III:");
+    int rowHeight_ = 0, rowSpacing_ = 0, markHeight_ = 0, barLeft_ = 0, barWidth_ = 0;
+    float pixelsPerUnit_ = 1.0f;
+    QSize size_;
+    QPixmap box_;
+    QPixmap face_;
+};
+
+// The three timing texts, painted on a copy of their group box: as labels, each new text laid
+// out the box and repainted it with the labels, a few times a second. Window thread only.
+class InfoBar::Times final : public QWidget {
+public:
+    enum Line { kAnalysis, kOutput, kTotal, kLines };
+
+    Times(int width, QWidget* parent) : QWidget(parent), width_(width) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        lines_[kAnalysis] = QStringLiteral("Real-time analysis: non");
+        lines_[kOutput] = QStringLiteral("Non real-time analysis: non");
+        lines_[kTotal] = QStringLiteral("Total time per cycle: non");
+    }
+
+    const QString& text(Line line) const { return lines_[line]; }
+    // Takes the text of a line; an unchanged text costs nothing, a changed one reuses the
+    // line's string (the cycle's timing texts are plain ASCII).
+    void setText(Line line, const std::string& text) {
+        std::string& shown = shown_[line];
+        if (text == shown)
+            return;
+        shown = text;
+        QString& value = lines_[line];
+        value.resize(0);
+        value.append(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
+        update(lineRect(line));
+    }
+
+    QSize sizeHint() const override { return QSize(width_, lineRect(kTotal).bottom() + 1); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::FontChange) {
+            box_ = QPixmap();
+            updateGeometry();
+        }
+        QWidget::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        box_ = QPixmap();
+        QWidget::resizeEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (box_.isNull() || box_.devicePixelRatio() != devicePixelRatioF())
+            box_ = boxBehind(*this);
+        QPainter painter(this);
+        blit(painter, event->rect(), box_);
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (int line = 0; line < kLines; ++line) {
+            const QRect area = lineRect(static_cast<Line>(line));
+            if (area.intersects(event->rect()))
+                painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, lines_[line]);
+        }
+    }
+
+private:
+    // One line of text with the spacing a box layout of labels would give it.
+    QRect lineRect(Line line) const {
+        const int height = fontMetrics().height();
+        const int pitch = height + std::max(2, height / 3);
+        return QRect(0, line * pitch, width_, height);
+    }
+
+    int width_;
+    std::array<QString, kLines> lines_;
+    std::array<std::string, kLines> shown_;
+    QPixmap box_;
+};
+
+namespace {
 // A level as a bar value: truncated toward zero, at most 255 (and 0 for anything not above 0).
-int barValue(float level) {
+int levelToBar(float level) {
     if (!(level > 0.0f)) {
         return 0;
     }
@@ -74,62 +381,24 @@ InfoBar::InfoBar(std::string settingsPath, QWidget* parent)
     layout->addWidget(interface_);
 
     auto* analysisBox = new QGroupBox(QStringLiteral("Analysis Info"), this);
-    auto* grid = new QGridLayout(analysisBox);
-    grid->setVerticalSpacing(3);
-    auto makeBar = [&](Bar which, std::uint8_t style) {
-        auto* bar = new LevelBar(Qt::Horizontal, analysisBox);
-        bar->setFixedSize(kBarWidth, kBarHeight);
-        bar->fillStyle = style;
-        bars_[which] = bar;
-        return bar;
-    };
-    int row = 0;
-    grid->addWidget(new OptimumMark(analysisBox), row++, 1, Qt::AlignBottom);
-    const struct {
-        const char* caption;
-        Bar bar;
-    } levels[] = {{"Master volume:", kVolumeBar},
-                  {"High:", kHighBar},
-                  {"Mid:", kMidBar},
-                  {"Bass:", kBassBar},
-                  {"Beat:", kBeatBar}};
-    for (const auto& level : levels) {
-        grid->addWidget(new QLabel(QString::fromUtf8(level.caption), analysisBox), row, 0);
-        grid->addWidget(makeBar(level.bar, LevelBar::kRevealed), row, 1);
-        ++row;
-    }
-    overExcited_ = new Indicator(analysisBox);
-    overExcited_->setObjectName(QStringLiteral("overExcited"));
-    overExcited_->setAutoExclusive(false);
-    overExcited_->setFocusPolicy(Qt::NoFocus);
-    overExcited_->setToolTip(QStringLiteral("Sound input over-excited detection"));
-    useQuickTips(*overExcited_);
-    grid->addWidget(overExcited_, 1, 2);
-
-    const QString bpmTip = QStringLiteral("Indicate of attribute BPM III if is used");
-    bpm_ = new QLabel(QStringLiteral("BPM III:"), analysisBox);
-    bpm_->setToolTip(bpmTip);
-    useQuickTips(*bpm_);
-    grid->addWidget(bpm_, row++, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Calibre:"), analysisBox), row, 0);
-    makeBar(kCalibreBar, LevelBar::kPlain)->setToolTip(bpmTip);
-    useQuickTips(*bars_[kCalibreBar]);
-    grid->addWidget(bars_[kCalibreBar], row, 1);
+    auto* analysis = new QVBoxLayout(analysisBox);
+    levels_ = new Levels(analysisBox);
+    analysis->addWidget(levels_);
+    // The Ableton Link session, shown only while Link is on.
+    link_ = new QLabel(analysisBox);
+    link_->setObjectName(QStringLiteral("link"));
+    link_->setVisible(false);
+    analysis->addWidget(link_);
     layout->addWidget(analysisBox);
 
     auto* timesBox = new QGroupBox(QStringLiteral("Time Counts"), this);
     auto* times = new QVBoxLayout(timesBox);
-    analysis_ = new QLabel(QStringLiteral("Real-time analysis: non"), timesBox);
-    output_ = new QLabel(QStringLiteral("Non real-time analysis: non"), timesBox);
-    total_ = new QLabel(QStringLiteral("Total time per cycle: non"), timesBox);
     // The timings change every cycle; room for the longest usual text keeps the window's size.
-    const int timesWidth = analysis_->fontMetrics().horizontalAdvance(
+    const int timesWidth = fontMetrics().horizontalAdvance(
                                QStringLiteral("Total time per cycle:   999.99 ms (999.9,999.9)")) +
-                           8;
-    for (QLabel* label : {analysis_, output_, total_}) {
-        label->setMinimumWidth(timesWidth);
-        times->addWidget(label);
-    }
+                           fontMetrics().averageCharWidth();
+    times_ = new Times(timesWidth, timesBox);
+    times->addWidget(times_);
     // Whether the cycle got real time, and why not: the first thing to know about jitter.
     scheduling_ = new QLabel(QStringLiteral("Cycle: not started"), timesBox);
     scheduling_->setObjectName(QStringLiteral("scheduling"));
@@ -157,31 +426,45 @@ void InfoBar::showCycle(const CycleReport& report, const CycleTexts& texts) {
 
 void InfoBar::showLevels(const CycleReport& report, const std::string& bpmText) {
     const AnalysisState& a = report.analysis;
-    bars_[kBassBar]->setBarValue(barValue(a.bass));
-    bars_[kMidBar]->setBarValue(barValue(a.mid));
-    bars_[kHighBar]->setBarValue(barValue(a.high));
-    bars_[kVolumeBar]->setBarValue(barValue(a.volumeAvg));
-    bars_[kBeatBar]->setBarValue(barValue(a.beat));
-    bars_[kCalibreBar]->setBarValue(barValue(report.bpm3Quality));
+    std::array<int, kBars> values{};
+    values[kBassBar] = levelToBar(a.bass);
+    values[kMidBar] = levelToBar(a.mid);
+    values[kHighBar] = levelToBar(a.high);
+    values[kVolumeBar] = levelToBar(a.volumeAvg);
+    values[kBeatBar] = levelToBar(a.beat);
+    values[kCalibreBar] = levelToBar(report.bpm3Quality);
+    levels_->setValues(values);
     const bool over = report.clipCount >= 2;
-    if (overExcited_->isChecked() != over)
-        overExcited_->setChecked(over);
+    QRadioButton& indicator = levels_->indicator();
+    if (indicator.isChecked() != over)
+        indicator.setChecked(over);
     if (bpmText != shownBpm_) {
         shownBpm_ = bpmText;
-        bpm_->setText(QString::fromStdString(bpmText));
+        levels_->setBpmText(QString::fromStdString(bpmText));
     }
 }
 
+int InfoBar::barValue(Bar which) const {
+    return levels_->value(which);
+}
+
+std::uint8_t InfoBar::barStyle(Bar which) const {
+    return levels_->style(which);
+}
+
 void InfoBar::showTimingTexts(const CycleTexts& texts) {
-    auto setText = [](QLabel* label, const std::string& text) {
-        const QString value = QString::fromStdString(text);
-        if (label->text() != value) {
-            label->setText(value);
-        }
-    };
-    setText(analysis_, texts.analysis);
-    setText(output_, texts.output);
-    setText(total_, texts.total);
+    times_->setText(Times::kAnalysis, texts.analysis);
+    times_->setText(Times::kOutput, texts.output);
+    times_->setText(Times::kTotal, texts.total);
+    const QString link = QString::fromStdString(texts.link);
+    if (link_->text() != link)
+        link_->setText(link);
+    if (link_->isVisibleTo(this) == link.isEmpty())
+        link_->setVisible(!link.isEmpty());
+}
+
+QString InfoBar::linkText() const {
+    return link_->isVisibleTo(this) ? link_->text() : QString();
 }
 
 void InfoBar::setSchedulingLine(const std::string& text) {
@@ -193,22 +476,22 @@ QString InfoBar::schedulingText() const {
 }
 
 bool InfoBar::overExcited() const {
-    return overExcited_->isChecked();
+    return levels_->indicator().isChecked();
 }
 QString InfoBar::interfaceLine() const {
     return interface_->text();
 }
 QString InfoBar::bpmText() const {
-    return bpm_->text();
+    return levels_->bpmText();
 }
 QString InfoBar::analysisText() const {
-    return analysis_->text();
+    return times_->text(Times::kAnalysis);
 }
 QString InfoBar::outputText() const {
-    return output_->text();
+    return times_->text(Times::kOutput);
 }
 QString InfoBar::totalText() const {
-    return total_->text();
+    return times_->text(Times::kTotal);
 }
 
 }  // namespace tarvolin

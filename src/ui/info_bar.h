@@ -1,20 +1,18 @@
 // "Info Bar": the state of the USB-DMX512 interfaces, the audio levels, the over-excitation
-// indicator, BPM III's tempo and calibre and the cycle's timings, refreshed from what each cycle
-// published. It only displays; window thread only.
+// indicator, BPM III's tempo and calibre, the Ableton Link session and the cycle's timings,
+// refreshed from what each cycle published. It only displays; window thread only.
 #pragma once
 
 #include <QString>
-#include <array>
+#include <cstdint>
 #include <string>
 
 #include "ui/placed_dialog.h"
 
 class QLabel;
-class QRadioButton;
 
 namespace tarvolin {
 
-class LevelBar;
 struct CycleReport;
 struct CycleTexts;
 
@@ -35,11 +33,13 @@ public:
     void showCycle(const CycleReport& report, const CycleTexts& texts);
     // The same in two parts: the bars, the indicator and the BPM text every cycle (the text only
     // when it changed), the three timing texts a few times a second (their numbers change every
-    // cycle, and laying out three labels 50 times a second cost more than everything else).
+    // cycle, and reading them changes no faster than that).
     void showLevels(const CycleReport& report, const std::string& bpmText);
     void showTimingTexts(const CycleTexts& texts);
 
-    const LevelBar& bar(Bar which) const { return *bars_[which]; }
+    // What a bar shows and how it fills (a LevelBar::FillStyle).
+    int barValue(Bar which) const;
+    std::uint8_t barStyle(Bar which) const;
     bool overExcited() const;
     QString interfaceLine() const;
     QString bpmText() const;
@@ -47,17 +47,20 @@ public:
     QString outputText() const;
     QString totalText() const;
     QString schedulingText() const;
+    // "Link: N peers, 128.0" while Ableton Link is on, else "".
+    QString linkText() const;
 
 private:
-    std::array<LevelBar*, kBars> bars_{};
+    // The parts that change every cycle, each painted as one widget (info_bar.cpp).
+    class Levels;
+    class Times;
+
+    Levels* levels_ = nullptr;
+    Times* times_ = nullptr;
     QLabel* interface_ = nullptr;
-    QLabel* bpm_ = nullptr;
-    QLabel* analysis_ = nullptr;
-    QLabel* output_ = nullptr;
-    QLabel* total_ = nullptr;
     QLabel* scheduling_ = nullptr;
-    QRadioButton* overExcited_ = nullptr;
-    std::string shownBpm_;  // what bpm_ shows, so an unchanged text costs nothing
+    QLabel* link_ = nullptr;
+    std::string shownBpm_;  // the BPM III text shown, so an unchanged text costs nothing
 };
 
 }  // namespace tarvolin

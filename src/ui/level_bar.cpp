@@ -22,29 +22,31 @@ QRect innerRect(const QRect& client) {
     return client.adjusted(3, 3, -3, -3);
 }
 
-// The bars' two gradients, made once per bar height and position: building a gradient on every
-// paint allocated its stops each time, and the bars repaint every cycle. Window thread only.
+// The bars' two gradients, made once per vertical span: building a gradient on every paint
+// allocated its stops each time, and the bars repaint every cycle. A top-to-bottom gradient does
+// not depend on x, so every bar of a row at the same height shares one. Window thread only.
 const QBrush& topToBottom(const QRect& area, const QColor& top, const QColor& bottom) {
     struct Made {
-        QRect area;
-        QRgb top = 0, bottom = 0;
+        int top = 0, bottom = 0;
+        QRgb topColour = 0, bottomColour = 0;
         QBrush brush;
     };
     static std::array<Made, 16> made;
     static std::size_t next = 0;
     for (const Made& m : made) {
-        if (m.area == area && m.top == top.rgba() && m.bottom == bottom.rgba() &&
-            m.brush.style() != Qt::NoBrush)
+        if (m.top == area.top() && m.bottom == area.bottom() && m.topColour == top.rgba() &&
+            m.bottomColour == bottom.rgba() && m.brush.style() != Qt::NoBrush)
             return m.brush;
     }
-    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    QLinearGradient gradient(QPointF(0, area.top()), QPointF(0, area.bottom()));
     gradient.setColorAt(0.0, top);
     gradient.setColorAt(1.0, bottom);
     Made& slot = made[next];
     next = (next + 1) % made.size();
-    slot.area = area;
-    slot.top = top.rgba();
-    slot.bottom = bottom.rgba();
+    slot.top = area.top();
+    slot.bottom = area.bottom();
+    slot.topColour = top.rgba();
+    slot.bottomColour = bottom.rgba();
     slot.brush = QBrush(gradient);
     return slot.brush;
 }

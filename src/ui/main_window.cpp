@@ -24,7 +24,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard_services.h"
 #include "platform/user_messages.h"
+#include "scenes/windows/stage_view.h"
 #include "ui/dmx_menus.h"
+#include "ui/graph_windows.h"
 #include "ui/keyboard_keys.h"
 #include "ui/main_window_internal.h"
 #include "ui/notice_area.h"
@@ -112,6 +114,12 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    // The graph windows and the stage view read the show's snapshot until they go; as children of
+    // this window they would otherwise go after the show.
+    delete graphs_;
+    graphs_ = nullptr;
+    delete stage_;
+    stage_ = nullptr;
     // A cycle or device thread waiting in a send must be released before the window waits for
     // that thread to end, or both would wait for each other.
     if (bus_) {
@@ -283,6 +291,7 @@ void MainWindow::buildMenus() {
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
     keys_->addMenuItems(*configMenu_);
     buildReserveInputItem();
+    buildLinkMenu();
     buildDmxWindowMenus();
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));

@@ -42,12 +42,14 @@ class AudioSettingsDialog;
 class SceneWindow;
 class ToolTipsEditor;
 class ReceivingChannelsDialog;
+class NetworkOutputWindow;
 class SpeedTables;
 class DebugInfoWindow;
 class InfoBar;
 class DmxOutputWindow;
 class DmxMenus;
 class GraphWindows;
+class StageView;
 class FtdiDriver;
 class InterfaceMenus;
 class KeyboardKeys;
@@ -194,6 +196,8 @@ public:
     QMenu* windowsMenu() const { return windowsMenu_; }
     // "Reserve Audio Input" in the "Configuration" menu.
     QAction* reserveInputAction() const { return reserveInputAction_; }
+    // Configuration -> "Ableton Link" -> "Off", "Follow" or "Lead".
+    QAction* linkAction(LinkMode mode) const { return linkActions_[static_cast<int>(mode)]; }
     void onReserveAudioInput();
     // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
     KeyboardKeys& keyboardKeys() { return *keys_; }
@@ -218,6 +222,8 @@ public:
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
     DebugInfoWindow* debugWindow() const { return debugWindow_; }
     GraphWindows& graphWindows() const { return *graphs_; }
+    // "Stage View": the patched fixtures drawn live.
+    StageView& stageView() const { return *stage_; }
     DebugInfoRows& debugRows() { return debugRows_; }
     QAction* infoBarAction() const { return infoBarAction_; }
     QAction* outputWindowAction() const { return outputAction_; }
@@ -250,9 +256,14 @@ public:
     SpeedTables& speedTables() { return *speed_; }
     QAction* speedDmxAction() const { return speedAction_; }
     ReceivingChannelsDialog* receivingWindow() const { return receivingWindow_; }
+    // "Network Output…": the running show's Art-Net and sACN receivers (modeless, made on first
+    // use).
+    void onNetworkOutput();
+    NetworkOutputWindow* networkOutputWindow() const { return networkWindow_; }
 
 private:
     void buildDmxWindowMenus();
+    NetworkOutputWindow* networkWindow_ = nullptr;
     SpeedTables* speed_ = nullptr;
     QAction* speedAction_ = nullptr;
     ReceivingChannelsDialog* receivingWindow_ =
@@ -330,6 +341,8 @@ private:
     QMenu* windowsMenu_ = nullptr;
     QAction* reserveInputAction_ = nullptr;
     void buildReserveInputItem();
+    std::array<QAction*, 3> linkActions_{};
+    void buildLinkMenu();
     QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
     // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.
@@ -384,6 +397,7 @@ private:
     void buildGraphMenus();
     void openSymptomGraph(int row);
     GraphWindows* graphs_ = nullptr;  // a child of this window
+    StageView* stage_ = nullptr;      // a child of this window
     void showCycleOnMonitors(const CycleReport& report);
     // The Audio Setting window: its menu item, its creation with the sound input of start-up,
     // its choices taken into the configuration at shut-down, the latency figures on it.

@@ -1,11 +1,12 @@
 // The main window's DMX setting windows: the output speed limit, the output channel ranges of
-// OUT 1 and OUT 2 and the receiving channels of the DMX input.
+// OUT 1 and OUT 2, the receiving channels of the DMX input and the network outputs.
 #include <QAction>
 #include <QMenu>
 
 #include "dmx/interface_menus.h"
 #include "dmx/speed_limit.h"
 #include "dmx/usb_dmx_interface.h"
+#include "dmx/windows/network_output_window.h"
 #include "dmx/windows/output_channels_dialog.h"
 #include "dmx/windows/output_speed_dialog.h"
 #include "dmx/windows/receiving_channels_dialog.h"
@@ -15,12 +16,23 @@ namespace tarvolin {
 
 namespace {
 constexpr int kSpeedDmxCommand = 32802;
+constexpr int kNetworkOutputCommand = 32890;
 }  // namespace
 
 void MainWindow::buildDmxWindowMenus() {
     speedAction_ = configMenu_->addAction(QStringLiteral("Speed DMX Output"));
     speedAction_->setData(kSpeedDmxCommand);
     connect(speedAction_, &QAction::triggered, this, &MainWindow::onSpeedDmx);
+    QAction* network = configMenu_->addAction(QString::fromUtf8("Network Output\u2026"));
+    network->setData(kNetworkOutputCommand);
+    connect(network, &QAction::triggered, this, &MainWindow::onNetworkOutput);
+}
+
+void MainWindow::onNetworkOutput() {
+    if (!networkWindow_)
+        networkWindow_ =
+            new NetworkOutputWindow(show_.liveNetworkOutputs(), show_.programDirectory(), this);
+    networkWindow_->openWindow();
 }
 
 void MainWindow::onSpeedDmx() {

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/user_messages.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
 #include "ui/dmx_output_window.h"
 #include "ui/main_window_internal.h"
 #include "ui/symptom_list_model.h"
@@ -42,6 +43,7 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
         projectPath_ = path;
         setTitle(ProjectWindowTitle(path));
         toolTipsReplaced(info);
+        stage_->projectOpened(path);
         if (sceneWindow_) {
             sceneWindow_->patchReplaced();
         }
@@ -62,7 +64,11 @@ bool MainWindow::loadProject(const std::string& path, bool insert, bool fromOpen
 bool MainWindow::saveProject(const std::string& path) {
     setTitle(ProjectWindowTitle(path));
     storeToolTipEdit();
-    return show_.saveProject(path);
+    if (!show_.saveProject(path)) {
+        return false;
+    }
+    stage_->projectSaved(path);
+    return true;
 }
 
 void MainWindow::onNewProject() {
@@ -80,6 +86,7 @@ void MainWindow::onNewProject() {
     }
     insertEmptyRowOnly();
     projectPath_.clear();
+    stage_->projectOpened(projectPath_);
     setTitle("Tarvolin - New Project");
     if (sceneWindow_) {
         sceneWindow_->patchReplaced();

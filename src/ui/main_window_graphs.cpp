@@ -1,8 +1,10 @@
-// The graph windows as the main window opens them.
+// The graph windows and the stage view as the main window opens them.
 #include <QAction>
 #include <QMenu>
 #include <QTableView>
 
+#include "persistence/settings_file.h"
+#include "scenes/windows/stage_view.h"
 #include "ui/graph_windows.h"
 #include "ui/main_window.h"
 #include "ui/symptom_list_model.h"
@@ -13,6 +15,9 @@ void MainWindow::buildGraphMenus() {
     graphs_ = new GraphWindows(state_.graphs, this);
     graphs_->addMenuItems(*windowsMenu_);
     graphs_->addLayoutItem(*layoutMenu_, 32874);
+    stage_ = new StageView(state_.graphs, records_, state_.periodMs,
+                           SettingsFile::PathIn(options_.programDirectory), this);
+    stage_->addMenuItem(*windowsMenu_);
     auto* f2 = new QAction(list_);
     f2->setShortcut(QKeySequence(Qt::Key_F2));
     f2->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -9,6 +9,7 @@
 #include "platform/user_messages.h"
 #include "scenes/scene_files.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
 #include "symptoms/windows/scene_edit_request.h"
 #include "ui/graph_windows.h"
 #include "ui/keyboard_keys.h"
@@ -33,6 +34,8 @@ int MainWindow::handleMessage(const Message& message) {
                 onRequest(payload);
             } else if constexpr (std::is_same_v<Payload, CaptureError>) {
                 log_.AppendStatisticText("OnErrorMessage: ", payload.text);
+            } else if constexpr (std::is_same_v<Payload, UsbWriteStatus>) {
+                log_.AppendStatistic(kUsbErrorLogText, payload.status);
             } else if constexpr (std::is_same_v<Payload, SavedFile>) {
                 onSavedFile(payload);
             } else if constexpr (std::is_same_v<Payload, SceneEdit>) {
@@ -74,7 +77,10 @@ void MainWindow::cycleDisplay() {
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
     showCycleOnMonitors(report);
-    graphs_->cycleDone();
+    if (graphs_)
+        graphs_->cycleDone();
+    if (stage_)
+        stage_->cycleDone();
     // The keyboard lamps last, from the frame the cycle sent.
     keys_->cycleDisplay(report.sentFrame);
 }

@@ -8,6 +8,7 @@
 #include "audio/windows/audio_settings_dialog.h"
 #include "persistence/settings_file.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
 #include "symptoms/windows/scene_edit_request.h"
 #include "ui/debug_info_window.h"
 #include "ui/dmx_output_window.h"
@@ -38,6 +39,8 @@ void MainWindow::onSceneSetting() {
         });
         connect(sceneWindow_, &SceneWindow::windowHidden, this,
                 [this] { sceneAction_->setChecked(false); });
+        connect(sceneWindow_, &SceneWindow::patchedFromLibrary, stage_,
+                &StageView::patchedFromLibrary);
     }
     sceneWindow_->showFromMain();
     sceneAction_->setChecked(true);

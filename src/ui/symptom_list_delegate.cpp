@@ -37,12 +37,13 @@ void SymptomListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (level.isValid()) {
             const QRect cell = barRect(option.rect);
             std::uint8_t fill = LevelBar::kGradient;
-            painter->save();
+            // Translated there and back: save() and restore() allocate a painter state, for
+            // every row on every cycle.
             painter->translate(cell.topLeft());
             const QRect local(QPoint(0, 0), cell.size());
             LevelBar::paintBar(*painter, local, level.toInt(),
                                LevelBar::pixelsPerUnitFor(local, false), false, fill);
-            painter->restore();
+            painter->translate(-cell.topLeft());
         }
         return;
     }

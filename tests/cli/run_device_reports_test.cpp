@@ -56,6 +56,10 @@ TEST(RunDeviceReports, APulledInterfaceIsReportedOnceAndSoIsItsReturn) {
     EXPECT_EQ(countOf(log.str(), head + "2, Specifikace: 0"), 1u) << log.str();
     EXPECT_EQ(countOf(log.str(), head + "7, Specifikace: 4"), 1u) << log.str();
     EXPECT_EQ(countOf(log.str(), head + "8, Specifikace: 0"), 1u) << log.str();
+    // The cycle's own line for OUT 1's failing write and its reconnect, written by the receiving
+    // side.
+    EXPECT_EQ(countOf(log.str(), "Chyba USB interface:4\n"), 1u) << log.str();
+    EXPECT_EQ(countOf(log.str(), "Chyba USB interface:-555\n"), 1u) << log.str();
     fs::remove_all(home);
 }
 

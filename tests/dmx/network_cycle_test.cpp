@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "dmx/network_output.h"
+#include "dmx/network_output_handover.h"
 #include "engine/engine_state.h"
 #include "engine/processing_tick.h"
 #include "engine/production_stages.h"
@@ -32,9 +32,11 @@ protected:
     NetworkCycleTest() {
         NetworkOutputConfig art;
         NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1:0", art);
-        network.add(art, nullptr, std::make_unique<CapturingSender>(&sent));
+        auto network = std::make_unique<NetworkOutputs>();
+        network->add(art, nullptr, std::make_unique<CapturingSender>(&sent));
+        handover.install(std::move(network));
         ProductionParts parts;
-        parts.network = &network;
+        parts.network = &handover;
         stages = std::make_unique<ProductionStages>(parts);
         env.clock = &clock;
         env.stages = stages.get();
@@ -48,7 +50,7 @@ protected:
     }
 
     ManualClock clock;
-    NetworkOutputs network;
+    NetworkOutputHandover handover;
     std::deque<std::vector<std::uint8_t>> sent;
     std::unique_ptr<ProductionStages> stages;
     CycleEnvironment env;

@@ -64,20 +64,23 @@ std::vector<std::string> recordedFrames(const fs::path& show) {
     return frames;
 }
 
-// The daemon started in `conf` with every plugin off but Art-Net, configured by `artnet`, and
-// answering; `in` runs a command where the daemon runs ("" here, or an nsenter prefix).
-void startOla(const fs::path& conf, const std::string& artnet, const std::string& in = "") {
+// The daemon started in `conf` with every plugin off but `plugin` (Art-Net unless given),
+// configured by `settings`, and answering; `in` runs a command where the daemon runs ("" here,
+// or an nsenter prefix).
+void startOla(const fs::path& conf, const std::string& settings, const std::string& in = "",
+              const std::string& plugin = "artnet") {
     if (sh(std::string("id ") + kUser + " >/dev/null 2>&1") != 0) {
         ASSERT_EQ(sh(std::string("useradd -r -M -s /usr/sbin/nologin ") + kUser), 0);
     }
     fs::create_directories(conf);
-    for (const char* plugin :
-         {"dummy",   "e131",    "espnet",           "ftdidmx", "gpio",     "karate",    "kinet",
-          "milinst", "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",    "sandnet",
-          "shownet", "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial", "dmx4linux",
-          "nanoleaf"})
-        std::ofstream(conf / ("ola-" + std::string(plugin) + ".conf")) << "enabled = false\n";
-    std::ofstream(conf / "ola-artnet.conf") << "enabled = true\noutput_ports = 1\n" << artnet;
+    for (const char* off :
+         {"artnet",    "dummy",   "e131",    "espnet",           "ftdidmx", "gpio",     "karate",
+          "kinet",     "milinst", "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",
+          "sandnet",   "shownet", "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial",
+          "dmx4linux", "nanoleaf"})
+        std::ofstream(conf / ("ola-" + std::string(off) + ".conf")) << "enabled = false\n";
+    std::ofstream(conf / ("ola-" + plugin + ".conf")) << "enabled = true\noutput_ports = 1\n"
+                                                      << settings;
     const std::string c = conf.string();
     ASSERT_EQ(sh("chown -R " + std::string(kUser) + " " + c), 0);
     ASSERT_EQ(sh(in + "runuser -u " + std::string(kUser) + " -- timeout 60 olad -c " + c +
@@ -167,25 +170,29 @@ TEST(OlaReceiver, ReadsBackTheArtNetFramesWeSent) {
 // The daemon's Art-Net node answers our broadcast ArtPoll with its name and the universe patched
 // to it. It answers to the Art-Net port of the asking machine, which a daemon on the same
 // machine holds itself, so it runs in a namespace of its own, joined to ours by a veth pair.
-void discoverOla() {
-    ASSERT_EQ(sh("ip link set lo up"), 0);
-    const fs::path conf = olaFolder();
+// A second network namespace for the daemon, joined to ours by a veth pair: ours is tvl0 at
+// 10.99.0.1, the daemon's tvl1 at 10.99.0.2. Returns the prefix that runs a command there ("" on
+// failure); the namespace lives until `pid` is killed.
+std::string peerNamespace(const fs::path& conf, std::string& pid) {
     fs::create_directories(conf);
     const std::string c = conf.string();
-    ASSERT_EQ(sh("unshare -n sleep 60 & echo $! >" + c + "/netns.pid"), 0);
-    const std::string pid = [&] {
-        std::ifstream in(conf / "netns.pid");
-        std::string p;
-        in >> p;
-        return p;
-    }();
+    if (sh("ip link set lo up && (unshare -n sleep 60 & echo $! >" + c + "/netns.pid)") != 0)
+        return "";
+    std::ifstream(conf / "netns.pid") >> pid;
     const std::string in = "nsenter -t " + pid + " -n ";
-    ASSERT_EQ(
-        sh("ip link add tvl0 type veth peer name tvl1 && ip link set tvl1 netns " + pid +
+    if (sh("ip link add tvl0 type veth peer name tvl1 && ip link set tvl1 netns " + pid +
            " && ip addr add 10.99.0.1/24 brd + dev tvl0 && ip link set tvl0 up && " + in +
            "sh -c 'ip link set lo up && ip addr add 10.99.0.2/24 brd + dev tvl1 && ip link set "
-           "tvl1 up'"),
-        0);
+           "tvl1 up'") != 0)
+        return "";
+    return in;
+}
+
+void discoverOla() {
+    const fs::path conf = olaFolder();
+    std::string pid;
+    const std::string in = peerNamespace(conf, pid);
+    ASSERT_NE(in, "");
     startOla(conf, "ip = 10.99.0.2\n", in);
     if (::testing::Test::HasFatalFailure())
         return;
@@ -214,6 +221,59 @@ void discoverOla() {
 
 TEST(OlaReceiver, ItsArtNetNodeAnswersOurPoll) {
     inOwnNamespace("OlaReceiver.ItsArtNetNodeAnswersOurPoll", discoverOla);
+}
+
+// Our sACN as the daemon's E1.31 plugin takes it (it refuses loopback, so it listens on the far
+// end of a veth pair): the frames of universe 1 sent by multicast through the interface the
+// output names (our namespace has no route that would carry it otherwise), read back by OLA's
+// recorder in the order sent.
+void receiveSacnThroughOla() {
+    const fs::path conf = olaFolder();
+    std::string pid;
+    const std::string in = peerNamespace(conf, pid);
+    ASSERT_NE(in, "");
+    startOla(conf, "ip = 10.99.0.2\ninput_ports = 1\n", in, "e131");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string c = conf.string();
+    // The E1.31 device's input port 0 into universe 1: it joins sACN universe 1's group.
+    ASSERT_EQ(sh(in + "ola_patch -d 1 -p 0 -i -u 1 >/dev/null"), 0);
+    ASSERT_EQ(sh(in + "timeout -s INT 4 ola_recorder -r " + c + "/show.txt -u 1 >" + c +
+                 "/recorder.log 2>&1 & echo $! >" + c + "/recorder.pid"),
+              0);
+    std::this_thread::sleep_for(1s);  // the recorder registers with the daemon
+
+    NetworkOutputs outputs;
+    NetworkOutputConfig config;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, "multicast/1", config), "");
+    config.interfaceName = "tvl0";
+    config.priority = 150;
+    std::vector<std::string> log;
+    ASSERT_EQ(outputs.add(config, [&](const std::string& m) { log.push_back(m); }), "");
+    constexpr int kFrames = 4;
+    for (int k = 0; k < kFrames; ++k) {
+        outputs.send(frameNumber(k));
+        std::this_thread::sleep_for(150ms);
+    }
+    const std::uint64_t sent = outputs.outputs()[0]->framesSent();
+    outputs.stop();
+    sh("while kill -0 $(cat " + c + "/recorder.pid) 2>/dev/null; do sleep 0.1; done");
+    stopOla(conf);
+    sh("kill " + pid);
+
+    EXPECT_EQ(sent, static_cast<std::uint64_t>(kFrames))
+        << "sendFailures " << outputs.outputs()[0]->sendFailures();
+    const std::vector<std::string> frames = recordedFrames(conf / "show.txt");
+    ASSERT_GE(frames.size(), static_cast<std::size_t>(kFrames)) << "olad log: " << c;
+    for (int k = 0; k < kFrames; ++k)
+        EXPECT_EQ(frames[k], csv(frameNumber(k))) << "frame " << k;
+    EXPECT_TRUE(log.empty()) << log.front();
+    std::error_code ec;
+    fs::remove_all(conf, ec);
+}
+
+TEST(OlaReceiver, ItsE131PluginReadsBackTheSacnFramesWeSent) {
+    inOwnNamespace("OlaReceiver.ItsE131PluginReadsBackTheSacnFramesWeSent", receiveSacnThroughOla);
 }
 
 }  // namespace

@@ -79,16 +79,20 @@ TEST_F(RunWithOutputs, TheProjectReachesAVirtualInterface) {
                           << sample;
 }
 
-// Receives Art-Net on the loopback interface while `work` runs; returns the packets of 512
-// channels and how many of them had channel 1 at 200.
-std::pair<int, int> receiveArtNetDuring(const std::function<void()>& work) {
+// Receives Art-Net on the loopback interface while `work` runs, handing it the receiver's
+// --artnet value (a port of its own, so checkouts testing side by side never share one); returns
+// the packets of 512 channels and how many of them had channel 1 at 200.
+std::pair<int, int> receiveArtNetDuring(const std::function<void(const std::string&)>& work) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     EXPECT_GE(fd, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(6454);
+    addr.sin_port = 0;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << "port 6454 is taken";
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t length = sizeof addr;
+    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const std::string target = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/0";
     timeval timeout{0, 200000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     // A render sends faster than real time: room for all of its packets.
@@ -109,7 +113,7 @@ std::pair<int, int> receiveArtNetDuring(const std::function<void()>& work) {
             }
         }
     });
-    work();
+    work(target);
     done = true;
     receiver.join();
     close(fd);
@@ -128,10 +132,10 @@ TEST_F(RunWithOutputs, ARenderSendsEveryCycleToTheReceiver) {
     sf_writef_short(f, silence.data(), 22050);
     sf_close(f);
     int code = -1;
-    const auto [packets, withLevel] = receiveArtNetDuring([&] {
+    const auto [packets, withLevel] = receiveArtNetDuring([&](const std::string& receiver) {
         ::testing::internal::CaptureStderr();
         code = commandRender(
-            {"--project", (dir / "show.tvl").string(), "--audio", wav, "--artnet", "127.0.0.1:0"});
+            {"--project", (dir / "show.tvl").string(), "--audio", wav, "--artnet", receiver});
         err = ::testing::internal::GetCapturedStderr();
     });
     ASSERT_EQ(code, kExitOk) << err;
@@ -141,8 +145,8 @@ TEST_F(RunWithOutputs, ARenderSendsEveryCycleToTheReceiver) {
 
 TEST_F(RunWithOutputs, TheProjectReachesAnArtNetReceiver) {
     int code = -1;
-    const auto [packets, withLevel] = receiveArtNetDuring([&] {
-        code = run({"--seconds", "1", "--artnet", "127.0.0.1:0"});
+    const auto [packets, withLevel] = receiveArtNetDuring([&](const std::string& receiver) {
+        code = run({"--seconds", "1", "--artnet", receiver});
     });
     ASSERT_EQ(code, kExitOk) << err;
     EXPECT_GT(packets, 30);

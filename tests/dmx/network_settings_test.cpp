@@ -47,5 +47,38 @@ TEST(NetworkSettings, UnreadableOutputsAreSkippedWithAReason) {
     EXPECT_NE(problems[1].find("does not fit"), std::string::npos);
 }
 
+// The options after the channel window: each line read and written back as it was, or refused
+// with what is wrong.
+TEST(NetworkSettings, OutputOptionsRoundTripOrAreRefused) {
+    struct Case {
+        const char* line;
+        const char* written;  // nullptr: refused
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"sacn multicast:7 1 512 priority=150 interface=eth1", "", ""},
+        {"artnet 10.0.0.5:0.0.3 1 16 off", "artnet 10.0.0.5:3 1 16 off", ""},
+        {"sacn 10.0.0.2:9 1 512 priority=0", "", ""},
+        {"sacn multicast:1 1 512 priority=201", nullptr, "priority '201' is not 0..200"},
+        {"sacn multicast:1 1 512 priority=", nullptr, "priority '' is not 0..200"},
+        {"artnet 10.0.0.5:1 1 512 loud", nullptr, "unknown option 'loud'"},
+    };
+    for (const Case& c : cases) {
+        NetworkOutputConfig config;
+        const std::string error = ParseNetworkOutput(c.line, config);
+        if (!c.written) {
+            EXPECT_NE(error.find(c.problem), std::string::npos) << c.line << ": " << error;
+            continue;
+        }
+        ASSERT_EQ(error, "") << c.line;
+        EXPECT_EQ(FormatNetworkOutput(config), *c.written ? c.written : c.line);
+    }
+    NetworkOutputConfig sacn;
+    ASSERT_EQ(ParseNetworkOutput(cases[0].line, sacn), "");
+    EXPECT_EQ(sacn.priority, 150);
+    EXPECT_EQ(sacn.interfaceName, "eth1");
+    EXPECT_TRUE(sacn.enabled);
+}
+
 }  // namespace
 }  // namespace tarvolin

@@ -11,6 +11,7 @@ namespace {
 
 constexpr auto Art = NetworkProtocol::ArtNet;
 constexpr auto Sacn = NetworkProtocol::Sacn;
+constexpr auto Ola = NetworkProtocol::Ola;
 
 struct Accepted {
     NetworkProtocol protocol;
@@ -41,6 +42,10 @@ const Accepted kAccepted[] = {
     {Sacn, "multicast:5568/63999", "multicast", 5568, 63999},
     {Sacn, "10.0.0.2:9", "10.0.0.2", 0, 9},
     {Sacn, "receiver.local:5569/2", "receiver.local", 5569, 2},
+    // OLA has no receiver: its universe alone, in the daemon's numbering.
+    {Ola, "1", "", 0, 1},
+    {Ola, "0", "", 0, 0},
+    {Ola, "2147483647", "", 0, 2147483647},
 };
 
 TEST(NetworkTarget, AcceptedForms) {
@@ -122,6 +127,12 @@ const Refused kRefused[] = {
     {Sacn, "[::1]:5568:1",
      "more than one ':' after the address in '[::1]:5568:1' (write "
      "HOST|multicast[:PORT][/UNIVERSE])"},
+    {Ola, "", "the OLA universe must be 0..2147483647, not ''"},
+    {Ola, "-1", "the OLA universe must be 0..2147483647, not '-1'"},
+    {Ola, "2147483648", "the OLA universe must be 0..2147483647, not '2147483648'"},
+    {Ola, "0.0.1", "the OLA universe must be 0..2147483647, not '0.0.1'"},
+    {Ola, "localhost/1", "the OLA universe must be 0..2147483647, not 'localhost/1'"},
+    {Ola, "1 ", "the OLA universe must be 0..2147483647, not '1 '"},
 };
 
 TEST(NetworkTarget, RefusedFormsSayWhyAndQuoteTheValue) {
@@ -145,6 +156,9 @@ TEST(NetworkTarget, SettingsLinesKeepTheirFormAndGainAPort) {
         {"artnet 10.0.0.5/0.0.3 1 512", "artnet 10.0.0.5:3 1 512"},
         {"artnet 127.0.0.1:6455/0.1.0 1 16", "artnet 127.0.0.1:6455/16 1 16"},
         {"sacn multicast:5569/7 2 10", "sacn multicast:5569/7 2 10"},
+        {"ola 1 1 512", "ola 1 1 512"},
+        {"ola 7", "ola 7 1 512"},
+        {"ola 0 257 256", "ola 0 257 256"},
     };
     for (const auto& l : lines) {
         NetworkOutputConfig config;
@@ -154,6 +168,42 @@ TEST(NetworkTarget, SettingsLinesKeepTheirFormAndGainAPort) {
         ASSERT_EQ(ParseNetworkOutput(FormatNetworkOutput(config), again), "") << l.line;
         EXPECT_EQ(again.port, config.port) << l.line;
         EXPECT_EQ(again.universe, config.universe) << l.line;
+        EXPECT_EQ(again.protocol, config.protocol) << l.line;
+    }
+}
+
+TEST(NetworkTarget, RefusedSettingsLinesSayWhy) {
+    const struct {
+        const char* line;
+        const char* message;
+    } lines[] = {
+        {"ola", "an output needs a protocol and a receiver: 'ola'"},
+        {"ola x 1 512", "the OLA universe must be 0..2147483647, not 'x'"},
+        {"ola 1 500 100", "the channel window 500+100 does not fit 1..512"},
+        {"ola 1 0 512", "the channel window 0+512 does not fit 1..512"},
+        {"olad 1", "unknown network protocol 'olad' (artnet, sacn or ola)"},
+    };
+    for (const auto& l : lines) {
+        NetworkOutputConfig config;
+        config.host = "untouched";
+        EXPECT_EQ(ParseNetworkOutput(l.line, config), l.message) << l.line;
+    }
+}
+
+TEST(NetworkTarget, OutputsDescribeThemselves) {
+    const struct {
+        NetworkProtocol protocol;
+        const char* text;
+        const char* description;
+    } cases[] = {
+        {Art, "10.0.0.5/3", "Art-Net 10.0.0.5 universe 3"},
+        {Sacn, "multicast/7", "sACN multicast universe 7"},
+        {Ola, "1", "OLA universe 1"},
+    };
+    for (const auto& c : cases) {
+        NetworkOutputConfig config;
+        ASSERT_EQ(NetworkOutputConfig::Parse(c.protocol, c.text, config), "") << c.text;
+        EXPECT_EQ(config.describe(), c.description) << c.text;
     }
 }
 

@@ -27,25 +27,37 @@ public:
     float gainedLevel = 0.0f;
 };
 
-TEST(GraphSnapshotTest, EachCyclePublishesWhatTheGraphsDraw) {
+// A cycle on a manual clock whose stages give the graphs known values.
+class GraphCycleTest : public ::testing::Test {
+protected:
+    GraphCycleTest() {
+        env.clock = &clock;
+        env.stages = &stages;
+        symptoms.wire(env);
+    }
+    void tick() {
+        clock.advanceMs(20);
+        ProcessingTick(state, env);
+    }
+
     ManualClock clock;
     GraphStages stages;
     testing::ScriptedSymptoms symptoms;
     EngineState state;
     CycleEnvironment env;
-    env.clock = &clock;
-    env.stages = &stages;
-    symptoms.wire(env);
+};
+
+TEST_F(GraphCycleTest, EachCyclePublishesWhatTheGraphsDraw) {
     symptoms.setLevels({40.0f, 200.0f});
     symptoms.frame = [](DmxUniverse& work) { work[4] = 255; };
+    const GraphPublication::Reader reader = state.graphs.reader();
 
     EXPECT_EQ(state.graphs.latest().cycleNumber, 0u) << "nothing before the first cycle";
     for (int n = 1; n <= 3; ++n) {
         stages.spectrum = 0.1f * n;
         stages.sample = static_cast<std::int16_t>(-1000 * n);
         stages.gainedLevel = 500.0f * n;
-        clock.advanceMs(20);
-        ProcessingTick(state, env);
+        tick();
     }
     const GraphSnapshot& s = state.graphs.latest();
     EXPECT_EQ(s.cycleNumber, 3u) << "only the newest cycle counts";
@@ -61,6 +73,25 @@ TEST(GraphSnapshotTest, EachCyclePublishesWhatTheGraphsDraw) {
     // Without a new cycle the reader keeps the same snapshot.
     EXPECT_EQ(&state.graphs.latest(), &s);
     EXPECT_EQ(s.cycleNumber, 3u);
+}
+
+// Filling the snapshot costs the cycle; it does so only while some window holds a reader.
+TEST_F(GraphCycleTest, TheSnapshotIsFilledOnlyWhileAWindowReadsIt) {
+    tick();
+    tick();
+    EXPECT_EQ(state.graphs.latest().cycleNumber, 0u) << "no window reads";
+
+    GraphPublication::Reader first = state.graphs.reader();
+    tick();
+    EXPECT_EQ(state.graphs.latest().cycleNumber, 3u);
+    {
+        const GraphPublication::Reader second = state.graphs.reader();
+        first = GraphPublication::Reader();
+        tick();
+        EXPECT_EQ(state.graphs.latest().cycleNumber, 4u) << "one window still reads";
+    }
+    tick();
+    EXPECT_EQ(state.graphs.latest().cycleNumber, 4u) << "the last window went";
 }
 
 // The writer fills every field of snapshot n with n; a reader that ever sees two values in one

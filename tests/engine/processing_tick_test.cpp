@@ -1,21 +1,21 @@
 #include "engine/processing_tick.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_analysis.h"
 #include "engine/dj_button_bank.h"
 #include "engine/message_bus.h"
-#include "engine/statistics_log.h"
 #include "engine/support/recording_stages.h"
 #include "engine/support/scripted_symptoms.h"
+#include "engine/support/usb_status_recorder.h"
 #include "platform/manual_clock.h"
 #include "platform/sound_devices.h"
 
@@ -204,6 +204,41 @@ TEST_F(CycleTest, DjChaseYieldsToThePlayingLiveChaseButDjSceneDoesNot) {
     EXPECT_EQ(lastSent()[1], 33);
 }
 
+// The window side may hold the bank for long (it copies the whole set, or a thread stalls inside):
+// the cycle plays what was handed over last and never waits for it.
+TEST_F(CycleTest, TheDjStageNeverWaitsForTheWindowSide) {
+    setDjButton(0, kDjScene, false);
+    dj.with([](auto& buttons, int) { buttons[0].scene[2] = 77; });
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false, ticked = false, tickedWhileHeld = false;
+    std::thread window([&] {
+        dj.with([&](auto& buttons, int) {
+            buttons[0].scene[2] = 88;  // not handed over before the release
+            std::unique_lock lock(m);
+            holding = true;
+            changed.notify_all();
+            tickedWhileHeld =
+                changed.wait_for(lock, std::chrono::seconds(5), [&] { return ticked; });
+        });
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return holding; });
+    }
+    tick();
+    {
+        std::lock_guard lock(m);
+        ticked = true;
+    }
+    changed.notify_all();
+    window.join();
+    EXPECT_TRUE(tickedWhileHeld);
+    EXPECT_EQ(lastSent()[2], 77);
+    tick();
+    EXPECT_EQ(lastSent()[2], 88);
+}
+
 TEST_F(CycleTest, LiveChaseStartsFromTheBeginningEachTimeItIsSwitchedOn) {
     const ChaseData chase = twoColumnChase();
     setLiveScene(false, false, true, SceneData{}, chase);
@@ -219,6 +254,27 @@ TEST_F(CycleTest, LiveChaseStartsFromTheBeginningEachTimeItIsSwitchedOn) {
     EXPECT_EQ(lastSent()[0], 0);  // at rest before the first column again
     tick();
     EXPECT_EQ(lastSent()[0], 50);
+}
+
+// A chase stepped by beats (its times 0) takes a level above 130 as a beat. Switched on again it
+// starts where its first switch-on of the run started, whatever beat the last play ended on.
+TEST_F(CycleTest, ASteppedLiveChaseStartsAtTheSameColumnAtEverySwitchOn) {
+    ChaseData chase{};
+    chase.makeEmpty();
+    for (int k = 1; k <= 3; ++k) {
+        chase.times[k] = 0.0f;
+        chase.at(0, k) = static_cast<std::uint8_t>(10 * k);
+    }
+    std::vector<int> starts;
+    for (int run = 0; run < 3; ++run) {
+        setLiveScene(false, false, true, SceneData{}, chase);
+        tick();
+        starts.push_back(lastSent()[0]);
+        tick();
+        setLiveScene(false, false, false, SceneData{}, chase);
+        tick();
+    }
+    EXPECT_EQ(starts, (std::vector<int>{20, 20, 20}));
 }
 
 TEST_F(CycleTest, SoloLiveChaseClearsTheOutputFirst) {
@@ -424,24 +480,18 @@ TEST_F(CycleTest, SendsWithTheSenderOfTheOutputMode) {
     EXPECT_EQ(stages.sent[0].outputMode, 4);
 }
 
-TEST_F(CycleTest, InterfaceErrorIsLoggedOnceAndCleared) {
-    const auto dir =
-        std::filesystem::path(::testing::TempDir()) / ("tick_log-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    clock.setStartTime(LocalTime{2026, 3, 7, 6, 9, 5, 4, 0});
-    StatisticsLog log(dir.string(), clock);
-    log.setInterval(60);
-    env.log = &log;
+// The log file is written by the receiving side: the cycle posts the status once and clears it.
+TEST_F(CycleTest, InterfaceErrorIsPostedOnceAndCleared) {
+    testing::UsbStatusRecorder handler;
+    QueuedMessageBus bus(handler);
+    env.bus = &bus;
 
     stages.error = -555;
     tick();
     tick();
     EXPECT_EQ(stages.error, 0);
-    std::ifstream in(dir / "statistic.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "03/07/26, 09:05:04: Chyba USB interface:-555\n");
+    bus.processPending();
+    EXPECT_EQ(handler.statuses, std::vector<std::int32_t>{-555});
 }
 
 TEST_F(CycleTest, MeasuresAnalysisAndOutputTimes) {

@@ -3,13 +3,9 @@
 #include "engine/production_stages.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +15,9 @@
 #include "dmx/support/dmx_test_support.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/dj_button_bank.h"
+#include "engine/message_bus.h"
 #include "engine/processing_tick.h"
-#include "engine/statistics_log.h"
+#include "engine/support/usb_status_recorder.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "platform/manual_clock.h"
 #include "platform/sound_devices.h"
@@ -31,25 +28,16 @@
 namespace tarvolin {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ProductionCycleTest : public ::testing::Test {
 protected:
-    ProductionCycleTest()
-        : folder(fs::path(::testing::TempDir()) / ("production_cycle-" + std::to_string(getpid()))),
-          log(folder.string(), clock),
-          bus(clock, 1),
-          usb(bus, clock, &sink) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        log.setInterval(10);
+    ProductionCycleTest() : messages(statuses), bus(clock, 1), usb(bus, clock, &sink) {
         ProductionParts parts;
         parts.usb = &usb;
         parts.speed = &speed;
         stages = std::make_unique<ProductionStages>(parts);
         env.clock = &clock;
         env.stages = stages.get();
-        env.log = &log;
+        env.bus = &messages;
         env.djButtons = &dj;
         env.symptoms.table = &table;
         env.symptoms.shared = &shared;
@@ -67,16 +55,15 @@ protected:
         clock.advanceMs(30);
         ProcessingTick(state, env);
     }
-    std::string logText() const {
-        std::ifstream in(folder / "statistic.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    // The statuses the cycle posted for the statistics log.
+    std::vector<std::int32_t> postedStatuses() {
+        messages.processPending();
+        return statuses.statuses;
     }
 
-    fs::path folder;
     ManualClock clock;
-    StatisticsLog log;
+    testing::UsbStatusRecorder statuses;
+    QueuedMessageBus messages;
     VirtualFtdiBus bus;
     test::RecordingSink sink;
     UsbDmxInterface usb;
@@ -110,7 +97,7 @@ TEST_F(ProductionCycleTest, SpeedLimitSlowsRisesOfTheSymptomsOnly) {
     EXPECT_EQ(state.sentFrame[0], 0);  // falls are not limited
 }
 
-TEST_F(ProductionCycleTest, SendsTheFrameAndLogsInterfaceFailuresOnce) {
+TEST_F(ProductionCycleTest, SendsTheFrameAndPostsInterfaceFailuresOnce) {
     usb.interfaceEnabled.store(usb.OpenInterfaces(interfaces));
     ASSERT_NE(usb.interfaceEnabled.load(), 0);
     bus.unit(0).clearCalls();
@@ -129,14 +116,8 @@ TEST_F(ProductionCycleTest, SendsTheFrameAndLogsInterfaceFailuresOnce) {
     bus.unit(0).replug();
     tick();
     tick();
-    const std::string failure = "Chyba USB interface:" + std::to_string(kFtdiIoError) + "\n";
-    const std::string reconnect = "Chyba USB interface:-555\n";
-    const std::string text = logText();
-    EXPECT_NE(text.find(failure), std::string::npos) << text;
-    EXPECT_EQ(text.find(failure), text.rfind(failure)) << text;  // once
-    EXPECT_NE(text.find(reconnect), std::string::npos) << text;
-    EXPECT_EQ(text.find(reconnect), text.rfind(reconnect)) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    // Once each: the failing write and the reconnect.
+    EXPECT_EQ(postedStatuses(), (std::vector<std::int32_t>{kFtdiIoError, kUsbReconnected}));
 }
 
 TEST_F(ProductionCycleTest, DisabledOutputWritesNothing) {

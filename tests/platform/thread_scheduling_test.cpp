@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "platform/periodic_timer.h"
@@ -45,6 +46,12 @@ struct GrantCase {
     bool grant;
     const char* expected;
 };
+
+// ctest names each case after its printed parameter; GoogleTest's default would print the
+// struct's bytes, pointer and padding included, which change from build to build.
+void PrintTo(const GrantCase& c, std::ostream* out) {
+    *out << (c.grant ? "Granted" : "Refused");
+}
 
 class TimerGrantTest : public ::testing::TestWithParam<GrantCase> {};
 

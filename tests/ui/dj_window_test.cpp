@@ -194,7 +194,7 @@ TEST_F(DjWindowTest, AChaseButtonRestartsAtEverySwitchOnAndSpaceStepsIt) {
     cycle();
     click(0);
     EXPECT_EQ(cycle()[0], restarted);
-    EXPECT_LE(restarted, first);
+    EXPECT_EQ(restarted, first) << "the run's first switch-on is one like the others";
 }
 
 TEST_F(DjWindowTest, TheSceneWindowsSoloSceneOutranksTheButtons) {

@@ -297,8 +297,14 @@ TEST_F(ChannelGridTest, ClicksToggleTheirCellsMarkAndADoubleClickLeavesIt) {
         }
         seen = true;
         EXPECT_EQ(grid->windowTitle(), "Select DMX Channels");
-        EXPECT_EQ(grid->size(), QSize(967, 344));
-        const QPoint channel33(15, 30);  // column 0, row 1
+        // 32 x 16 cells, each with room for its number in the dialog's font.
+        const QSize cell = grid->cellSize();
+        EXPECT_GE(cell.width(), grid->fontMetrics().horizontalAdvance(QStringLiteral("512")));
+        EXPECT_GE(cell.height(), grid->fontMetrics().height());
+        EXPECT_GE(grid->width(), 32 * cell.width());
+        EXPECT_GE(grid->height(), 16 * cell.height());
+        const QPoint inside(cell.width() / 2, cell.height() / 2);
+        const QPoint channel33 = grid->cellOrigin(33) + inside;  // column 0, row 1
         auto click = [&](QPoint at) {
             sendMouse(*grid, QEvent::MouseButtonPress, at);
             sendMouse(*grid, QEvent::MouseButtonRelease, at);
@@ -319,13 +325,15 @@ TEST_F(ChannelGridTest, ClicksToggleTheirCellsMarkAndADoubleClickLeavesIt) {
         sendMouse(*grid, QEvent::MouseButtonRelease, channel33);
         EXPECT_EQ(marks[32], 0);
 
-        click(QPoint(959, 319));  // channel 512's cell
-        click(QPoint(5, 5));      // channel 1: marked with 7, unmarked by a click
-        click(QPoint(962, 10));   // right of the grid
-        click(QPoint(10, 325));   // below it
+        click(grid->cellOrigin(512) +
+              QPoint(cell.width() - 2, cell.height() - 2));  // channel 512's cell
+        click(QPoint(5, 5));                        // channel 1: marked with 7, unmarked by a click
+        click(QPoint(32 * cell.width() + 2, 10));   // right of the grid
+        click(QPoint(10, 16 * cell.height() + 5));  // below it
         const QImage shot = grid->grab().toImage();
         EXPECT_EQ(shot.pixelColor(3, 3), QColor(220, 220, 255));
-        EXPECT_EQ(shot.pixelColor(3, 23), QColor(55, 55, 255)) << "channel 33 shows 200";
+        EXPECT_EQ(shot.pixelColor(grid->cellOrigin(33) + QPoint(3, 3)), QColor(55, 55, 255))
+            << "channel 33 shows 200";
         grid->close();
     });
     SelectChannels(marks, shown);

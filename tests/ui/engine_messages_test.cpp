@@ -67,6 +67,14 @@ TEST_F(EngineMessagesTest, UsbErrorWithoutAutoRestartOnlyInformsAndShowsOneBox) 
     EXPECT_EQ(restarter.restarts, 0);
 }
 
+// The cycle posts the USB output's failing status; the window writes the log's line for it.
+TEST_F(EngineMessagesTest, AUsbWriteStatusIsLoggedByTheWindow) {
+    window->bus().post(Message{UsbWriteStatus{-555}});
+    QApplication::processEvents();
+    EXPECT_EQ(logLinesContaining("Chyba USB interface:-555\n"), 1);
+    EXPECT_EQ(window->errorBox(), nullptr) << "the log's line only";
+}
+
 TEST_F(EngineMessagesTest, UsbErrorWithAutoRestartCountsDownAndRestartsOnce) {
     window->config().autoRestart = 1;
     post(FailureKind::UsbWriteError, 4);

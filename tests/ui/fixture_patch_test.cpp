@@ -424,8 +424,8 @@ TEST_F(PatchMainWindowTest, FixturesFromTheLibraryNameTheirChannelsAndBringPanAn
     }
     // The names are on the output bars and in the tool tip editor at once.
     ASSERT_NE(window->outputWindow(), nullptr);
-    EXPECT_EQ(window->outputWindow()->bar(0).toolTip(), "Pan");
-    EXPECT_EQ(window->outputWindow()->bar(12).toolTip(), "Red");
+    EXPECT_EQ(window->outputWindow()->barTip(0), "Pan");
+    EXPECT_EQ(window->outputWindow()->barTip(12), "Red");
 
     // Each fixture is then driven by the fixture faders, named from the library.
     click(&button(1), Qt::LeftButton);

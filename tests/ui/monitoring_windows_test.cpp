@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
+#include <QToolTip>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QMenu>
@@ -27,6 +31,7 @@
 #include "ui/dmx_output_window.h"
 #include "ui/info_bar.h"
 #include "ui/level_bar.h"
+#include "ui/level_bar_row.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
 
@@ -64,10 +69,10 @@ TEST_F(MonitoringWindowsTest, OutputBarsShowTheirChannelsAndKeepLowValuesVisible
     frame[64] = 99;  // channel 65 is on the next page
     window.refreshOutputBars(frame);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(window.bar(static_cast<int>(i)).value, cases[i].shown)
+        EXPECT_EQ(window.barValue(static_cast<int>(i)), cases[i].shown)
             << "channel value " << cases[i].value;
     }
-    EXPECT_EQ(window.bar(63).value, 0);
+    EXPECT_EQ(window.barValue(63), 0);
 }
 
 TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
@@ -82,15 +87,24 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
     frame[448] = 100;  // channel 449
     frame[511] = 2;    // channel 512
     window.refreshOutputBars(frame);
-    EXPECT_EQ(window.bar(0).toolTip(), "Dimmer 1");
-    EXPECT_EQ(
-        window.bar(0).style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &window.bar(0)),
-        200);
+    EXPECT_EQ(window.barTip(0), "Dimmer 1");
+    const LevelBarRow& bars = window.bars();
+    EXPECT_EQ(bars.style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &bars), 200);
+    // The bars are one widget: the tip shown is the one of the bar under the mouse.
+    auto tipAt = [&](int bar) {
+        const QPoint at = bars.cellRect(bar).center();
+        QHelpEvent help(QEvent::ToolTip, at, bars.mapToGlobal(at));
+        QApplication::sendEvent(const_cast<LevelBarRow*>(&bars), &help);
+        // A bar without a name leaves the event to others, as a widget without a tip does.
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), "Dimmer 1");
+    EXPECT_EQ(tipAt(1), "") << "a channel without a name shows no tip";
 
     testing::click(&window.prevButton(), Qt::LeftButton);
     EXPECT_EQ(window.page(), 0) << "\"<\" on the first page does nothing";
     EXPECT_EQ(window.numberStrip().offset, 0);
-    EXPECT_EQ(window.bar(0).value, 10);
+    EXPECT_EQ(window.barValue(0), 10);
 
     for (int i = 0; i < 7; ++i) {
         testing::click(&window.nextButton(), Qt::LeftButton);
@@ -98,11 +112,11 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
     EXPECT_EQ(window.page(), 7);
     EXPECT_EQ(window.numberStrip().offset, 448) << "the strip reads 449..512";
     // The new page shows its own channels at once, not the old page's until the next cycle.
-    EXPECT_EQ(window.bar(0).value, 100);
-    EXPECT_EQ(window.bar(63).value, 4);
-    EXPECT_EQ(window.bar(0).toolTip(), "Spot 1 pan");
-    EXPECT_EQ(window.bar(63).toolTip(), "Haze");
-    EXPECT_EQ(window.bar(1).toolTip(), "");
+    EXPECT_EQ(window.barValue(0), 100);
+    EXPECT_EQ(window.barValue(63), 4);
+    EXPECT_EQ(window.barTip(0), "Spot 1 pan");
+    EXPECT_EQ(window.barTip(63), "Haze");
+    EXPECT_EQ(window.barTip(1), "");
 
     testing::click(&window.nextButton(), Qt::LeftButton);
     EXPECT_EQ(window.page(), 7) << "\">\" on the last page does nothing";
@@ -111,8 +125,38 @@ TEST_F(MonitoringWindowsTest, PagesRunFrom1To512AndStopAtBothEnds) {
     testing::click(&window.prevButton(), Qt::LeftButton);
     EXPECT_EQ(window.page(), 6);
     EXPECT_EQ(window.numberStrip().offset, 384);
-    EXPECT_EQ(window.bar(0).value, 0);
-    EXPECT_EQ(window.bar(0).toolTip(), "");
+    EXPECT_EQ(window.barValue(0), 0);
+    EXPECT_EQ(window.barTip(0), "");
+}
+
+TEST_F(MonitoringWindowsTest, InfoBarLevelsShowTheTipOfWhatIsUnderTheMouse) {
+    InfoBar bar("");
+    bar.openWindow();
+    QApplication::processEvents();
+    auto* levels = bar.findChild<QWidget*>("analysisLevels");
+    ASSERT_NE(levels, nullptr);
+    // Down through the bars' column: the optimum mark over the volume bar, the bars without a
+    // tip, then the BPM III text and the calibre bar with theirs.
+    const int x = levels->width() * 3 / 5;
+    std::vector<QString> seen;
+    for (int y = 0; y < levels->height(); ++y) {
+        const QPoint at(x, y);
+        QHelpEvent help(QEvent::ToolTip, at, levels->mapToGlobal(at));
+        QApplication::sendEvent(levels, &help);
+        const QString tip = help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : "";
+        if (seen.empty() || seen.back() != tip)
+            seen.push_back(tip);
+    }
+    std::vector<QString> tips;
+    for (const QString& tip : seen) {
+        if (!tip.isEmpty())
+            tips.push_back(tip);
+    }
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.front(), "Optimum sound volume level");
+    EXPECT_EQ(tips.back(), "Indicate of attribute BPM III if is used");
+    EXPECT_EQ(std::count(tips.begin(), tips.end(), "Optimum sound volume level"), 1)
+        << "the bars below the mark have no tip of their own";
 }
 
 TEST_F(MonitoringWindowsTest, OutputWindowWithoutTipTextsShowsNoTips) {
@@ -120,7 +164,7 @@ TEST_F(MonitoringWindowsTest, OutputWindowWithoutTipTextsShowsNoTips) {
     window.openWindow();
     window.onNextPage();
     for (int i = 0; i < DmxOutputWindow::kBars; ++i) {
-        EXPECT_TRUE(window.bar(i).toolTip().isEmpty());
+        EXPECT_TRUE(window.barTip(i).isEmpty());
     }
 }
 
@@ -296,22 +340,22 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     shared.tempo.bpm3.quality = 300.0f;
     shared.tempo.bpm3.tempoBpm = 128;
     cycle(stages);
-    EXPECT_EQ(bar.bar(InfoBar::kBassBar).value, 255);
-    EXPECT_EQ(bar.bar(InfoBar::kMidBar).value, 12);
-    EXPECT_EQ(bar.bar(InfoBar::kHighBar).value, 0);
-    EXPECT_EQ(bar.bar(InfoBar::kVolumeBar).value, 254);
-    EXPECT_EQ(bar.bar(InfoBar::kBeatBar).value, 255);
-    EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).value, 255);
-    EXPECT_EQ(bar.bar(InfoBar::kBassBar).fillStyle, LevelBar::kRevealed);
-    EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).fillStyle, LevelBar::kPlain);
+    EXPECT_EQ(bar.barValue(InfoBar::kBassBar), 255);
+    EXPECT_EQ(bar.barValue(InfoBar::kMidBar), 12);
+    EXPECT_EQ(bar.barValue(InfoBar::kHighBar), 0);
+    EXPECT_EQ(bar.barValue(InfoBar::kVolumeBar), 254);
+    EXPECT_EQ(bar.barValue(InfoBar::kBeatBar), 255);
+    EXPECT_EQ(bar.barValue(InfoBar::kCalibreBar), 255);
+    EXPECT_EQ(bar.barStyle(InfoBar::kBassBar), LevelBar::kRevealed);
+    EXPECT_EQ(bar.barStyle(InfoBar::kCalibreBar), LevelBar::kPlain);
     EXPECT_TRUE(bar.overExcited());
     auto* indicator = bar.findChild<QRadioButton*>("overExcited");
     ASSERT_NE(indicator, nullptr);
     testing::click(indicator, Qt::LeftButton);
     EXPECT_TRUE(bar.overExcited()) << "the indicator follows the input only";
     EXPECT_EQ(bar.bpmText(), "BPM: 128");
-    EXPECT_EQ(w.outputWindow()->bar(0).value, 4);
-    EXPECT_EQ(w.outputWindow()->bar(63).value, 200);
+    EXPECT_EQ(w.outputWindow()->barValue(0), 4);
+    EXPECT_EQ(w.outputWindow()->barValue(63), 200);
 
     // One clipped sample is not over-excitation; without a calibre the tempo is not shown.
     stages.clipCount = 1;
@@ -326,10 +370,10 @@ TEST_F(MonitoringMainWindowTest, EachCycleMovesTheInfoBarAndTheOutputBars) {
     for (int i = 0; i < 8; ++i)  // 275 ms after the texts were last shown
         cycle(stages);
     EXPECT_FALSE(bar.overExcited());
-    EXPECT_EQ(bar.bar(InfoBar::kBassBar).value, 40);
-    EXPECT_EQ(bar.bar(InfoBar::kCalibreBar).value, 0);
+    EXPECT_EQ(bar.barValue(InfoBar::kBassBar), 40);
+    EXPECT_EQ(bar.barValue(InfoBar::kCalibreBar), 0);
     EXPECT_EQ(bar.bpmText(), "BPM: non");
-    EXPECT_EQ(w.outputWindow()->bar(0).value, 0);
+    EXPECT_EQ(w.outputWindow()->barValue(0), 0);
     EXPECT_EQ(bar.totalText(), "Total time per cycle:   30.00 ms (20.0,35.0)");
     EXPECT_EQ(bar.analysisText().left(20), "Real-time analysis: ");
     EXPECT_EQ(bar.outputText().left(20), "DMX512 output time: ");
@@ -347,7 +391,7 @@ TEST_F(MonitoringMainWindowTest, OutputTipsFollowTheProjectLoaded) {
     messages.answers = {MessageAnswer::No};  // no saving of the changes
     dialogs.nextOpen = file("tips.tvl");
     w.onOpenProject();
-    EXPECT_EQ(output.bar(0).toolTip(), "Spot 1 pan") << "without waiting for a page change";
+    EXPECT_EQ(output.barTip(0), "Spot 1 pan") << "without waiting for a page change";
 }
 
 TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {

@@ -528,15 +528,16 @@ TEST_F(SettingWindowTest, HoldIsBoldWhilePressedAndLetsTheSlidersDriveTheEntry) 
 }
 
 TEST_F(SettingWindowTest, HeldChangesReachTheCycleAsWholeTargets) {
-    // The cycle reads the entry under the table's lock on its own thread: a target name must never
-    // be seen with another target's scene.
+    // The cycle takes the window's edits on its own thread, as it does at the start of each cycle,
+    // and reads its own copy without a lock: a target name must never arrive with another target's
+    // scene.
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> mismatches{0};
     std::thread cycle([&] {
         while (!stop.load()) {
-            auto guard = table.lock();
-            const SymptomSlot& s = guard->row(0);
+            table.takeEdits();
+            const SymptomSlot& s = table.cycleData().row(0);
             if (s.targetName == "12" || s.targetName == "7") {
                 const int channel = std::stoi(s.targetName);
                 int driven = 0;
@@ -567,6 +568,12 @@ TEST_F(SettingWindowTest, HeldChangesReachTheCycleAsWholeTargets) {
     EXPECT_EQ(s.targetName, "7");
     EXPECT_EQ(s.setting1(), 199);
     EXPECT_EQ(s.setting2(), 199 % 51);
+    // The last change reaches the cycle too (this thread takes the cycle's part now).
+    table.takeEdits();
+    const SymptomSlot& taken = table.cycleData().row(0);
+    EXPECT_EQ(taken.targetName, "7");
+    EXPECT_EQ(taken.scene[6], 255);
+    EXPECT_EQ(taken.setting1(), 199);
 }
 
 TEST_F(SettingWindowTest, CancelAndClosingApplyNothing) {

@@ -281,7 +281,7 @@ TEST_F(ToolsMainWindowTest, TheEditorShowsTheReadProjectsNamesAndItsEditsReachTh
     QApplication::sendEvent(&editor->edit(), &enter);
     EXPECT_EQ(w.records().toolTips[4], "Pan");
     ASSERT_NE(w.outputWindow(), nullptr);
-    EXPECT_EQ(w.outputWindow()->bar(4).toolTip(), "Pan") << "the output window names it too";
+    EXPECT_EQ(w.outputWindow()->barTip(4), "Pan") << "the output window names it too";
     // Still open when the project is written: what was typed is saved all the same.
     editor->edit().setText(QStringLiteral("Tilt"));
     ASSERT_EQ(w.onSaveProject(), MainWindow::SaveResult::Saved);

@@ -187,7 +187,7 @@ TEST_F(TrackGeneratorTest, TheAxisButtonsEditTheirOwnSet) {
     TrackGenerator& track = openTrack();
     const auto clickChannel = [](int channel) {
         return [channel](ChannelSelectionDialog& grid) {
-            const QPoint at = ChannelSelectionDialog::cellOrigin(channel) + QPoint(3, 3);
+            const QPoint at = grid.cellOrigin(channel) + QPoint(3, 3);
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
                 QMouseEvent event(
                     type, QPointF(at), grid.mapToGlobal(QPointF(at)), Qt::LeftButton,

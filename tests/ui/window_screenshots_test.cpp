@@ -9,17 +9,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "audio/debug_info.h"
 #include "audio/windows/audio_settings_dialog.h"
 #include "dmx/dmx_input.h"
+#include "dmx/live_network_outputs.h"
 #include "dmx/speed_limit.h"
 #include "dmx/windows/channel_selection_dialog.h"
+#include "dmx/windows/network_output_dialog.h"
+#include "dmx/windows/network_output_window.h"
 #include "dmx/windows/output_channels_dialog.h"
 #include "dmx/windows/output_speed_dialog.h"
 #include "dmx/windows/receiving_channels_dialog.h"
+#include "engine/engine_state.h"
 #include "scenes/scene_data.h"
 #include "scenes/windows/color_picker_dialog.h"
+#include "scenes/windows/dip_switch.h"
+#include "scenes/windows/dip_switch_dialog.h"
 #include "scenes/windows/scene_drift_dialog.h"
 #include "scenes/windows/scene_window.h"
 #include "scenes/windows/track_generator.h"
@@ -85,14 +92,47 @@ TEST_F(WindowScreenshotsTest, TheMainWindowAndItsSatellites) {
     shoot(*setting, "symptom_setting");
     w.onAudioSetting();
     shoot(*w.audioWindow(), "audio_setting");
+    // The monitors with levels on their bars, as a running show draws them.
+    CycleReport report;
+    report.analysis.volumeAvg = 170.0f;
+    report.analysis.high = 60.0f;
+    report.analysis.mid = 120.0f;
+    report.analysis.bass = 200.0f;
+    report.analysis.beat = 255.0f;
+    report.bpm3Quality = 90.0f;
+    for (std::size_t c = 0; c < report.sentFrame.size(); ++c)
+        report.sentFrame[c] = static_cast<std::uint8_t>(c * 37 % 256);
     w.onInfoBar();
+    w.infoBar()->showLevels(report, "BPM: 128");
     shoot(*w.infoBar(), "info_bar");
     w.onOutputWindow();
+    w.outputWindow()->refreshOutputBars(report.sentFrame);
     shoot(*w.outputWindow(), "dmx512_output");
     w.onBasicCalculations();
     shoot(*w.debugWindow(), "debug_info");
     w.onToolTipEditor();
     shoot(*w.toolTipsEditor(), "tool_tips_editor");
+}
+
+TEST_F(WindowScreenshotsTest, TheNetworkOutputWindows) {
+    MainWindow& w = startWindow();
+    NetworkOutputConfig art, sacn, off;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1:9/0.0.1", art), "");
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, "multicast/7", sacn), "");
+    sacn.priority = 150;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "10.0.0.5/1.2.3", off), "");
+    off.firstChannel = 257;
+    off.channelCount = 256;
+    off.enabled = false;
+    LiveNetworkOutputs& live = w.liveShow().liveNetworkOutputs();
+    live.apply({art, sacn, off});
+    for (int i = 0; i < 5000 && live.status()[0].state == NetworkOutputStatus::State::Starting; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.onNetworkOutput();
+    ASSERT_NE(w.networkOutputWindow(), nullptr);
+    shoot(*w.networkOutputWindow(), "network_output");
+    NetworkOutputDialog edit(sacn, 100, {});
+    shoot(edit, "network_output_edit");
 }
 
 TEST_F(WindowScreenshotsTest, TheDialogs) {
@@ -124,6 +164,9 @@ TEST_F(WindowScreenshotsTest, TheDialogs) {
     AxisChannelSets axis{};
     TrackGenerator track(scene, chase, axis, nullptr, 1);
     shoot(track, "track_generator");
+    DipSwitchDialog dip(QStringLiteral("https://tarvolin.example/"));
+    dip.dipSwitch().setValue(301);
+    shoot(dip, "dip_switch");
     MessageBox box;
     box.prepare(QStringLiteral("Interface USB-DMX512 write error."),
                 MessageBox::kStyleIconInformation);

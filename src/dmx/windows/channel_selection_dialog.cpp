@@ -9,8 +9,6 @@ namespace tarvolin {
 namespace {
 
 const QColor kBackground(220, 220, 255);
-constexpr int kGridWidth = ChannelSelectionDialog::kColumns * ChannelSelectionDialog::kCellWidth;
-constexpr int kGridHeight = ChannelSelectionDialog::kRows * ChannelSelectionDialog::kCellHeight;
 
 }  // namespace
 
@@ -20,26 +18,40 @@ ChannelSelectionDialog::ChannelSelectionDialog(DmxUniverse& marks, const DmxUniv
     setWindowTitle(QStringLiteral("Select DMX Channels"));
     setObjectName(QStringLiteral("channelsDmxDialog"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(967, 344);
+    measureCells();
+    resize(sizeHint());
 }
 
-QPoint ChannelSelectionDialog::cellOrigin(int channel) {
+void ChannelSelectionDialog::measureCells() {
+    const QFontMetrics metrics = fontMetrics();
+    cellWidth_ = metrics.horizontalAdvance(QStringLiteral("512")) + metrics.averageCharWidth() + 2;
+    cellHeight_ = metrics.height() + 4;
+}
+
+QSize ChannelSelectionDialog::sizeHint() const {
+    // The grid and its closing lines.
+    return {kColumns * cellWidth_ + 1, kRows * cellHeight_ + 1};
+}
+
+QPoint ChannelSelectionDialog::cellOrigin(int channel) const {
     const int index = channel - 1;
-    return {(index % kColumns) * kCellWidth, (index / kColumns) * kCellHeight};
+    return {(index % kColumns) * cellWidth_, (index / kColumns) * cellHeight_};
 }
 
 void ChannelSelectionDialog::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), kBackground);
     painter.setPen(Qt::black);
-    for (int y = 0; y <= kGridHeight - kCellHeight; y += kCellHeight)
-        painter.drawLine(0, y, kGridWidth, y);
-    for (int x = 0; x <= kGridWidth - kCellWidth; x += kCellWidth)
-        painter.drawLine(x, 0, x, kGridHeight);
+    const int gridWidth = kColumns * cellWidth_;
+    const int gridHeight = kRows * cellHeight_;
+    for (int y = 0; y <= gridHeight; y += cellHeight_)
+        painter.drawLine(0, y, gridWidth, y);
+    for (int x = 0; x <= gridWidth; x += cellWidth_)
+        painter.drawLine(x, 0, x, gridHeight);
 
     for (int channel = 1; channel <= kDmxChannels; ++channel) {
         const QPoint origin = cellOrigin(channel);
-        const QRect interior(origin.x() + 1, origin.y() + 1, kCellWidth - 1, kCellHeight - 1);
+        const QRect interior(origin.x() + 1, origin.y() + 1, cellWidth_ - 1, cellHeight_ - 1);
         if (!event->rect().intersects(interior))
             continue;
         const int v = shown_[static_cast<std::size_t>(channel - 1)];
@@ -50,7 +62,7 @@ void ChannelSelectionDialog::paintEvent(QPaintEvent* event) {
         if (marks_[static_cast<std::size_t>(channel - 1)] != 0) {
             painter.setPen(QPen(Qt::black, 2));
             const int left = origin.x() + 1, top = origin.y() + 1;
-            const int right = origin.x() + kCellWidth - 1, bottom = origin.y() + kCellHeight - 1;
+            const int right = origin.x() + cellWidth_ - 1, bottom = origin.y() + cellHeight_ - 1;
             painter.drawLine(left, top, right, bottom);
             painter.drawLine(left, bottom, right, top);
         }
@@ -60,15 +72,15 @@ void ChannelSelectionDialog::paintEvent(QPaintEvent* event) {
 void ChannelSelectionDialog::toggleAt(QPoint point) {
     if (point.x() < 0 || point.y() < 0)
         return;
-    const int column = point.x() / kCellWidth;
-    const int row = point.y() / kCellHeight;
+    const int column = point.x() / cellWidth_;
+    const int row = point.y() / cellHeight_;
     if (column >= kColumns || row >= kRows)
         return;
     const int channel = row * kColumns + column + 1;
     std::uint8_t& mark = marks_[static_cast<std::size_t>(channel - 1)];
     mark = mark == 0 ? 255 : 0;
     const QPoint origin = cellOrigin(channel);
-    update(QRect(origin, QSize(kCellWidth + 1, kCellHeight + 1)));
+    update(QRect(origin, QSize(cellWidth_ + 1, cellHeight_ + 1)));
 }
 
 void ChannelSelectionDialog::mousePressEvent(QMouseEvent* event) {

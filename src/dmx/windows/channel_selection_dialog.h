@@ -14,14 +14,16 @@ class ChannelSelectionDialog final : public QDialog {
 public:
     static constexpr int kColumns = 32;
     static constexpr int kRows = 16;
-    static constexpr int kCellWidth = 30;
-    static constexpr int kCellHeight = 20;
 
     // Edits `marks` (non-zero = marked) and shows `shown`; both must outlive the window.
     ChannelSelectionDialog(DmxUniverse& marks, const DmxUniverse& shown, QWidget* parent = nullptr);
 
-    // Where channel `channel` (1..512) has its cell, top-left corner.
-    static QPoint cellOrigin(int channel);
+    // Where channel `channel` (1..512) has its cell, top-left corner, and how large a cell is:
+    // room for "512" and a little more in the dialog's font, a line and a little high.
+    QPoint cellOrigin(int channel) const;
+    QSize cellSize() const { return {cellWidth_, cellHeight_}; }
+
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,12 +33,15 @@ protected:
 
 private:
     void toggleAt(QPoint point);
+    void measureCells();
 
     DmxUniverse& marks_;
     const DmxUniverse& shown_;
     // Some platforms deliver a double click's second press as a press and a double click, others
     // as the double click alone; either way the second press toggles once.
     bool pressedSinceRelease_ = false;
+    int cellWidth_ = 0;
+    int cellHeight_ = 0;
 };
 
 // Opens the grid on `marks` and `shown` and returns when it is closed; the changes are kept

@@ -95,22 +95,12 @@ void DipSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), background_);
-    painter.scale(static_cast<double>(width()) / kReferenceWidth,
-                  static_cast<double>(height()) / kReferenceHeight);
-
-    QFont small = font();
-    small.setPixelSize(9);
-    painter.setFont(small);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(0, 8, kLabelColumn - 2, 12), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("ON"));
-    painter.drawText(QRectF(0, 33, kLabelColumn - 2, 12), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("OFF"));
-    for (int k = 0; k < kDipSwitches; ++k) {
-        painter.drawText(QRectF(kNumbersLeft + kSwitchPitch * k, 2, kSwitchPitch + 4, 13),
-                         Qt::AlignCenter, QString::number(k + 1));
-    }
-
+    // The body and the levers in the drawing's own coordinates; the texts in the widget's, in
+    // the user's font, so they stay sharp and as large as the font at any size of the control.
+    const QTransform toWidget =
+        QTransform::fromScale(static_cast<double>(width()) / kReferenceWidth,
+                              static_cast<double>(height()) / kReferenceHeight);
+    painter.setTransform(toWidget);
     const double bodyRight = kSwitchesLeft + kSwitchPitch * kDipSwitches + 2;
     painter.fillRect(QRectF(kSwitchesLeft - 2, kBodyTop, bodyRight - kSwitchesLeft + 2,
                             kReferenceHeight - kBodyTop),
@@ -122,14 +112,40 @@ void DipSwitch::paintEvent(QPaintEvent*) {
         // One pixel of the body between neighbours keeps two ON levers apart.
         painter.fillRect(QRectF(left + 1, top, kSwitchPitch - 2, kLeverHeight), Qt::white);
     }
+    painter.resetTransform();
+
+    // The drawing was made for 11 pixels of text at its reference size: the texts follow the
+    // font as the control grows with it, and shrink with the control when it is made smaller.
+    const double grown =
+        std::min(toWidget.m11(), toWidget.m22()) / std::max(1.0, fontMetrics().height() / 11.0);
+    auto scaled = [&](double factor) {
+        QFont f = font();
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * factor * grown);
+        else
+            f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * factor * grown)));
+        return f;
+    };
+    auto text = [&](const QRectF& reference, int flags, const QString& value) {
+        painter.drawText(toWidget.mapRect(reference), flags, value);
+    };
+    painter.setFont(scaled(0.8));
+    painter.setPen(Qt::black);
+    text(QRectF(0, 8, kLabelColumn - 2, 12), Qt::AlignRight | Qt::AlignVCenter,
+         QStringLiteral("ON"));
+    text(QRectF(0, 33, kLabelColumn - 2, 12), Qt::AlignRight | Qt::AlignVCenter,
+         QStringLiteral("OFF"));
+    for (int k = 0; k < kDipSwitches; ++k) {
+        text(QRectF(kNumbersLeft + kSwitchPitch * k, 2, kSwitchPitch + 4, 13), Qt::AlignCenter,
+             QString::number(k + 1));
+    }
 
     if (showNumber_) {
-        QFont big = font();
-        big.setPixelSize(16);
+        QFont big = scaled(1.45);
         big.setBold(true);
         painter.setFont(big);
         painter.setPen(QColor(55, 55, 255));
-        painter.drawText(
+        text(
             QRectF(kSwitchesLeft, kBodyTop, bodyRight - kSwitchesLeft, kReferenceHeight - kBodyTop),
             Qt::AlignCenter, QString::number(value()));
     }

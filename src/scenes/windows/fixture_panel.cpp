@@ -106,8 +106,11 @@ void FixturePanel::openSetting(int index) {
     buttons_[static_cast<std::size_t>(index)]->showFixture(fixture);
     if (!accepted)
         return;
-    if (dialog.channelNamesChanged())
+    if (dialog.channelNamesChanged()) {
         emit channelNamesChanged();
+        if (dialog.libraryChoice())
+            emit patchedFromLibrary(index, dialog.libraryChoice()->mode);
+    }
     emit patchChanged();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "persistence/tool_tips.h"
+#include "scenes/fixture_definition.h"
 #include "scenes/fixture_record.h"
 #include "scenes/scene_data.h"
 
@@ -65,6 +66,8 @@ signals:
     void patchChanged();
     // A fixture from the library renamed channels.
     void channelNamesChanged();
+    // Fixture `index` was patched from the library's `mode` (after channelNamesChanged).
+    void patchedFromLibrary(int index, const FixtureMode& mode);
 
 private:
     FixtureRecords& fixtures_;

@@ -17,6 +17,7 @@
 #include "engine/message.h"
 #include "engine/processing_tick.h"
 #include "persistence/tool_tips.h"
+#include "scenes/fixture_definition.h"
 #include "scenes/fixture_record.h"
 #include "scenes/scene_data.h"
 #include "scenes/windows/color_picker_dialog.h"
@@ -180,6 +181,8 @@ signals:
     void windowHidden();
     // A fixture from the library renamed channels; other windows showing the names follow.
     void channelNamesChanged();
+    // Fixture `index` was patched from the library's `mode`.
+    void patchedFromLibrary(int index, const FixtureMode& mode);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -29,6 +29,8 @@ void SceneWindow::setPatch(FixtureRecords& fixtures, ToolTipTexts& channelNames)
         updateFaderToolTips();
         emit channelNamesChanged();
     });
+    connect(fixturePanel_, &FixturePanel::patchedFromLibrary, this,
+            &SceneWindow::patchedFromLibrary);
     patchButton_->setEnabled(true);
     setChannelNames(&channelNames);
 }

@@ -1,0 +1,276 @@
+// The Network Output window driven through the main window's Configuration menu over the desktop
+// runtime, on a manual clock: an Art-Net output added there is sent to from the show's next
+// cycle (the exact datagram, read on a loopback socket) and kept in the settings file, a removed
+// one is sent to no more; a host name the name service does not find is listed with the reason
+// while the cycle goes on sending to the others; a discovered node becomes the receiver.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "dmx/live_network_outputs.h"
+#include "dmx/network_settings.h"
+#include "dmx/support/artnet_test_responder.h"
+#include "dmx/windows/network_output_dialog.h"
+#include "dmx/windows/network_output_window.h"
+#include "engine/processing_tick.h"
+#include "persistence/config_file.h"
+#include "persistence/settings_file.h"
+#include "platform/fakes/scripted_sound_devices.h"
+#include "platform/fakes/virtual_ftdi_device.h"
+#include "platform/udp_socket.h"
+#include "ui/desktop_runtime.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/support/modal_dialogs.h"
+
+namespace tarvolin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A name service that answers only when the test lets it, and remembers the threads it served.
+struct HeldNames {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::vector<std::thread::id> askedOn;
+
+    std::string resolve(const std::string&, std::uint32_t&) {
+        std::unique_lock lock(mutex);
+        askedOn.push_back(std::this_thread::get_id());
+        released.wait(lock, [this] { return open; });
+        return "Name or service not known";
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+};
+
+class NetworkOutputWindowTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        ASSERT_EQ(receiver.open(0, false), "");
+        receiverTarget = "127.0.0.1:" + std::to_string(receiver.localPort());
+        ConfigData config;
+        config.outputMode = kOutputMode512;
+        writeFile("config.dat", SerializeConfig(config));
+        ftdi = std::make_unique<VirtualFtdiBus>(clock, 1);
+        sound = std::make_unique<ScriptedSoundDevices>(std::vector<ScriptedCard>{
+            {"System default mixer", std::vector<std::string>{"Line"}, 0, ""}});
+        RuntimeDevices devices;
+        devices.sound = sound.get();
+        devices.ftdi = ftdi.get();
+        devices.resolve = [this](const std::string& host, std::uint32_t& address) {
+            return names.resolve(host, address);
+        };
+        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
+        startWindowOver(*runtime);
+    }
+    void TearDown() override {
+        names.release();
+        if (window)
+            window->shutDown();
+        window.reset();
+        runtime.reset();
+        DesktopFixture::TearDown();
+    }
+
+    NetworkOutputWindow& openWindow() {
+        for (QAction* action : window->configurationMenu()->actions()) {
+            if (action->data().toInt() == 32890) {
+                EXPECT_EQ(action->text(), QString::fromUtf8("Network Output\u2026"));
+                action->trigger();
+            }
+        }
+        EXPECT_NE(window->networkOutputWindow(), nullptr);
+        EXPECT_TRUE(window->networkOutputWindow()->isVisible());
+        return *window->networkOutputWindow();
+    }
+    // "Add..." with the given receiver, universe and channels, then OK.
+    void addOutput(NetworkOutputWindow& w, const std::string& target, const std::string& universe,
+                   int first, int count) {
+        ASSERT_TRUE(WithModal<NetworkOutputDialog>(
+            [&] { w.addButton().click(); },
+            [&](NetworkOutputDialog& d) {
+                d.targetEdit().setText(QString::fromStdString(target));
+                d.universeEdit().setText(QString::fromStdString(universe));
+                d.firstChannelBox().setValue(first);
+                d.channelCountBox().setValue(count);
+                d.okButton().click();
+            }));
+    }
+    // Serves the window thread until the worker has handed the window's last change to the cycle.
+    bool handedOver(std::uint64_t count) {
+        LiveNetworkOutputs& live = window->liveShow().liveNetworkOutputs();
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (live.handedOver() < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    // One cycle with every channel at its number's low byte.
+    void cycle() {
+        for (int i = 0; i < kDmxChannels; ++i)
+            window->engineState().workUniverse[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(i + 1);
+        CycleEnvironment env = window->liveShow().environment();
+        clock.advanceMs(30);
+        ProcessingTick(window->engineState(), env);
+        QApplication::processEvents();
+    }
+    std::vector<std::uint8_t> received(std::chrono::milliseconds wait = 2s) {
+        std::uint8_t buffer[600];
+        UdpEndpoint from;
+        const long got = receiver.receive(buffer, sizeof buffer, from, wait);
+        return got > 0 ? std::vector<std::uint8_t>(buffer, buffer + got)
+                       : std::vector<std::uint8_t>{};
+    }
+    QString statusText(NetworkOutputWindow& w, int row) {
+        w.refreshStatus();
+        QTableWidgetItem* item = w.table().item(row, NetworkOutputWindow::Status);
+        return item ? item->text() : QString();
+    }
+    // Serves the window thread until the status of `row` reads `text`.
+    bool statusBecomes(NetworkOutputWindow& w, int row, const QString& text) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (statusText(w, row) != text) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    UdpSocket receiver;
+    std::string receiverTarget;
+    HeldNames names;
+    std::unique_ptr<VirtualFtdiBus> ftdi;
+    std::unique_ptr<ScriptedSoundDevices> sound;
+    std::unique_ptr<DesktopRuntime> runtime;
+};
+
+TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntilRemoved) {
+    NetworkOutputWindow& w = openWindow();
+    EXPECT_EQ(w.table().rowCount(), 0);
+    addOutput(w, receiverTarget, "0.1.2", 10, 3);
+    ASSERT_EQ(w.table().rowCount(), 1);
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Protocol)->text(), "Art-Net");
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Receiver)->text().toStdString(),
+              receiverTarget);
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Universe)->text(), "0.1.2");
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Channels)->text(), "10-12");
+    ASSERT_TRUE(handedOver(1));
+
+    cycle();
+    const std::vector<std::uint8_t> expected = {
+        'A', 'r', 't',  '-',  'N', 'e', 't', 0, 0x00, 0x50, 0, 14,  // ID, OpDmx, version 14
+        1,   0,   0x12, 0x00, 0,   4,  // sequence, physical, port-address 0.1.2, length 4
+        10,  11,  12,   0};            // channels 10..12, padded to an even length
+    EXPECT_EQ(received(), expected);
+    EXPECT_TRUE(received(50ms).empty()) << "one datagram a cycle";
+    EXPECT_TRUE(statusBecomes(w, 0, "Sending to 127.0.0.1"));
+
+    // Kept in the settings file as tarvolin-cli reads it.
+    SettingsFile settings;
+    settings.load(SettingsFile::PathIn(folder));
+    bool generated = false;
+    std::vector<std::string> problems;
+    const NetworkSettings kept = LoadNetworkSettings(settings, generated, problems);
+    ASSERT_EQ(kept.outputs.size(), 1u);
+    EXPECT_EQ(FormatNetworkOutput(kept.outputs[0]), "artnet " + receiverTarget + "/18 10 3");
+
+    w.table().selectRow(0);
+    w.removeButton().click();
+    EXPECT_EQ(w.table().rowCount(), 0);
+    ASSERT_TRUE(handedOver(2));
+    cycle();
+    EXPECT_TRUE(received(200ms).empty()) << "removed";
+}
+
+TEST_F(NetworkOutputWindowTest, ANameNotFoundIsListedWhileTheCycleSendsToTheOthers) {
+    NetworkOutputWindow& w = openWindow();
+    addOutput(w, "stage-node.invalid", "1", 1, 512);
+    addOutput(w, receiverTarget, "2", 1, 2);
+    ASSERT_TRUE(handedOver(2));
+    EXPECT_TRUE(statusBecomes(w, 0, "Looking up 'stage-node.invalid'..."));
+    // The name service holds its answer: every cycle still sends to the address at once.
+    for (std::uint8_t n = 1; n <= 5; ++n) {
+        cycle();
+        const std::vector<std::uint8_t> sent = received();
+        ASSERT_EQ(sent.size(), 20u) << "cycle " << int(n);
+        EXPECT_EQ(sent[12], n) << "sequence";
+        EXPECT_EQ(sent[18], 1);
+        EXPECT_EQ(sent[19], 2);
+    }
+    names.release();
+    EXPECT_TRUE(statusBecomes(
+        w, 0,
+        "cannot find the address of 'stage-node.invalid': Name or service not known; trying "
+        "again"));
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Status)->foreground().color(),
+              QColor(0xb0, 0x00, 0x20));
+    std::lock_guard lock(names.mutex);
+    ASSERT_FALSE(names.askedOn.empty());
+    for (std::thread::id id : names.askedOn)
+        EXPECT_NE(id, std::this_thread::get_id()) << "looked up on the window's or cycle's thread";
+}
+
+TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
+    test::ReplyFields fields;
+    fields.ip = {127, 0, 0, 1};
+    fields.shortName = "Truss";
+    fields.swOut = {3, 4, 0, 0};
+    test::TestResponder node({test::BuildTestPollReply(fields)});
+    NetworkOutputWindow& w = openWindow();
+    w.prepareDialog = [](NetworkOutputDialog& d) { d.setDiscoveryListen(0, 400ms); };
+    const std::string nodeTarget = "127.0.0.1:" + std::to_string(node.port);
+    ASSERT_TRUE(WithModal<NetworkOutputDialog>(
+        [&] { w.addButton().click(); },
+        [&](NetworkOutputDialog& d) {
+            d.targetEdit().setText(QString::fromStdString(nodeTarget));
+            d.discoverButton().click();
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (d.nodeList().count() == 0 && std::chrono::steady_clock::now() < end) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(2ms);
+            }
+            ASSERT_EQ(d.nodeList().count(), 1);
+            EXPECT_EQ(d.nodeList().item(0)->text().toStdString(),
+                      "127.0.0.1 'Truss' (Stage left node, 4 "
+                      "ports): out 0.0.3, out 0.0.4, in 0.0.0");
+            d.nodeList().setCurrentRow(0);
+            EXPECT_EQ(d.universeEdit().text(), "0.0.3");
+            d.okButton().click();
+        }));
+    ASSERT_EQ(w.table().rowCount(), 1);
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Receiver)->text().toStdString(), nodeTarget);
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Universe)->text(), "0.0.3");
+    const std::vector<std::uint8_t>& poll = node.receivedPoll();
+    ASSERT_GE(poll.size(), 10u);
+    EXPECT_EQ(poll[9], 0x20) << "ArtPoll";
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
