@@ -23,6 +23,7 @@
 #include "engine/cycle_statistics.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
+#include "engine/osc_settings.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
 #include "engine/show.h"
@@ -31,6 +32,7 @@
 #include "persistence/project_file.h"
 #include "persistence/settings_file.h"
 #include "platform/adapters/ableton_link_session.h"
+#include "platform/adapters/liblo_osc.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/realtime_kit.h"
 #include "platform/audio_file.h"
@@ -68,6 +70,8 @@ constexpr const char* kRunUsageHead =
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
     "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
     "                    to rehearse a pulled cable\n"
+    "  --osc PORT        receive OSC commands on 127.0.0.1:PORT (0: a free port, printed)\n"
+    "  --osc-out HOST:PORT  send /tarvolin/beat, /tarvolin/bpm and /tarvolin/level/... there\n"
     "  --link MODE       Ableton Link: 'follow' lets the session's tempo and beats drive BPM III\n"
     "                    while it has peers, 'lead' proposes BPM III's tempo to the session, "
     "'off'\n"
@@ -90,13 +94,16 @@ public:
             return 0;
         if (message.kind() == MessageKind::ReloadNotice) {
             // The next project is read here, on the main thread, and handed to the cycle.
-            return HandleReloadMessage(
-                message, show_.table(), userMessages(), [this](const std::string& path) {
-                    const bool opened = show_.loadProject(path, ProjectReadOptions{});
-                    std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                                 opened ? "switched to" : "could not open", path.c_str());
-                    return opened;
-                });
+            return HandleReloadMessage(message, show_.table(), userMessages(),
+                                       [this](const std::string& path) { return open(path); });
+        }
+        if (const RemoteCommand* command = message.as<RemoteCommand>()) {
+            // Carried out here, on the main thread, as the desktop's window thread does.
+            std::string project;
+            show_.applyRemote(*command, project);
+            if (!project.empty())
+                open(project);
+            return 0;
         }
         if (message.kind() != MessageKind::CycleDone)
             return 0;
@@ -115,6 +122,13 @@ public:
     int periodMs = 20;
 
 private:
+    bool open(const std::string& path) {
+        const bool opened = show_.loadProject(path, ProjectReadOptions{});
+        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+        return opened;
+    }
+
     void writeAnalysis(const CycleReport& report) {
         std::array<float, kMaxSymptoms> slots{};
         for (int i = 0; i < slotCount; ++i)
@@ -152,8 +166,8 @@ void printStats(const char* name, const TimingHistogram& h) {
 
 int commandRun(const Args& args) {
     std::set<std::string> valueOptions{
-        "--seconds", "--period",   "--card",       "--input",          "--home",
-        "--project", "--analysis", "--audio-file", "--virtual-unplug", "--link"};
+        "--seconds",  "--period",     "--card",           "--input", "--home",    "--project",
+        "--analysis", "--audio-file", "--virtual-unplug", "--osc",   "--osc-out", "--link"};
     std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -205,6 +219,25 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
     }
+    // OSC: off unless asked for; received only on this machine.
+    OscSettings osc;
+    osc.port = -1;
+    if (auto port = cli.value("--osc")) {
+        if (const std::string why = ParseOscPort(*port, true, osc.port); !why.empty()) {
+            std::fprintf(stderr, "tarvolin-cli run: --osc: %s\n", why.c_str());
+            return kExitUsage;
+        }
+    }
+    if (auto target = cli.value("--osc-out")) {
+        std::string host;
+        int port = 0;
+        if (const std::string why = ParseOscTarget(*target, host, port); !why.empty()) {
+            std::fprintf(stderr, "tarvolin-cli run: --osc-out: %s\n", why.c_str());
+            return kExitUsage;
+        }
+        osc.output = *target;
+    }
+    osc.enabled = osc.port >= 0 || !osc.output.empty();
     LinkMode linkMode = LinkMode::Off;
     const std::optional<std::string> linkOption = cli.value("--link");
     if (linkOption && !ParseLinkMode(*linkOption, linkMode)) {
@@ -257,10 +290,13 @@ int commandRun(const Args& args) {
     }
     AbletonLinkSession link(clock);
     LinuxSoundDevices devices;
+    LibloOscEndpoint oscEndpoint(clock);
     ShowDevices parts;
     parts.link = &link;
     parts.sound = &devices;
     parts.ftdi = &dmx->driver();
+    parts.osc = &oscEndpoint;
+    parts.ola = CliOlaConnector();
     // A Time Reloader's question and project switch come to the main thread as messages;
     // without windows the question is answered Yes and written to standard error.
     Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
@@ -283,7 +319,7 @@ int commandRun(const Args& args) {
     if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
-    show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+    OpenNetworkForCli(show, networkOptions);
     // Receivers given by name are looked up again off the cycle: one not found now (the name
     // service is not up yet) starts receiving once it is found.
     if (NetworkOutputs* network = show.networkOutputs())
@@ -338,6 +374,16 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
     }
+    // Remote commands and beats from the first cycle on; the bus is attached.
+    if (osc.enabled) {
+        if (const std::string why = show.useOsc(osc); !why.empty()) {
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", why.c_str());
+            return kExitFailure;
+        }
+        if (show.oscPort() != 0)
+            std::fprintf(stderr, "tarvolin-cli run: receiving OSC on 127.0.0.1:%u\n",
+                         static_cast<unsigned>(show.oscPort()));
+    }
     const std::string scheduling = "Cycle: " + engine.scheduling().text();
     show.log().AppendStatisticText(scheduling, "");
     interrupted.store(false);
@@ -370,6 +416,7 @@ int commandRun(const Args& args) {
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    show.useOsc(OscSettings{});
     engine.stop();
     capture.Stop();
     if (NetworkOutputs* network = show.networkOutputs())
@@ -403,6 +450,10 @@ int commandRun(const Args& args) {
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));
+    if (osc.port >= 0)
+        std::printf("OSC: %llu received, %llu ignored\n",
+                    static_cast<unsigned long long>(show.remoteInput().received()),
+                    static_cast<unsigned long long>(show.remoteInput().ignored()));
     return kExitOk;
 }
 

@@ -55,10 +55,10 @@ public:
 
     // The edit's text as a tempo: not a number, 0 or less, or above 60000 give 130.
     static double readTempo(const std::string& text);
-
-private:
+    // A tempo as the "BPM:" edit shows it ("%.1f").
     static std::string formatTempo(double bpm);
 
+private:
     std::atomic<bool> exists_{false};
     std::atomic<bool> useManual_{false};
     std::atomic<double> manualBpm_{60000.0 / 460.0 + 0.5};

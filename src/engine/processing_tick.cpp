@@ -9,6 +9,7 @@
 #include "engine/dj_button_bank.h"
 #include "engine/link_tempo.h"
 #include "engine/message_bus.h"
+#include "engine/remote_feed.h"
 #include "platform/clock.h"
 #include "platform/sound_devices.h"
 #include "symptoms/evaluation_context.h"
@@ -16,6 +17,7 @@
 #include "symptoms/slot_loop.h"
 #include "symptoms/slot_output.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/tempo_trackers.h"
 
 namespace tarvolin {
 
@@ -173,6 +175,17 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
     loop.rows = wiring.rows;
     loop.cycleCounter = &state.cycleCounter;
     RunSlotLoop(wiring.table->cycleData(), loop);
+}
+
+// While someone listens to the show's beats, BPM III runs every cycle (once: a BPM III symptom
+// may have run it already) and the cycle leaves its beat, tempo and the levels in the feed.
+void feedRemote(EngineState& state, CycleEnvironment& env) {
+    if (!env.remote || !env.remote->active() || !env.symptoms.shared || !env.clock)
+        return;
+    TempoTrackers& tempo = env.symptoms.shared->tempo;
+    RunBpm3(tempo.bpm3, tempo.manual, state.analysis, *env.clock,
+            state.periodMs.load(std::memory_order_relaxed));
+    env.remote->publish(tempo.bpm3.bpm3Beat, tempo.bpm3.tempoBpm, state.analysis);
 }
 
 // The tempo trackers' once-per-cycle marks end with the slot loop; the speed limit then sees
@@ -411,6 +424,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     runLatencyTest(state, env);
     followLink(state, env);
     runSymptoms(state, env);
+    feedRemote(state, env);
     limitSpeed(state, env);
     applyManualSources(state, env);
     measureAnalysisEnd(state, *env.clock);

@@ -12,6 +12,7 @@ namespace tarvolin {
 class EngineClock;
 class MessageBus;
 struct CycleStatistics;
+class RemoteFeed;
 class DjButtonBank;
 class SymptomTable;
 class SymptomRowStates;
@@ -39,6 +40,7 @@ struct CycleEnvironment {
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
     CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
+    RemoteFeed* remote = nullptr;           // BPM III's beats and the levels for OSC; may be null
     LinkTempo* link = nullptr;              // the Ableton Link session's part; may be null
 };
 
