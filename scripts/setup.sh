@@ -8,13 +8,17 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl1-mesa-dev
     libasound2-dev libpulse-dev libsndfile1-dev libsoxr-dev libftdi1-dev
-    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev
+    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev liblo-dev libola-dev
     pulseaudio pulseaudio-utils alsa-utils sox
     help2man file
     qlcplus-data
+    ableton-link-dev
 )
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
-    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream)
+    packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream
+        ableton-link-utils jackd2)
+    # oscsend and oscdump drive and hear tarvolin-cli run over OSC.
+    packages+=(liblo-tools)
 fi
 
 missing=()

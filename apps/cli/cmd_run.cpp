@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,12 +23,16 @@
 #include "engine/cycle_statistics.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
+#include "engine/osc_settings.h"
 #include "engine/production_stages.h"
 #include "engine/program_directory.h"
 #include "engine/show.h"
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "persistence/settings_file.h"
+#include "platform/adapters/ableton_link_session.h"
+#include "platform/adapters/liblo_osc.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/realtime_kit.h"
 #include "platform/audio_file.h"
@@ -45,7 +50,8 @@ namespace {
 constexpr const char* kRunUsageHead =
     "usage: tarvolin-cli run [--seconds N] [--period 20|30] [--card N [--input M] | --audio-file "
     "FILE]\n"
-    "                        [--project SHOW.tvl] [--home DIR] [DMX and network options]\n"
+    "                        [--project SHOW.tvl] [--home DIR] [--link follow|lead|off]\n"
+    "                        [DMX and network options]\n"
     "\n"
     "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
     "counted them, the cycle interval, the cycle time, the analysis time and the output time\n"
@@ -62,7 +68,13 @@ constexpr const char* kRunUsageHead =
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
     "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
-    "                    to rehearse a pulled cable\n";
+    "                    to rehearse a pulled cable\n"
+    "  --osc PORT        receive OSC commands on 127.0.0.1:PORT (0: a free port, printed)\n"
+    "  --osc-out HOST:PORT  send /tarvolin/beat, /tarvolin/bpm and /tarvolin/level/... there\n"
+    "  --link MODE       Ableton Link: 'follow' lets the session's tempo and beats drive BPM III\n"
+    "                    while it has peers, 'lead' proposes BPM III's tempo to the session, "
+    "'off'\n"
+    "                    stays out (default: as Configuration > Ableton Link was left)\n";
 
 std::atomic<bool> interrupted{false};
 
@@ -81,13 +93,16 @@ public:
             return 0;
         if (message.kind() == MessageKind::ReloadNotice) {
             // The next project is read here, on the main thread, and handed to the cycle.
-            return HandleReloadMessage(
-                message, show_.table(), userMessages(), [this](const std::string& path) {
-                    const bool opened = show_.loadProject(path, ProjectReadOptions{});
-                    std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
-                                 opened ? "switched to" : "could not open", path.c_str());
-                    return opened;
-                });
+            return HandleReloadMessage(message, show_.table(), userMessages(),
+                                       [this](const std::string& path) { return open(path); });
+        }
+        if (const RemoteCommand* command = message.as<RemoteCommand>()) {
+            // Carried out here, on the main thread, as the desktop's window thread does.
+            std::string project;
+            show_.applyRemote(*command, project);
+            if (!project.empty())
+                open(project);
+            return 0;
         }
         if (message.kind() != MessageKind::CycleDone)
             return 0;
@@ -106,6 +121,13 @@ public:
     int periodMs = 20;
 
 private:
+    bool open(const std::string& path) {
+        const bool opened = show_.loadProject(path, ProjectReadOptions{});
+        std::fprintf(stderr, "tarvolin-cli run: %s the project %s\n",
+                     opened ? "switched to" : "could not open", path.c_str());
+        return opened;
+    }
+
     void writeAnalysis(const CycleReport& report) {
         std::array<float, kMaxSymptoms> slots{};
         for (int i = 0; i < slotCount; ++i)
@@ -142,9 +164,9 @@ void printStats(const char* name, const TimingHistogram& h) {
 }  // namespace
 
 int commandRun(const Args& args) {
-    std::set<std::string> valueOptions{"--seconds",  "--period",     "--card",
-                                       "--input",    "--home",       "--project",
-                                       "--analysis", "--audio-file", "--virtual-unplug"};
+    std::set<std::string> valueOptions{
+        "--seconds",  "--period",     "--card",           "--input", "--home",    "--project",
+        "--analysis", "--audio-file", "--virtual-unplug", "--osc",   "--osc-out", "--link"};
     std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -196,6 +218,32 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
     }
+    // OSC: off unless asked for; received only on this machine.
+    OscSettings osc;
+    osc.port = -1;
+    if (auto port = cli.value("--osc")) {
+        if (const std::string why = ParseOscPort(*port, true, osc.port); !why.empty()) {
+            std::fprintf(stderr, "tarvolin-cli run: --osc: %s\n", why.c_str());
+            return kExitUsage;
+        }
+    }
+    if (auto target = cli.value("--osc-out")) {
+        std::string host;
+        int port = 0;
+        if (const std::string why = ParseOscTarget(*target, host, port); !why.empty()) {
+            std::fprintf(stderr, "tarvolin-cli run: --osc-out: %s\n", why.c_str());
+            return kExitUsage;
+        }
+        osc.output = *target;
+    }
+    osc.enabled = osc.port >= 0 || !osc.output.empty();
+    LinkMode linkMode = LinkMode::Off;
+    const std::optional<std::string> linkOption = cli.value("--link");
+    if (linkOption && !ParseLinkMode(*linkOption, linkMode)) {
+        std::fprintf(stderr, "tarvolin-cli run: --link needs follow, lead or off, not '%s'\n",
+                     linkOption->c_str());
+        return kExitUsage;
+    }
     std::string error;
     DmxCliOptions dmxOptions;
     std::vector<NetworkOutputConfig> networkOptions;
@@ -231,10 +279,23 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
         return kExitUsage;
     }
+    // Without --link the run joins a Link session as the desktop program was left.
+    if (!linkOption) {
+        SettingsFile settings;
+        settings.load(SettingsFile::PathIn(ProgramDirectory()));
+        const std::string kept = settings.text(kSettingsSection, kAbletonLink).value_or("off");
+        if (!ParseLinkMode(kept, linkMode))
+            linkMode = LinkMode::Off;
+    }
+    AbletonLinkSession link(clock);
     LinuxSoundDevices devices;
+    LibloOscEndpoint oscEndpoint(clock);
     ShowDevices parts;
+    parts.link = &link;
     parts.sound = &devices;
     parts.ftdi = &dmx->driver();
+    parts.osc = &oscEndpoint;
+    parts.ola = CliOlaConnector();
     // A Time Reloader's question and project switch come to the main thread as messages;
     // without windows the question is answered Yes and written to standard error.
     Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
@@ -257,7 +318,7 @@ int commandRun(const Args& args) {
     if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
-    show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+    OpenNetworkForCli(show, networkOptions);
     // Receivers given by name are looked up again off the cycle: one not found now (the name
     // service is not up yet) starts receiving once it is found.
     if (NetworkOutputs* network = show.networkOutputs())
@@ -300,6 +361,7 @@ int commandRun(const Args& args) {
     auto statistics = std::make_unique<CycleStatistics>();
     show.environment().statistics = statistics.get();
     Engine& engine = show.engine();
+    show.setLinkMode(linkMode);
     show.chooseOutputMode(20.0);  // the configured mode above decides
     show.enableOutput(opened);
 
@@ -310,6 +372,16 @@ int commandRun(const Args& args) {
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
+    }
+    // Remote commands and beats from the first cycle on; the bus is attached.
+    if (osc.enabled) {
+        if (const std::string why = show.useOsc(osc); !why.empty()) {
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", why.c_str());
+            return kExitFailure;
+        }
+        if (show.oscPort() != 0)
+            std::fprintf(stderr, "tarvolin-cli run: receiving OSC on 127.0.0.1:%u\n",
+                         static_cast<unsigned>(show.oscPort()));
     }
     const std::string scheduling = "Cycle: " + engine.scheduling().text();
     show.log().AppendStatisticText(scheduling, "");
@@ -343,6 +415,7 @@ int commandRun(const Args& args) {
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    show.useOsc(OscSettings{});
     engine.stop();
     capture.Stop();
     if (NetworkOutputs* network = show.networkOutputs())
@@ -367,9 +440,18 @@ int commandRun(const Args& args) {
     printStats("cycle time", statistics->cycleTime);
     printStats("analysis", statistics->analysis);
     printStats("output", statistics->output);
+    if (linkMode != LinkMode::Off) {
+        const CycleReport last = show.state().publication.read();
+        std::printf("Ableton Link: %s, %d peers, %.1f BPM\n", LinkModeName(linkMode),
+                    last.linkPeers, last.linkTempo);
+    }
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));
+    if (osc.port >= 0)
+        std::printf("OSC: %llu received, %llu ignored\n",
+                    static_cast<unsigned long long>(show.remoteInput().received()),
+                    static_cast<unsigned long long>(show.remoteInput().ignored()));
     return kExitOk;
 }
 

@@ -15,6 +15,9 @@ ManualBpm& ManualBpm::operator=(const ManualBpm& other) {
     manualBpm_.store(other.manualBpm(), std::memory_order_relaxed);
     beatPeriodMs_.store(other.beatPeriodMs(), std::memory_order_relaxed);
     tapStartTick_.store(other.tapStartTick(), std::memory_order_relaxed);
+    followsSession_.store(other.followsSession(), std::memory_order_relaxed);
+    sessionBpm_.store(other.sessionBpm(), std::memory_order_relaxed);
+    sessionMsSinceBeat_.store(other.sessionMsSinceBeat(), std::memory_order_relaxed);
     lastTap_ = other.lastTap_;
     tapIntervals_ = other.tapIntervals_;
     tapCount_ = other.tapCount_;

@@ -85,6 +85,10 @@ struct CycleReport {
     float autoGainRaw = 1.0f, autoGain = 1.0f, rawLevel = 0.0f, gainedLevel = 0.0f;
     int bpm3Tempo = 0;         // BPM III tempo, 0 while it has none
     float bpm3Quality = 0.0f;  // BPM III quality (the calibre bar)
+    // The Ableton Link session, while Follow or Lead is chosen.
+    bool linkOn = false;
+    int linkPeers = 0;
+    double linkTempo = 0.0;
 };
 
 class CyclePublication {

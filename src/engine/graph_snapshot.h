@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "engine/latest_value.h"
@@ -35,35 +36,40 @@ struct GraphSnapshot {
 class GraphPublication {
 public:
     // Held by each window that reads the snapshot, for as long as it reads; the cycle fills the
-    // snapshot only while one is held. It must go before the publication does.
+    // snapshot only while one is held. Only the count is shared, so a reader may outlive the
+    // publication (a window that goes after the show).
     class Reader {
     public:
         Reader() = default;
-        Reader(Reader&& other) noexcept
-            : publication_(std::exchange(other.publication_, nullptr)) {}
+        Reader(Reader&& other) noexcept = default;
         Reader& operator=(Reader&& other) noexcept {
-            std::swap(publication_, other.publication_);
+            if (this != &other) {
+                release();
+                count_ = std::move(other.count_);
+            }
             return *this;
         }
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
-        ~Reader() {
-            if (publication_)
-                publication_->readers_.fetch_sub(1, std::memory_order_relaxed);
-        }
+        ~Reader() { release(); }
 
     private:
         friend class GraphPublication;
-        explicit Reader(GraphPublication& publication) : publication_(&publication) {
-            publication.readers_.fetch_add(1, std::memory_order_relaxed);
+        explicit Reader(std::shared_ptr<std::atomic<int>> count) : count_(std::move(count)) {
+            count_->fetch_add(1, std::memory_order_relaxed);
         }
-        GraphPublication* publication_ = nullptr;
+        void release() {
+            if (count_)
+                count_->fetch_sub(1, std::memory_order_relaxed);
+            count_.reset();
+        }
+        std::shared_ptr<std::atomic<int>> count_;
     };
 
     // Window thread.
-    [[nodiscard]] Reader reader() { return Reader(*this); }
+    [[nodiscard]] Reader reader() { return Reader(readers_); }
     // Cycle thread: whether any window reads the snapshot.
-    bool hasReaders() const { return readers_.load(std::memory_order_relaxed) > 0; }
+    bool hasReaders() const { return readers_->load(std::memory_order_relaxed) > 0; }
 
     // Cycle thread: once the first Rise Detect of the run has shown its display values, also
     // while no window reads them.
@@ -84,7 +90,8 @@ public:
 
 private:
     LatestValue<GraphSnapshot> snapshots_;
-    std::atomic<int> readers_{0};
+    // Made once with the publication, never on the cycle.
+    std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<bool> riseShown_{false};
 };
 

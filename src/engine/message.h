@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "engine/failure_report.h"
+#include "engine/remote_command.h"
 
 namespace tarvolin {
 
@@ -119,12 +120,14 @@ enum class MessageKind : int {
     OpenProject,
     ReloadNotice,
     UsbWriteStatus,
+    Remote,  // a remote control's command (RemoteCommand)
 };
 
 struct Message {
     using Payload =
         std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph, SceneEdit,
-                     CycleDone, DmxFrameReceived, OpenProject, ReloadNotice, UsbWriteStatus>;
+                     CycleDone, DmxFrameReceived, OpenProject, ReloadNotice, UsbWriteStatus,
+                     RemoteCommand>;
 
     Payload payload;
 
@@ -145,7 +148,7 @@ inline constexpr bool kMessageKindHolds =
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind), Message::Payload>,
                    Payload>;
 static_assert(std::variant_size_v<Message::Payload> ==
-              static_cast<std::size_t>(MessageKind::UsbWriteStatus) + 1);
+              static_cast<std::size_t>(MessageKind::Remote) + 1);
 static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::Request, Request> &&
               kMessageKindHolds<MessageKind::CaptureError, CaptureError> &&
@@ -156,7 +159,8 @@ static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::DmxFrame, DmxFrameReceived> &&
               kMessageKindHolds<MessageKind::OpenProject, OpenProject> &&
               kMessageKindHolds<MessageKind::ReloadNotice, ReloadNotice> &&
-              kMessageKindHolds<MessageKind::UsbWriteStatus, UsbWriteStatus>);
+              kMessageKindHolds<MessageKind::UsbWriteStatus, UsbWriteStatus> &&
+              kMessageKindHolds<MessageKind::Remote, RemoteCommand>);
 // The queue moves messages into its preallocated ring under its lock.
 static_assert(std::is_nothrow_move_constructible_v<Message> &&
               std::is_nothrow_move_assignable_v<Message>);

@@ -7,7 +7,9 @@
 #include "audio/audio_analysis.h"
 #include "engine/cycle_statistics.h"
 #include "engine/dj_button_bank.h"
+#include "engine/link_tempo.h"
 #include "engine/message_bus.h"
+#include "engine/remote_feed.h"
 #include "platform/clock.h"
 #include "platform/sound_devices.h"
 #include "symptoms/evaluation_context.h"
@@ -15,6 +17,7 @@
 #include "symptoms/slot_loop.h"
 #include "symptoms/slot_output.h"
 #include "symptoms/symptom_table.h"
+#include "symptoms/tempo_trackers.h"
 
 namespace tarvolin {
 
@@ -126,6 +129,21 @@ void playDmxInTargets(SymptomTableData& table, const DmxUniverse& frame) {
     }
 }
 
+// The cycle's start on the engine clock in microseconds, the time Link's timeline is read at.
+std::int64_t cycleStartMicros(const EngineState& state, EngineClock& clock) {
+    // Counted as EngineClock::counterMicroseconds counts, which the Link adapter maps from.
+    const std::int64_t freq = clock.counterFrequency();
+    if (freq % 1'000'000 == 0)
+        return state.tCycleStart / (freq / 1'000'000);
+    return static_cast<std::int64_t>(ticksToMs(clock, state.tCycleStart) * 1000.0);
+}
+
+// A followed Link session's beat for BPM III, taken once before the symptoms.
+void followLink(EngineState& state, CycleEnvironment& env) {
+    if (env.link && env.symptoms.shared)
+        env.link->beforeSymptoms(cycleStartMicros(state, *env.clock), env.symptoms.shared->tempo);
+}
+
 // The slot loop over the project's symptoms, in list order.
 void runSymptoms(EngineState& state, CycleEnvironment& env) {
     ++state.cycleCounter;
@@ -159,9 +177,22 @@ void runSymptoms(EngineState& state, CycleEnvironment& env) {
     RunSlotLoop(wiring.table->cycleData(), loop);
 }
 
+// While someone listens to the show's beats, BPM III runs every cycle (once: a BPM III symptom
+// may have run it already) and the cycle leaves its beat, tempo and the levels in the feed.
+void feedRemote(EngineState& state, CycleEnvironment& env) {
+    if (!env.remote || !env.remote->active() || !env.symptoms.shared || !env.clock)
+        return;
+    TempoTrackers& tempo = env.symptoms.shared->tempo;
+    RunBpm3(tempo.bpm3, tempo.manual, state.analysis, *env.clock,
+            state.periodMs.load(std::memory_order_relaxed));
+    env.remote->publish(tempo.bpm3.bpm3Beat, tempo.bpm3.tempoBpm, state.analysis);
+}
+
 // The tempo trackers' once-per-cycle marks end with the slot loop; the speed limit then sees
 // only the symptoms' output, not the manual sources.
 void limitSpeed(EngineState& state, CycleEnvironment& env) {
+    if (env.link && env.symptoms.shared)
+        env.link->afterSymptoms(cycleStartMicros(state, *env.clock), env.symptoms.shared->tempo);
     if (env.symptoms.shared)
         env.symptoms.shared->tempo.clearCycleMarks();
     env.stages->applySpeedLimit(state.workUniverse, state.prevOutput);
@@ -344,6 +375,8 @@ void publish(EngineState& state, CycleEnvironment& env) {
     report.latencyMaxMs = state.latencyMaxMs;
     report.latencyAvgMs = state.latencyAvgMs;
     env.stages->reportAnalysis(report);
+    if (env.link)
+        env.link->report(report);
     if (env.symptoms.shared) {
         report.bpm3Tempo = env.symptoms.shared->tempo.bpm3.tempoBpm;
         report.bpm3Quality = env.symptoms.shared->tempo.bpm3.quality;
@@ -389,7 +422,9 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     measureCycleStart(state, *env.clock);
     analyse(state, env);
     runLatencyTest(state, env);
+    followLink(state, env);
     runSymptoms(state, env);
+    feedRemote(state, env);
     limitSpeed(state, env);
     applyManualSources(state, env);
     measureAnalysisEnd(state, *env.clock);
@@ -479,6 +514,15 @@ void FormatTimingTexts(const EngineState& state, const CycleReport& report, Cycl
     format(t.output, "DMX512 output time:  %4.2f ms", report.outputMs);
     format(t.total, "Total time per cycle:   %4.2f ms (%4.1f,%4.1f)", report.cycleIntervalMs,
            state.cycleIntervalMin, state.cycleIntervalMax);
+    // The Link line sits with the timing texts and follows as often.
+    if (report.linkOn) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Link: %d peers, %.1f", report.linkPeers,
+                      report.linkTempo);
+        t.link.assign(text);
+    } else {
+        t.link.clear();
+    }
 }
 
 void FormatLatencyText(const CycleReport& report, std::string& text) {

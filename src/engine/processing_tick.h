@@ -12,10 +12,12 @@ namespace tarvolin {
 class EngineClock;
 class MessageBus;
 struct CycleStatistics;
+class RemoteFeed;
 class DjButtonBank;
 class SymptomTable;
 class SymptomRowStates;
 class DebugInfoRows;
+class LinkTempo;
 class TimeReloaderHost;
 struct SharedDetectorState;
 
@@ -38,6 +40,8 @@ struct CycleEnvironment {
     DjButtonBank* djButtons = nullptr;  // the DJ stage
     SymptomWiring symptoms;
     CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
+    RemoteFeed* remote = nullptr;           // BPM III's beats and the levels for OSC; may be null
+    LinkTempo* link = nullptr;              // the Ableton Link session's part; may be null
 };
 
 // One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
@@ -96,12 +100,13 @@ struct CycleTexts {
     std::string total;     // "Total time per cycle:   %4.2f ms (%4.1f,%4.1f)"
     std::string bpm;       // "BPM: %d", or "BPM: non" without a BPM III tempo
     std::string latency;   // "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms"
+    std::string link;      // "Link: %d peers, %.1f", or "" while Link is off
 };
 // `bpm` is the BPM III tempo (0 or less when there is none).
 CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm);
 // The parts of the texts, each into strings that keep their storage, so a window formats only
 // what it is about to show: the tempo every cycle, the timing texts (analysis, output, total) a
-// few times a second, the latency when its figures change.
+// few times a second with the Link line, the latency when its figures change.
 void FormatBpmText(double bpm, std::string& text);
 void FormatTimingTexts(const EngineState& state, const CycleReport& report, CycleTexts& texts);
 void FormatLatencyText(const CycleReport& report, std::string& text);

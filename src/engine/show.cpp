@@ -1,11 +1,14 @@
 #include "engine/show.h"
 
+#include "audio/manual_bpm.h"
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
 #include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/kept_network_outputs.h"
 #include "platform/clock.h"
 #include "platform/null_devices.h"
+#include "platform/osc_endpoint.h"
 
 namespace tarvolin {
 
@@ -25,7 +28,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     : clock_(clock),
       programDirectory_(std::move(programDirectory)),
       devices_(devices),
-      log_(programDirectory_, clock) {
+      log_(programDirectory_, clock),
+      link_(devices.link) {
     if (devices_.sound) {
         capture_ = std::make_unique<WaveCapture>(*devices_.sound);
         analysis_.setInputSelector(capture_.get());
@@ -40,6 +44,7 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     analysis_.setEvents(this);
     if (devices_.resolve)
         liveNetwork_.setResolver(devices_.resolve);
+    liveNetwork_.setOlaConnector(devices_.ola);
     // Without hardware support the outputs exist over devices that find nothing, so menus and
     // the cycle work the same way.
     // Received DMX frames reach the cycle straight from the input thread.
@@ -54,6 +59,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     env_.symptoms.table = &table_;
     env_.symptoms.rows = &rowStates_;
     env_.symptoms.shared = &shared_;
+    env_.remote = &remoteFeed_;
+    env_.link = &link_;
     if (reload == ReloadRoute::Direct) {
         directReloader_ = std::make_unique<DirectTimeReloaderHost>(
             [this](const std::string& path) { return openDirectly(path); });
@@ -69,6 +76,10 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
 }
 
 Show::~Show() {
+    if (devices_.osc) {
+        devices_.osc->stopListening();
+        devices_.osc->stopSending();
+    }
     if (engine_)
         engine_->stop();
     if (capture_)
@@ -98,6 +109,11 @@ void Show::rebuildStages() {
 
 void Show::setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs) {
     network_.install(std::move(outputs));
+}
+
+void Show::openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
+                              const std::function<void(const std::string&)>& report) {
+    setNetworkOutputs(OpenNetworkOutputs(extra, programDirectory_, withKept, report, devices_.ola));
 }
 
 void Show::useStages(CycleStages& stages) {
@@ -324,6 +340,110 @@ void Show::stepDjButton() {
             }
         }
     });
+}
+
+bool Show::djButtonOn(int index) {
+    if (index < 0 || index >= kDjButtons)
+        return false;
+    return djButtons_.with([index](std::array<DjButton, kDjButtons>& buttons, int&) {
+        return buttons[static_cast<std::size_t>(index)].active != 0;
+    });
+}
+
+// --- Remote control ----------------------------------------------------------------------------
+
+std::string Show::useOsc(const OscSettings& osc) {
+    osc_ = osc;
+    remoteFeed_.setActive(false);
+    if (!devices_.osc)
+        return osc.enabled ? "OSC is not available in this program" : "";
+    OscEndpoint& endpoint = *devices_.osc;
+    endpoint.stopListening();
+    endpoint.stopSending();
+    if (!osc.enabled)
+        return "";
+    std::uint32_t address = 0;
+    std::string error = OscReceiveAddress(osc.interfaceName, address);
+    if (osc.port < 0) {
+        error.clear();
+    } else if (error.empty()) {
+        error = endpoint.listen(address, static_cast<std::uint16_t>(osc.port), remoteInput_);
+        if (!error.empty())
+            error = "OSC cannot receive on port " + std::to_string(osc.port) + ": " + error;
+    } else {
+        error = "OSC cannot receive: " + error;
+    }
+    if (osc.output.empty())
+        return error;
+    std::string host;
+    int port = 0;
+    UdpEndpoint target;
+    std::string sendError = ParseOscTarget(osc.output, host, port);
+    if (sendError.empty())
+        sendError = devices_.resolve ? devices_.resolve(host, target.address)
+                                     : ResolveIpv4(host, target.address);
+    if (sendError.empty()) {
+        target.port = static_cast<std::uint16_t>(port);
+        remoteSchedule_.restart();
+        sendError = endpoint.sendTo(target, remoteSchedule_);
+    }
+    if (sendError.empty())
+        remoteFeed_.setActive(true);
+    else
+        error +=
+            (error.empty() ? "" : "; ") + ("OSC cannot send to " + osc.output + ": ") + sendError;
+    return error;
+}
+
+std::uint16_t Show::oscPort() const {
+    return devices_.osc && osc_.enabled ? devices_.osc->listeningPort() : 0;
+}
+
+bool Show::applyRemote(const RemoteCommand& command, std::string& project) {
+    remoteInput_.taken();
+    switch (command.action) {
+        case RemoteAction::Run:
+        case RemoteAction::Stop:
+            setPaused(command.action == RemoteAction::Stop);
+            return true;
+        case RemoteAction::Blackout:
+            setBlackout(command.on);
+            return true;
+        case RemoteAction::Hold:
+            // A held frame stays held: only a change of the switch captures again.
+            if (holding() != command.on)
+                setHold(command.on);
+            return true;
+        case RemoteAction::DjButton:
+            if (command.toggle || djButtonOn(command.index) != command.on)
+                project = toggleDjButton(command.index);
+            return true;
+        case RemoteAction::Tap:
+        case RemoteAction::Bpm: {
+            ManualBpm& manual = shared_.tempo.manual;
+            if (!manual.exists())
+                manual.created(clock_);
+            // As the window does it: the tempo hears of the text its own tap made, and leaves it.
+            if (command.action == RemoteAction::Tap)
+                manual.editChanged(manual.tap(clock_));
+            else if (command.bpm > 0.0f)
+                manual.editChanged(ManualBpm::formatTempo(command.bpm));
+            manual.setUseManual(command.action == RemoteAction::Tap || command.bpm > 0.0f);
+            return true;
+        }
+        case RemoteAction::SymptomMute:
+        case RemoteAction::SymptomForce: {
+            if (command.index >= table_.lock()->count()) {
+                remoteInput_.refused();
+                return false;
+            }
+            // Without a list the remote's row buttons are the row controls.
+            rowStates_.setRowControls(true);
+            rowStates_.set(command.index, RemoteRowState(rowStates_.get(command.index), command));
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- Devices -----------------------------------------------------------------------------------

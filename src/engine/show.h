@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/analysis_events.h"
 #include "audio/audio_analysis.h"
@@ -24,10 +25,15 @@
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
+#include "engine/link_tempo.h"
+#include "engine/osc_settings.h"
 #include "engine/production_stages.h"
+#include "engine/remote_feed.h"
+#include "engine/remote_input.h"
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "platform/ola_connection.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/slot_loop.h"
 #include "symptoms/symptom_table.h"
@@ -38,6 +44,7 @@ namespace tarvolin {
 
 class FtdiDriver;
 class LptOutput;
+class OscEndpoint;
 class ParallelPortOpener;
 class SoundDevices;
 class SoundPlayer;
@@ -54,8 +61,12 @@ struct ShowDevices {
     // Where the cycle takes its sound from instead of the capture (a file in simulated time);
     // null: the capture, or silence without one.
     AudioBlockSource* audio = nullptr;
+    LinkSession* link = nullptr;  // null: no Ableton Link
     // The name service the network outputs find their receivers with; empty: the system's.
     ResolveIpv4Fn resolve;
+    OscEndpoint* osc = nullptr;  // null: no OSC
+    // How OLA outputs reach the local OLA daemon; empty: OLA outputs are refused.
+    OlaConnector ola;
 };
 
 // How a Time Reloader's project switch reaches the program.
@@ -137,6 +148,41 @@ public:
     std::string toggleDjButton(int index);
     // The step request: the first switched-on button plays its next chase step in the next cycle.
     void stepDjButton();
+    bool djButtonOn(int index);
+
+    // --- The program buttons -----------------------------------------------------------------
+    // Stop and RUN once the cycle has started: a paused cycle sends nothing.
+    void setPaused(bool paused) { state_.paused.store(paused); }
+    bool paused() const { return state_.paused.load(); }
+    // "Blackout" / "DMX ON".
+    void setBlackout(bool on) { state_.blackoutState.store(on ? kBlackoutOn : kBlackoutOff); }
+    bool blackout() const { return state_.blackoutState.load() == kBlackoutOn; }
+    // "Fixed DMX" (the next cycle's frame is held) / "Run DMX".
+    void setHold(bool on) { state_.holdState.store(on ? kHoldCapture : kHoldOff); }
+    bool holding() const { return state_.holdState.load() != kHoldOff; }
+
+    // --- Remote control (OSC) ----------------------------------------------------------------
+    // The OSC choices from now on: what the endpoint received and sent before stops and, when
+    // `osc.enabled`, it receives and (with a receiver) sends. "" on success, else why not.
+    std::string useOsc(const OscSettings& osc);
+    const OscSettings& oscSettings() const { return osc_; }
+    // The port OSC is received on; 0 while not.
+    std::uint16_t oscPort() const;
+    // The counts of received and ignored OSC messages.
+    RemoteInput& remoteInput() { return remoteInput_; }
+    // Whether the cycle leaves its beats and levels for a receiver.
+    bool remoteFeedActive() const { return remoteFeed_.active(); }
+    // A remote command the bus brought, as a program without windows carries it out: RUN and Stop
+    // un-pause and pause the started cycle, "Beat / Start" and the tempo go to BPM III's manual
+    // tempo, the row states to the symptom rows. False (and counted) when it refers to a symptom
+    // row the table does not have. `project` gets the file of a DJ project button switched on.
+    bool applyRemote(const RemoteCommand& command, std::string& project);
+
+    // --- Ableton Link ------------------------------------------------------------------------
+    // Off, Follow or Lead (Off without a Link session); the cycle takes it in its next cycle.
+    void setLinkMode(LinkMode mode) { link_.setMode(mode); }
+    LinkMode linkMode() const { return link_.mode(); }
+    bool linkAvailable() const { return link_.available(); }
 
     // --- Parts -------------------------------------------------------------------------------
     EngineClock& clock() { return clock_; }
@@ -161,8 +207,13 @@ public:
     // Null without a parallel-port opener.
     LptOutput* lpt() { return lpt_.get(); }
     SpeedTables& speedTables() { return speed_; }
-    // Art-Net and sACN; the show owns what it is given. Before the cycle starts.
+    // Art-Net, sACN and OLA; the show owns what it is given. Before the cycle starts.
     void setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs);
+    // The outputs kept in the settings file (unless `withKept` is false) and `extra`, opened
+    // over the show's devices (OLA through ShowDevices::ola) and set as above. `report` gets each
+    // problem, now and later from the cycle's and the outputs' threads; it must not block.
+    void openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
+                            const std::function<void(const std::string&)>& report);
     // The set in use; while no cycle runs.
     NetworkOutputs* networkOutputs() { return network_.current(); }
     // The network outputs as a window edits them while the show runs.
@@ -215,6 +266,7 @@ private:
     int configuredMode_ = 0;
     StatisticsLog log_;
     SharedDetectorState shared_;
+    LinkTempo link_;
 
     std::unique_ptr<WaveCapture> capture_;
     AudioAnalysis analysis_;
@@ -234,6 +286,13 @@ private:
 
     CycleEnvironment env_;
     std::unique_ptr<Engine> engine_;
+
+    // OSC: what the receiving thread posts through, what the cycle leaves for the sending
+    // thread and its plan.
+    RemoteInput remoteInput_{relay_};
+    RemoteFeed remoteFeed_;
+    RemoteSchedule remoteSchedule_{remoteFeed_};
+    OscSettings osc_;
 };
 
 }  // namespace tarvolin

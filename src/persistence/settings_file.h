@@ -26,6 +26,8 @@ inline constexpr const char* kSettingsFileName = "settings.ini";
 inline constexpr const char* kSettingsSection = "TarvolinReg";
 // 1 while the analysis takes the newest 512 samples instead of the newest complete block.
 inline constexpr const char* kLowLatencyAnalysis = "LowLatencyAnalysis";
+// Configuration -> "Ableton Link": "off", "follow" or "lead".
+inline constexpr const char* kAbletonLink = "AbletonLink";
 inline constexpr const char* kWindowPosMain = "WindowPos_Main";
 inline constexpr const char* kWindowPosInfoBar = "WindowPos_InfoBar";
 inline constexpr const char* kWindowPosOutputDmx = "WindowPos_OutputDMX";

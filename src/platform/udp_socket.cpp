@@ -11,7 +11,7 @@
 
 namespace tarvolin {
 
-std::string UdpSocket::open(std::uint16_t port, bool broadcast, int* error) {
+std::string UdpSocket::open(std::uint16_t port, bool broadcast, int* error, std::uint32_t address) {
     close();
     const auto fail = [&] {
         const int e = errno;
@@ -29,7 +29,7 @@ std::string UdpSocket::open(std::uint16_t port, bool broadcast, int* error) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_addr.s_addr = htonl(address);
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         return fail();
     if (error)

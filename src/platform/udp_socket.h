@@ -18,9 +18,11 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    // Binds to `port` on every interface (0: any free port); `broadcast` allows sending to
-    // broadcast addresses. "" on success, else the system's error text; `error` gets the errno.
-    std::string open(std::uint16_t port, bool broadcast, int* error = nullptr);
+    // Binds to `port` (0: any free port) on `address` (IPv4, host order; 0: every interface);
+    // `broadcast` allows sending to broadcast addresses. "" on success, else the system's error
+    // text; `error` gets the errno.
+    std::string open(std::uint16_t port, bool broadcast, int* error = nullptr,
+                     std::uint32_t address = 0);
     std::uint16_t localPort() const;
     // 0, or the errno of a failed send.
     int send(const UdpEndpoint& to, const std::uint8_t* data, std::size_t size);

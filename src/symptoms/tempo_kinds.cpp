@@ -29,8 +29,11 @@ TempoTracker* bpm3(EvaluationContext& context) {
     return &tempo.bpm3;
 }
 
-bool qualityPasses(const TempoTracker& tr, const SymptomSlot& slot) {
-    return tr.quality >= slot.setting1() - 1.0f;
+// Marks the tracker when it passes, so Link's Lead proposes only tempos a symptom trusts.
+bool qualityPasses(TempoTracker& tr, const SymptomSlot& slot) {
+    const bool passes = tr.quality >= slot.setting1() - 1.0f;
+    tr.qualityPassed = tr.qualityPassed || passes;
+    return passes;
 }
 
 float EvaluateBpmExperimental(SymptomSlot& slot, EvaluationContext& context) {

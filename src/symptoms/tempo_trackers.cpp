@@ -1,6 +1,7 @@
 #include "symptoms/tempo_trackers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "audio/analysis_state.h"
@@ -369,6 +370,12 @@ void RunBpm3(TempoTracker& tr, const ManualBpm& manual, const AnalysisState& ana
         const auto period = static_cast<std::uint32_t>(std::max(manual.beatPeriodMs(), 1.0));
         tr.bpm3Beat = t % period < 92 ? 255 : 0;
         tr.tempoBpm = static_cast<int>(manual.manualBpm());
+    } else if (manual.followsSession()) {
+        // A Link session's beats, as wide as a tapped one's; the cycle after the session's beat
+        // is the first to see it.
+        tr.quality = 255.0f;
+        tr.bpm3Beat = manual.sessionMsSinceBeat() < 92.0 ? 255 : 0;
+        tr.tempoBpm = static_cast<int>(std::lround(manual.sessionBpm()));
     }
 
     tr.diagnostics[0] = 3.0f * static_cast<float>(tr.bestRow);

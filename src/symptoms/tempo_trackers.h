@@ -75,6 +75,8 @@ struct TempoTracker {
     int previousLag = kFirstLag;
     std::array<float, 4> diagnostics{};  // 3 x row, phase marker, 2 x lag, quality
     bool done = false;                   // bpm3Done
+    // A BPM III-kind symptom found the quality above its threshold in this cycle.
+    bool qualityPassed = false;
 };
 
 struct TempoTrackers {
@@ -87,6 +89,7 @@ struct TempoTrackers {
     void clearCycleMarks() {
         bpm2.done = false;
         bpm3.done = false;
+        bpm3.qualityPassed = false;
     }
     // At the very end of every cycle.
     void clearBpmExpMark() { bpmExp.done = false; }

@@ -4,22 +4,30 @@
 
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
+#include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
+#include "platform/adapters/ableton_link_session.h"
 #include "platform/adapters/libftdi_driver.h"
+#include "platform/adapters/liblo_osc.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/linux_sound_player.h"
+#include "platform/adapters/ola_streaming_connection.h"
 #include "platform/adapters/ppdev_port.h"
 #include "platform/audio_file.h"
 
 namespace tarvolin {
 
 struct DesktopRuntime::OwnDevices {
+    explicit OwnDevices(EngineClock& clock) : osc(clock), link(clock) {}
+
     LinuxSoundDevices sound;
     std::unique_ptr<FtdiDriver> ftdi = makeLibftdiDriver();
     std::unique_ptr<ParallelPortOpener> ports = makePpdevPortOpener();
     LinuxSoundPlayer player;
+    LibloOscEndpoint osc;
+    AbletonLinkSession link;
 
     RuntimeDevices view() {
         RuntimeDevices devices;
@@ -27,6 +35,9 @@ struct DesktopRuntime::OwnDevices {
         devices.ftdi = ftdi.get();
         devices.ports = ports.get();
         devices.player = &player;
+        devices.osc = &osc;
+        devices.link = &link;
+        devices.ola = MakeOlaStreamingConnector();
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
             return sound.audioFileCard();
@@ -38,7 +49,7 @@ struct DesktopRuntime::OwnDevices {
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
                                std::string demoTrack)
     : DesktopRuntime(clock, std::move(programDirectory), std::move(demoTrack),
-                     std::make_unique<OwnDevices>()) {}
+                     std::make_unique<OwnDevices>(clock)) {}
 
 DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
                                std::string demoTrack, std::unique_ptr<OwnDevices> own)
@@ -54,9 +65,12 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.ftdi = devices_.ftdi;
     parts.ports = devices_.ports;
     parts.player = devices_.player;
+    parts.link = devices_.link;
     parts.resolve = devices_.resolve;
+    parts.osc = devices_.osc;
+    parts.ola = devices_.ola;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
-    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them;
+    // The Art-Net, sACN and OLA outputs kept in the settings file, as tarvolin-cli sends to them;
     // the Network Output window edits them while the show runs.
     const auto report = [](const std::string& problem) {
         std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());

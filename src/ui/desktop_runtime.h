@@ -16,6 +16,7 @@ namespace tarvolin {
 
 class EngineClock;
 class FtdiDriver;
+class OscEndpoint;
 class ParallelPortOpener;
 class SoundDevices;
 class SoundPlayer;
@@ -27,11 +28,15 @@ struct RuntimeDevices {
     FtdiDriver* ftdi = nullptr;           // null: no USB-DMX512 support
     ParallelPortOpener* ports = nullptr;  // null: no parallel port
     SoundPlayer* player = nullptr;        // null: the latency test plays no tone
+    OscEndpoint* osc = nullptr;           // null: no OSC
+    LinkSession* link = nullptr;          // null: no Ableton Link
     // Offers the decoded demo track (22 050 Hz mono) as one more card of `sound` and returns its
     // index, or -1 when it cannot be offered. May be empty: no demo track then.
     std::function<int(std::vector<std::int16_t> samples)> offerAudioFile;
     // The name service the network outputs find their receivers with; empty: the system's.
     ResolveIpv4Fn resolve;
+    // How OLA outputs reach the local OLA daemon; empty: they are refused.
+    OlaConnector ola;
 };
 
 class DesktopRuntime final : public DesktopDevices {

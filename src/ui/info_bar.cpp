@@ -384,6 +384,11 @@ InfoBar::InfoBar(std::string settingsPath, QWidget* parent)
     auto* analysis = new QVBoxLayout(analysisBox);
     levels_ = new Levels(analysisBox);
     analysis->addWidget(levels_);
+    // The Ableton Link session, shown only while Link is on.
+    link_ = new QLabel(analysisBox);
+    link_->setObjectName(QStringLiteral("link"));
+    link_->setVisible(false);
+    analysis->addWidget(link_);
     layout->addWidget(analysisBox);
 
     auto* timesBox = new QGroupBox(QStringLiteral("Time Counts"), this);
@@ -451,6 +456,15 @@ void InfoBar::showTimingTexts(const CycleTexts& texts) {
     times_->setText(Times::kAnalysis, texts.analysis);
     times_->setText(Times::kOutput, texts.output);
     times_->setText(Times::kTotal, texts.total);
+    const QString link = QString::fromStdString(texts.link);
+    if (link_->text() != link)
+        link_->setText(link);
+    if (link_->isVisibleTo(this) == link.isEmpty())
+        link_->setVisible(!link.isEmpty());
+}
+
+QString InfoBar::linkText() const {
+    return link_->isVisibleTo(this) ? link_->text() : QString();
 }
 
 void InfoBar::setSchedulingLine(const std::string& text) {

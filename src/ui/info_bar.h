@@ -1,6 +1,6 @@
 // "Info Bar": the state of the USB-DMX512 interfaces, the audio levels, the over-excitation
-// indicator, BPM III's tempo and calibre and the cycle's timings, refreshed from what each cycle
-// published. It only displays; window thread only.
+// indicator, BPM III's tempo and calibre, the Ableton Link session and the cycle's timings,
+// refreshed from what each cycle published. It only displays; window thread only.
 #pragma once
 
 #include <QString>
@@ -47,6 +47,8 @@ public:
     QString outputText() const;
     QString totalText() const;
     QString schedulingText() const;
+    // "Link: N peers, 128.0" while Ableton Link is on, else "".
+    QString linkText() const;
 
 private:
     // The parts that change every cycle, each painted as one widget (info_bar.cpp).
@@ -57,6 +59,7 @@ private:
     Times* times_ = nullptr;
     QLabel* interface_ = nullptr;
     QLabel* scheduling_ = nullptr;
+    QLabel* link_ = nullptr;
     std::string shownBpm_;  // the BPM III text shown, so an unchanged text costs nothing
 };
 

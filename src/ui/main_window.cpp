@@ -122,6 +122,7 @@ MainWindow::~MainWindow() {
     stage_ = nullptr;
     // A cycle or device thread waiting in a send must be released before the window waits for
     // that thread to end, or both would wait for each other.
+    stopRemoteControl();
     if (bus_) {
         bus_->shutDown();
     }
@@ -291,7 +292,9 @@ void MainWindow::buildMenus() {
     dmxMenus_->onCommandDone = [this](int command) { onDmxMenuCommand(command); };
     keys_->addMenuItems(*configMenu_);
     buildReserveInputItem();
+    buildLinkMenu();
     buildDmxWindowMenus();
+    buildRemoteMenu();
 
     windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));
     sceneAction_ = windowsMenu_->addAction(QStringLiteral("Scene Setting"));

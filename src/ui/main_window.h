@@ -196,6 +196,8 @@ public:
     QMenu* windowsMenu() const { return windowsMenu_; }
     // "Reserve Audio Input" in the "Configuration" menu.
     QAction* reserveInputAction() const { return reserveInputAction_; }
+    // Configuration -> "Ableton Link" -> "Off", "Follow" or "Lead".
+    QAction* linkAction(LinkMode mode) const { return linkActions_[static_cast<int>(mode)]; }
     void onReserveAudioInput();
     // Keypad hot keys, keyboard lamps and volume keys ("Enable NUM Keyb", "Enable LED Signals").
     KeyboardKeys& keyboardKeys() { return *keys_; }
@@ -215,6 +217,11 @@ public:
     bool manualTempoInUse() const;
     // A tap of "Beat / Start", from the tap key whether or not the window shows.
     void tapTempo();
+    // The Manual BPM window, created hidden on first use.
+    ManualBpmWindow& manualBpm();
+    // Configuration → "OSC…": the dialog, then its choice applied and kept.
+    void onOscSettings();
+    QAction* oscSettingsAction() const { return oscAction_; }
     void onWindowsLayout(WindowLayout layout);
     InfoBar* infoBar() const { return infoBar_; }
     DmxOutputWindow* outputWindow() const { return outputWindow_; }
@@ -339,6 +346,8 @@ private:
     QMenu* windowsMenu_ = nullptr;
     QAction* reserveInputAction_ = nullptr;
     void buildReserveInputItem();
+    std::array<QAction*, 3> linkActions_{};
+    void buildLinkMenu();
     QMenu* helpMenu_ = nullptr;
     DmxMenus* dmxMenus_ = nullptr;
     // Keypad hot keys, keyboard lamps and volume keys; the keyboard outlives what uses it.
@@ -402,6 +411,13 @@ private:
     // its choices taken into the configuration at shut-down, the latency figures on it.
     void buildAudioMenu();
     void buildTempoMenu();
+    // OSC: the menu item, the choice of the settings file at start-up, its end at shut-down,
+    // and a remote's command carried out through the window's own buttons and windows.
+    void buildRemoteMenu();
+    void startRemoteControl();
+    void stopRemoteControl();
+    void onRemoteCommand(const RemoteCommand& command);
+    QAction* oscAction_ = nullptr;
     void buildDjMenu();
     // After a project was read: its DJ rows, and the window when it has buttons.
     void showDjButtonsOfProject(int rows);

@@ -302,30 +302,26 @@ void MainWindow::onRun() {
         startWatchdog();
         return;
     }
-    if (!state_.paused.load()) {
-        state_.paused = true;
+    if (!show_.paused()) {
+        show_.setPaused(true);
         runButton_->setText(QStringLiteral("Run"));
         watchdog_.stop();
     } else {
-        state_.paused = false;
+        show_.setPaused(false);
         runButton_->setText(QStringLiteral("Stop"));
         startWatchdog();
     }
 }
 
 void MainWindow::onFixedDmx() {
-    if (state_.holdState.load() == kHoldOff) {
-        state_.holdState = kHoldCapture;
-        fixedButton_->setText(QStringLiteral("Run DMX"));
-    } else {
-        state_.holdState = kHoldOff;
-        fixedButton_->setText(QStringLiteral("Fixed DMX"));
-    }
+    const bool hold = !show_.holding();
+    show_.setHold(hold);
+    fixedButton_->setText(hold ? QStringLiteral("Run DMX") : QStringLiteral("Fixed DMX"));
 }
 
 void MainWindow::onBlackout() {
-    const bool on = state_.blackoutState.load() == kBlackoutOff;
-    state_.blackoutState = on ? kBlackoutOn : kBlackoutOff;
+    const bool on = !show_.blackout();
+    show_.setBlackout(on);
     blackoutButton_->setText(on ? QStringLiteral("DMX ON") : QStringLiteral("Blackout"));
 }
 

@@ -46,6 +46,8 @@ int MainWindow::handleMessage(const Message& message) {
                 cycleDisplay();
             } else if constexpr (std::is_same_v<Payload, DmxFrameReceived>) {
                 onDmxFrame();
+            } else if constexpr (std::is_same_v<Payload, RemoteCommand>) {
+                onRemoteCommand(payload);
             } else if constexpr (std::is_same_v<Payload, ReloadNotice>) {
                 return HandleReloadMessage(
                     message, table_, userMessages(),

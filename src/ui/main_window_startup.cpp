@@ -253,6 +253,7 @@ void MainWindow::initialise() {
     // 26: the USB output on, "Enable" checked.
     interfaceMenus_->EnableOutputAtStartUp(interfaceEnabled_);
     dmxMenus_->syncChecks();
+    startRemoteControl();
     // 27.
     if (!queued_.empty()) {
         messageTimer_.start();
@@ -298,6 +299,7 @@ void MainWindow::shutDown() {
     }
     // 5..7. No message is handled from here on: a thread blocked in a send (the cycle opening a
     // project, the DMX input with a frame) is released, so waiting for it to end cannot hang.
+    stopRemoteControl();
     bus_->shutDown();
     emit shutDownStep(QStringLiteral("devices"));
     options_.devices->switchDmxInputOff();

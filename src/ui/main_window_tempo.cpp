@@ -32,12 +32,16 @@ void MainWindow::onManualBpm() {
     }
     if (!bpm3)
         userMessages().inform("Please at first insert attribute BPM III into project.", "");
+    manualBpm().openWindow();
+}
+
+ManualBpmWindow& MainWindow::manualBpm() {
     if (!manualBpmWindow_) {
         manualBpmWindow_ =
             new ManualBpmWindow(show_.shared().tempo.manual, *clock_,
                                 SettingsFile::PathIn(options_.programDirectory), this);
     }
-    manualBpmWindow_->openWindow();
+    return *manualBpmWindow_;
 }
 
 bool MainWindow::manualTempoInUse() const {

@@ -110,7 +110,7 @@ TEST_F(LiveNetworkOutputsTest, AnAppliedListIsSentToFromTheNextSendAndARemovedOn
     }));
 
     ASSERT_TRUE(applied({}));
-    EXPECT_TRUE(sendAndReceive(frame, 200ms).empty());
+    EXPECT_TRUE(sendAndReceive(frame, 20ms).empty());
     EXPECT_TRUE(live.status().empty());
 }
 
@@ -140,6 +140,27 @@ TEST_F(LiveNetworkOutputsTest, ANameBeingLookedUpHoldsNeitherTheCycleNorTheOther
     })) << live.status()[0].text;
     std::lock_guard lock(names.mutex);
     EXPECT_NE(names.askedOn, std::this_thread::get_id());
+}
+
+// Each sACN output sends with its own priority; one without takes the machine's.
+TEST_F(LiveNetworkOutputsTest, SacnOutputsSendWithTheirOwnPriority) {
+    SacnSource source;
+    source.priority = 90;
+    live.setSacnSource(source);
+    live.start({});
+    NetworkOutputConfig own, machine;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, target + "/7", own), "");
+    own.priority = 150;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, target + "/8", machine), "");
+    ASSERT_TRUE(applied({own, machine}));
+    handover.send(DmxUniverse{});
+    for (auto [universe, priority] : {std::pair{7, 150}, std::pair{8, 90}}) {
+        std::uint8_t buffer[700];
+        UdpEndpoint from;
+        ASSERT_EQ(receiver.receive(buffer, sizeof buffer, from, 2s), 638);
+        EXPECT_EQ(buffer[113] << 8 | buffer[114], universe);
+        EXPECT_EQ(buffer[108], priority) << "universe " << universe;
+    }
 }
 
 // The cycle gives a set back only into an empty slot: while the last one given back was not

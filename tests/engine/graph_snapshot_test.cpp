@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "engine/processing_tick.h"
@@ -92,6 +93,17 @@ TEST_F(GraphCycleTest, TheSnapshotIsFilledOnlyWhileAWindowReadsIt) {
     }
     tick();
     EXPECT_EQ(state.graphs.latest().cycleNumber, 4u) << "the last window went";
+}
+
+// Windows may go after the show that owns the publication; their readers must not touch it.
+TEST(GraphPublicationTest, AReaderMayOutliveThePublication) {
+    GraphPublication::Reader reader;
+    {
+        const auto publication = std::make_unique<GraphPublication>();
+        reader = publication->reader();
+        EXPECT_TRUE(publication->hasReaders());
+    }
+    reader = GraphPublication::Reader();  // under asan, a use after free if the count went too
 }
 
 // The writer fills every field of snapshot n with n; a reader that ever sees two values in one

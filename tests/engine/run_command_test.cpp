@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"OddPeriod", {"--seconds", "1", "--period", "25"}, "25"},
                       UsageCase{"CardNotANumber", {"--seconds", "1", "--card", "x"}, "x"},
                       UsageCase{"StrayArgument", {"--seconds", "1", "show.tvl"}, "show.tvl"},
+                      UsageCase{"LinkMode", {"--seconds", "1", "--link", "sideways"}, "sideways"},
                       UsageCase{
                           "HomeIsAFile", {"--seconds", "1", "--home", "/dev/null"}, "/dev/null"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunCommand, HelpDescribesTheOptions) {
     const Outcome o = run({"--help"});
     EXPECT_EQ(o.code, kExitOk);
-    for (const char* part : {"--seconds N", "--period 20|30", "--card N", "--home DIR"}) {
+    for (const char* part :
+         {"--seconds N", "--period 20|30", "--card N", "--home DIR", "--link follow|lead|off"}) {
         EXPECT_NE(o.out.find(part), std::string::npos) << part;
     }
 }

@@ -29,6 +29,8 @@
 #include "scenes/windows/dip_switch_dialog.h"
 #include "scenes/windows/scene_drift_dialog.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
 #include "scenes/windows/track_generator.h"
 #include "symptoms/windows/symptom_settings_dialog.h"
 #include "ui/about_dialog.h"
@@ -37,6 +39,7 @@
 #include "ui/find_dmx_channel_dialog.h"
 #include "ui/info_bar.h"
 #include "ui/message_box.h"
+#include "ui/osc_settings_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/tool_tips_editor.h"
 #include "ui/window_title.h"
@@ -112,6 +115,7 @@ TEST_F(WindowScreenshotsTest, TheMainWindowAndItsSatellites) {
     shoot(*w.debugWindow(), "debug_info");
     w.onToolTipEditor();
     shoot(*w.toolTipsEditor(), "tool_tips_editor");
+    shoot(*w.stageView().open(), "stage_view");
 }
 
 TEST_F(WindowScreenshotsTest, TheNetworkOutputWindows) {
@@ -171,6 +175,8 @@ TEST_F(WindowScreenshotsTest, TheDialogs) {
     box.prepare(QStringLiteral("Interface USB-DMX512 write error."),
                 MessageBox::kStyleIconInformation);
     shoot(box, "message_box");
+    OscSettingsDialog osc(OscSettings{}, QStringLiteral("Not receiving."));
+    shoot(osc, "osc");
 }
 
 }  // namespace

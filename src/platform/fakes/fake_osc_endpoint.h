@@ -1,0 +1,46 @@
+// An OSC endpoint without sockets, for tests: what the show asked for is recorded, a test plays
+// the receiving thread (deliver, deliverGarbage) and the sending thread (drain) itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/osc_endpoint.h"
+
+namespace tarvolin {
+
+class FakeOscEndpoint final : public OscEndpoint {
+public:
+    struct Sent {
+        std::string address;
+        std::optional<float> value;
+    };
+
+    std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) override;
+    std::uint16_t listeningPort() const override { return sink_ ? port_ : 0; }
+    void stopListening() override { sink_ = nullptr; }
+    std::string sendTo(const UdpEndpoint& target, OscSource& source) override;
+    void stopSending() override { source_ = nullptr; }
+
+    // As the receiving thread would: one message, or a datagram that is no OSC. False while not
+    // listening.
+    bool deliver(const std::string& address, const std::string& types,
+                 const std::vector<OscArgument>& arguments = {});
+    bool deliverGarbage();
+    // As the sending thread would at `nowMs`; what was sent is appended to `sent`.
+    void drain(std::int64_t nowMs);
+
+    // A port taken by someone else: listen fails with this text.
+    std::string listenError;
+    std::uint32_t address = 0;
+    std::optional<UdpEndpoint> target;
+    std::vector<Sent> sent;
+
+private:
+    OscPacketSink* sink_ = nullptr;
+    OscSource* source_ = nullptr;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace tarvolin

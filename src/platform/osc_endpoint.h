@@ -1,0 +1,66 @@
+// OSC over UDP as the show uses it: receiving messages on one address and port, and sending what
+// a source has due to one receiver. The production endpoint is liblo's (platform/adapters); tests
+// use FakeOscEndpoint. Received messages reach a sink on the endpoint's receiving thread, which
+// must only parse and queue them; the source is asked on the endpoint's sending thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/udp_sender.h"
+
+namespace tarvolin {
+
+// One argument of a received OSC message: its type tag and, for the numeric and boolean types
+// (i h f d T F), its value. Texts and blobs are only known by their tag.
+struct OscArgument {
+    char type = 'i';
+    double value = 0.0;
+};
+
+// One message to send: an address without arguments, or with one float.
+struct OscOutgoing {
+    const char* address = nullptr;
+    bool hasValue = false;
+    float value = 0.0f;
+};
+
+class OscPacketSink {
+public:
+    virtual ~OscPacketSink() = default;
+    // A well-formed message (every message of a bundle comes on its own). `types` has no ','.
+    // Receiving thread.
+    virtual void message(std::string_view address, std::string_view types,
+                         std::span<const OscArgument> arguments) = 0;
+    // A datagram that is no OSC: truncated, badly padded, an unterminated address. Receiving
+    // thread.
+    virtual void malformed() = 0;
+};
+
+class OscSource {
+public:
+    virtual ~OscSource() = default;
+    // The messages due at `nowMs` (milliseconds of the endpoint's steady clock) into `out`;
+    // returns how many. Sending thread.
+    virtual int collect(std::int64_t nowMs, std::span<OscOutgoing> out) = 0;
+};
+
+class OscEndpoint {
+public:
+    virtual ~OscEndpoint() = default;
+    // Receives on `address` (IPv4, host order; 0 for every interface) and `port` (0: a free
+    // one) from now on, instead of where it received before. "" on success, else why not (the
+    // endpoint then receives nothing). `sink` must outlive the listening. Window thread.
+    virtual std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) = 0;
+    // The port received on, 0 while not listening. Window thread.
+    virtual std::uint16_t listeningPort() const = 0;
+    virtual void stopListening() = 0;
+    // Sends what `source` has due to `target` from now on, instead of an earlier target. ""
+    // on success, else why not. `source` must outlive the sending. Window thread.
+    virtual std::string sendTo(const UdpEndpoint& target, OscSource& source) = 0;
+    virtual void stopSending() = 0;
+};
+
+}  // namespace tarvolin

@@ -1,0 +1,46 @@
+// Configuration → "OSC…": whether the show takes commands over OSC and on which port and
+// interface it listens, and where it sends its beats, tempo and levels. Modal; the main window
+// applies the choice at once and keeps it in the settings file.
+#pragma once
+
+#include <QDialog>
+
+#include "engine/osc_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace tarvolin {
+
+class OscSettingsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // `current` is what the show uses now; `status` tells how it went ("Receiving on port 8000").
+    OscSettingsDialog(const OscSettings& current, const QString& status, QWidget* parent = nullptr);
+
+    // The choice as the controls show it.
+    OscSettings settings() const;
+
+    QCheckBox& enableBox() { return *enable_; }
+    QSpinBox& portBox() { return *port_; }
+    QComboBox& interfaceList() { return *interface_; }
+    QLineEdit& outputEdit() { return *output_; }
+    QLabel& problemLabel() { return *problem_; }
+
+    // OK: refused, with the reason shown, while the receiver is not HOST:PORT.
+    void accept() override;
+
+private:
+    void updateEnabled();
+
+    QCheckBox* enable_ = nullptr;
+    QSpinBox* port_ = nullptr;
+    QComboBox* interface_ = nullptr;
+    QLineEdit* output_ = nullptr;
+    QLabel* problem_ = nullptr;
+};
+
+}  // namespace tarvolin

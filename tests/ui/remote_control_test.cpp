@@ -1,0 +1,179 @@
+// The desktop program under remote control: Configuration → "OSC…" applies its choice at once
+// and the next start takes it from the settings file; a remote's commands move the window's own
+// buttons, DJ buttons, Manual BPM window and row buttons, so the window shows what the show does.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "audio/windows/manual_bpm_window.h"
+#include "engine/osc_settings.h"
+#include "persistence/settings_file.h"
+#include "platform/fakes/fake_osc_endpoint.h"
+#include "symptoms/symptom_catalogue.h"
+#include "ui/desktop_runtime.h"
+#include "ui/osc_settings_dialog.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/support/modal_dialogs.h"
+#include "ui/symptom_list_model.h"
+
+namespace tarvolin::testing {
+namespace {
+
+class RemoteControlWindow : public DesktopFixture {
+protected:
+    void TearDown() override {
+        stop();
+        DesktopFixture::TearDown();
+    }
+    MainWindow& start() {
+        stop();
+        RuntimeDevices devices;
+        devices.osc = &osc;
+        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
+        return startWindowOver(*runtime);
+    }
+    void stop() {
+        if (window)
+            window->shutDown();
+        window.reset();
+        runtime.reset();
+    }
+    QAction& oscItem() {
+        for (QAction* action : window->configurationMenu()->actions())
+            if (action->text() == QString::fromUtf8("OSC…"))
+                return *action;
+        ADD_FAILURE() << "no OSC… item";
+        std::abort();
+    }
+    // The receiving thread's message, then the window thread's turn.
+    void receive(const std::string& address, const std::string& types,
+                 std::vector<OscArgument> arguments = {}) {
+        ASSERT_TRUE(osc.deliver(address, types, arguments)) << "not listening";
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+
+    FakeOscEndpoint osc;
+    std::unique_ptr<DesktopRuntime> runtime;
+};
+
+TEST_F(RemoteControlWindow, TheOscItemAppliesAtOnceAndTheNextStartKeepsIt) {
+    start();
+    EXPECT_EQ(osc.listeningPort(), 0) << "off by default";
+    bool refused = false;
+    ASSERT_TRUE(WithModal<OscSettingsDialog>(
+        [&] { oscItem().trigger(); },
+        [&](OscSettingsDialog& d) {
+            EXPECT_FALSE(d.portBox().isEnabled()) << "nothing to set while off";
+            d.enableBox().setChecked(true);
+            d.portBox().setValue(9100);
+            d.outputEdit().setText(QStringLiteral("no port here"));
+            d.accept();
+            refused = d.isVisible();
+            EXPECT_TRUE(d.problemLabel().text().contains(QStringLiteral("'no port here'")))
+                << d.problemLabel().text().toStdString();
+            d.outputEdit().setText(QStringLiteral("127.0.0.1:9200"));
+            d.accept();
+        }));
+    EXPECT_TRUE(refused) << "a receiver that is not HOST:PORT keeps the dialog open";
+    EXPECT_EQ(osc.listeningPort(), 9100);
+    EXPECT_EQ(osc.address, 0x7F000001u) << "this computer only unless another is chosen";
+    ASSERT_TRUE(osc.target);
+    EXPECT_EQ(osc.target->port, 9200);
+
+    stop();
+    EXPECT_EQ(osc.listeningPort(), 0) << "the program's end ends the receiving";
+    SettingsFile settings;
+    settings.load(SettingsFile::PathIn(folder));
+    EXPECT_EQ(settings.integer(kSettingsSection, kOscPort), 9100);
+    osc.target.reset();
+    start();
+    EXPECT_EQ(osc.listeningPort(), 9100);
+    ASSERT_TRUE(osc.target);
+    EXPECT_EQ(osc.target->port, 9200);
+}
+
+TEST_F(RemoteControlWindow, APortTakenAtStartUpIsANotice) {
+    SettingsFile settings;
+    StoreOscSettings(settings, OscSettings{true, 9100, "", ""});
+    ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
+    osc.listenError = "Address already in use";
+    start();
+    const std::pair<std::string, std::string> notice{
+        "OSC cannot receive on port 9100: Address already in use", "OSC"};
+    EXPECT_NE(std::find(window->queuedMessages().begin(), window->queuedMessages().end(), notice),
+              window->queuedMessages().end());
+    EXPECT_TRUE(messages.shown.empty()) << "no box at start-up";
+}
+
+TEST_F(RemoteControlWindow, CommandsMoveTheWindowsOwnButtons) {
+    SettingsFile settings;
+    StoreOscSettings(settings, OscSettings{true, 9100, "", ""});
+    ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
+    MainWindow& w = start();
+    add(kSubmaster);
+    DjButtonSet& buttons = w.liveShow().records().djButtons;
+    buttons[0].content = kDjScene;
+    buttons[0].fileName = "a.sc";
+    w.liveShow().publishDjButtons();
+
+    receive("/tarvolin/run", "");
+    EXPECT_TRUE(w.engineStarted());
+    EXPECT_EQ(w.runButton().text(), QStringLiteral("Stop"));
+    receive("/tarvolin/run", "");
+    EXPECT_EQ(w.runButton().text(), QStringLiteral("Stop")) << "already running";
+    receive("/tarvolin/stop", "");
+    EXPECT_EQ(w.runButton().text(), QStringLiteral("Run"));
+    EXPECT_TRUE(w.engineState().paused.load());
+    receive("/tarvolin/run", "f", {{'f', 1.0}});
+    EXPECT_FALSE(w.engineState().paused.load());
+
+    receive("/tarvolin/blackout", "i", {{'i', 1}});
+    EXPECT_EQ(w.blackoutButton().text(), QStringLiteral("DMX ON"));
+    EXPECT_EQ(w.engineState().blackoutState.load(), kBlackoutOn);
+    receive("/tarvolin/blackout", "i", {{'i', 1}});
+    EXPECT_EQ(w.blackoutButton().text(), QStringLiteral("DMX ON")) << "a switch, not a toggle";
+    receive("/tarvolin/hold", "T", {{'T', 1}});
+    EXPECT_EQ(w.fixedDmxButton().text(), QStringLiteral("Run DMX"));
+    receive("/tarvolin/hold", "F", {{'F', 0}});
+    EXPECT_EQ(w.fixedDmxButton().text(), QStringLiteral("Fixed DMX"));
+
+    receive("/tarvolin/dj/1", "i", {{'i', 1}});
+    EXPECT_TRUE(w.liveShow().djButtonOn(0));
+    receive("/tarvolin/dj/1", "");
+    EXPECT_FALSE(w.liveShow().djButtonOn(0));
+
+    receive("/tarvolin/symptom/1/mute", "i", {{'i', 1}});
+    EXPECT_TRUE(w.listModel().buttonState(0).ringed);
+    receive("/tarvolin/symptom/1/force", "i", {{'i', 1}});
+    EXPECT_TRUE(w.listModel().buttonState(0).crossed);
+    receive("/tarvolin/symptom/1/mute", "i", {{'i', 0}});
+    EXPECT_TRUE(w.listModel().buttonState(0).crossed) << "mute 0 leaves a forced row alone";
+    receive("/tarvolin/symptom/2/force", "i", {{'i', 1}});
+    EXPECT_EQ(w.liveShow().remoteInput().ignored(), 1u) << "the list has one row";
+
+    ASSERT_EQ(w.manualBpmWindow(), nullptr);
+    receive("/tarvolin/tap", "");
+    ASSERT_NE(w.manualBpmWindow(), nullptr);
+    EXPECT_TRUE(w.manualBpmWindow()->useManualBox().isChecked());
+    EXPECT_TRUE(w.manualTempoInUse());
+    receive("/tarvolin/bpm", "f", {{'f', 128.0}});
+    EXPECT_EQ(w.manualBpmWindow()->bpmEdit().text(), QStringLiteral("128.0"));
+    EXPECT_EQ(w.liveShow().shared().tempo.manual.manualBpm(), 128.0);
+    receive("/tarvolin/bpm", "i", {{'i', 0}});
+    EXPECT_FALSE(w.manualTempoInUse()) << "back to the detection";
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
