@@ -20,15 +20,37 @@ constexpr const char* kFixturesUsage =
     "/usr/share/qlcplus/fixtures (package qlcplus-data) and ~/.qlcplus/fixtures.\n"
     "\n"
     "  --folder DIR  read the definitions below DIR instead (may repeat)\n"
-    "  --channels    also list each mode's channels; pan and tilt are marked\n";
+    "  --channels    also list each mode's channels, marked with what each does to the\n"
+    "                light (dimmer, red ... amber, colour wheel, shutter, pan, tilt, fine)\n";
 
-const char* AxisMark(ChannelAxis axis) {
-    switch (axis) {
-        case ChannelAxis::Pan:
+// What the channel does, as the Stage View draws it; nothing for what it does not draw.
+const char* RoleMark(const FixtureChannel& channel) {
+    switch (channel.role) {
+        case ChannelRole::Intensity:
+            return " [dimmer]";
+        case ChannelRole::Red:
+            return " [red]";
+        case ChannelRole::Green:
+            return " [green]";
+        case ChannelRole::Blue:
+            return " [blue]";
+        case ChannelRole::White:
+            return " [white]";
+        case ChannelRole::Amber:
+            return " [amber]";
+        case ChannelRole::ColourWheel:
+            return " [colour wheel]";
+        case ChannelRole::Shutter:
+            return " [shutter]";
+        case ChannelRole::Pan:
             return " [pan]";
-        case ChannelAxis::Tilt:
+        case ChannelRole::PanFine:
+            return " [pan fine]";
+        case ChannelRole::Tilt:
             return " [tilt]";
-        case ChannelAxis::None:
+        case ChannelRole::TiltFine:
+            return " [tilt fine]";
+        case ChannelRole::Other:
             break;
     }
     return "";
@@ -46,7 +68,7 @@ void PrintDefinition(const FixtureDefinition& definition, bool channels, std::os
             continue;
         for (std::size_t j = 0; j < n; ++j) {
             out << "        " << j + 1 << ". " << mode.channels[j].name
-                << AxisMark(mode.channels[j].axis) << '\n';
+                << RoleMark(mode.channels[j]) << '\n';
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "dmx/ola_output.h"
+
 namespace tarvolin {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 // the next offer finds the slot empty.
 constexpr std::chrono::milliseconds kWhileOffered{5};
 constexpr std::chrono::milliseconds kStatusInterval{250};
+// How often an output whose interface was missing looks for it again.
+constexpr std::chrono::seconds kInterfaceRetry{2};
 
 }  // namespace
 
@@ -31,12 +35,27 @@ NetworkOutputStatus DescribeNetworkOutput(const NetworkOutput& output) {
                 std::string("sending failed: ") + std::strerror(error) + "; trying again"};
     if (!output.ready()) {
         if (!output.openError().empty())
-            return {State::Failing, output.openError()};
+            return {State::Failing, output.openError() + "; trying again"};
         return {State::Waiting, "Found at " + FormatIpv4(output.address())};
     }
     if (output.framesSent() == 0)
         return {State::Waiting, "Ready for " + FormatIpv4(output.address())};
     return {State::Sending, "Sending to " + FormatIpv4(output.address())};
+}
+
+NetworkOutputStatus DescribeOlaOutput(const OlaOutput& output) {
+    using State = NetworkOutputStatus::State;
+    switch (output.link()) {
+        case OlaOutput::Link::Connecting:
+            return {State::Starting, "Connecting to olad..."};
+        case OlaOutput::Link::NotRunning:
+            return {State::Failing, output.problem() + "; trying again"};
+        case OlaOutput::Link::Sending:
+            break;
+    }
+    if (output.framesSent() == 0)
+        return {State::Waiting, "Connected to olad"};
+    return {State::Sending, "Sending to olad universe " + std::to_string(output.config().universe)};
 }
 
 LiveNetworkOutputs::~LiveNetworkOutputs() {
@@ -47,6 +66,7 @@ std::unique_ptr<NetworkOutputs> LiveNetworkOutputs::build(
     const std::vector<NetworkOutputConfig>& configs) {
     auto set = std::make_unique<NetworkOutputs>();
     set->setResolver(resolve_);
+    set->setOlaConnector(ola_);
     set->deferLookups();
     set->setSacnSource(source_);
     built_.clear();
@@ -56,12 +76,15 @@ std::unique_ptr<NetworkOutputs> LiveNetworkOutputs::build(
             continue;
         }
         const std::size_t before = set->outputs().size();
+        const std::size_t olaBefore = set->olaOutputs().size();
         std::string problem = set->add(config, log_);
         // An output the set could not take at all has only its reason.
-        if (set->outputs().size() == before)
-            built_.push_back({-1, std::move(problem)});
-        else
+        if (set->outputs().size() != before)
             built_.push_back({static_cast<int>(before), ""});
+        else if (set->olaOutputs().size() != olaBefore)
+            built_.push_back({-1, "", static_cast<int>(olaBefore)});
+        else
+            built_.push_back({-1, std::move(problem)});
     }
     set->startLookups();
     return set;
@@ -147,6 +170,9 @@ void LiveNetworkOutputs::updateStatus() {
         else if (built.output >= 0 && newest_)
             status.push_back(
                 DescribeNetworkOutput(*newest_->outputs()[static_cast<std::size_t>(built.output)]));
+        else if (built.ola >= 0 && newest_)
+            status.push_back(
+                DescribeOlaOutput(*newest_->olaOutputs()[static_cast<std::size_t>(built.ola)]));
         else
             status.push_back({NetworkOutputStatus::State::Failing, built.problem});
     }
@@ -154,9 +180,29 @@ void LiveNetworkOutputs::updateStatus() {
     status_ = std::move(status);
 }
 
+bool LiveNetworkOutputs::missingInterfaceAppeared() const {
+    if (!newest_)
+        return false;
+    for (const auto& output : newest_->outputs()) {
+        unsigned index = 0;
+        if (output->interfaceMissing() &&
+            FindInterfaceIndex(output->config().interfaceName, index).empty())
+            return true;
+    }
+    return false;
+}
+
 void LiveNetworkOutputs::run() {
     std::unique_lock lock(mutex_);
+    auto nextInterfaceCheck = std::chrono::steady_clock::now() + kInterfaceRetry;
     while (!stop_) {
+        // An interface plugged in later (a USB network adapter) is taken by building the list
+        // again; the cycle swaps it in as any edit.
+        if (!pending_ && std::chrono::steady_clock::now() >= nextInterfaceCheck) {
+            nextInterfaceCheck = std::chrono::steady_clock::now() + kInterfaceRetry;
+            if (missingInterfaceAppeared())
+                pending_ = newestConfigs_;
+        }
         if (pending_) {
             std::vector<NetworkOutputConfig> configs = std::move(*pending_);
             pending_.reset();

@@ -38,10 +38,13 @@ public:
     void setResolver(ResolveIpv4Fn resolve) { resolve_ = std::move(resolve); }
     const ResolveIpv4Fn& resolver() const { return resolve_; }
     void setLog(Log log) { log_ = std::move(log); }
+    // How OLA outputs reach the local daemon; without one they are refused.
+    void setOlaConnector(OlaConnector connector) { ola_ = std::move(connector); }
     void setSacnSource(const SacnSource& source) { source_ = source; }
     const SacnSource& sacnSource() const { return source_; }
     // Setup thread, while no cycle runs: builds the list at once (names are looked up by the
-    // set's lookup thread, so this never waits) and installs it in the hand-over.
+    // set's lookup thread, so this never waits) and installs it in the hand-over. From then on
+    // the hand-over's sets are this object's: nothing else may install one.
     void start(std::vector<NetworkOutputConfig> configs);
 
     // Window thread: the outputs the show sends to from now on. Returns at once; the cycle sends
@@ -59,12 +62,14 @@ public:
 private:
     void run();
     void dispose();
+    bool missingInterfaceAppeared() const;
     std::unique_ptr<NetworkOutputs> build(const std::vector<NetworkOutputConfig>& configs);
     void updateStatus();
     void startThreads();
 
     NetworkOutputHandover& handover_;
     ResolveIpv4Fn resolve_ = ResolveIpv4;
+    OlaConnector ola_;
     Log log_;
     SacnSource source_;
 
@@ -87,10 +92,12 @@ private:
     // only for a newer one) and the list it was built from.
     NetworkOutputs* newest_ = nullptr;
     std::vector<NetworkOutputConfig> newestConfigs_;
-    // Per entry of a list: its output in the set, or -1 with why it has none.
+    // Per entry of a list: its output in the set (or its OLA output), or -1 with why it has
+    // none.
     struct Built {
         int output = -1;
         std::string problem;
+        int ola = -1;
     };
     std::vector<Built> built_;  // of the set build() made last
     std::vector<Built> newestBuilt_;
@@ -100,5 +107,6 @@ private:
 // The listing's words for how `output` fares ("Sending to 10.0.0.5", …). Any thread but the
 // cycle.
 NetworkOutputStatus DescribeNetworkOutput(const NetworkOutput& output);
+NetworkOutputStatus DescribeOlaOutput(const OlaOutput& output);
 
 }  // namespace tarvolin

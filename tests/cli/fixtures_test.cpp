@@ -41,7 +41,7 @@ TEST(FixturesCommand, ListsEveryMatchingDefinitionWithItsModesAndChannelCounts) 
     EXPECT_NE(all.err.find("Damaged-Truncated.qxf"), std::string::npos) << all.err;
 }
 
-TEST(FixturesCommand, SearchWordsNarrowTheListAndChannelsShowPanAndTilt) {
+TEST(FixturesCommand, SearchWordsNarrowTheListAndChannelsShowWhatEachDoes) {
     const Output head = fixtures({"--channels", "testlight", "HEAD"});
     EXPECT_EQ(head.code, kExitOk);
     EXPECT_EQ(head.out,
@@ -49,12 +49,12 @@ TEST(FixturesCommand, SearchWordsNarrowTheListAndChannelsShowPanAndTilt) {
               "    8 Channel: 8 channels\n"
               "        1. Pan [pan]\n"
               "        2. Tilt [tilt]\n"
-              "        3. Dimmer\n"
-              "        4. Color Wheel\n"
+              "        3. Dimmer [dimmer]\n"
+              "        4. Color Wheel [colour wheel]\n"
               "        5. Gobo\n"
               "        6. Pan/Tilt Speed\n"
-              "        7. Pan Fine\n"
-              "        8. Tilt Fine\n"
+              "        7. Pan Fine [pan fine]\n"
+              "        8. Tilt Fine [tilt fine]\n"
               "1 of 3 definitions, 1 file skipped\n");
     EXPECT_EQ(fixtures({"nothing-like-this"}).out, "0 of 3 definitions, 1 file skipped\n");
 }

@@ -278,6 +278,7 @@ TEST_F(LinkPeersTest, LeadBringsThePeerToTheClickTracksTempo) {
     const HutRow row = hutRow();
     ASSERT_TRUE(row.found) << readAll(dir / "linkhut.log").substr(0, 2000);
     EXPECT_NEAR(row.tempo, 120.0, 0.5);
+    std::printf("LinkHut's tempo: %.2f\n", row.tempo);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(LiveNetworkOutputsTest, AnAppliedListIsSentToFromTheNextSendAndARemovedOn
     }));
 
     ASSERT_TRUE(applied({}));
-    EXPECT_TRUE(sendAndReceive(frame, 200ms).empty());
+    EXPECT_TRUE(sendAndReceive(frame, 20ms).empty());
     EXPECT_TRUE(live.status().empty());
 }
 

@@ -1,8 +1,9 @@
 // The Network Output window driven through the main window's Configuration menu over the desktop
 // runtime, on a manual clock: an Art-Net output added there is sent to from the show's next
-// cycle (the exact datagram, read on a loopback socket) and kept in the settings file, a removed
-// one is sent to no more; a host name the name service does not find is listed with the reason
-// while the cycle goes on sending to the others; a discovered node becomes the receiver.
+// cycle (the exact datagram, read on a loopback socket) and kept in the settings file, one
+// switched off or removed is sent to no more; a host name the name service does not find is listed
+// with the reason while the cycle goes on sending to the others; a discovered node becomes the
+// receiver.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -139,6 +140,7 @@ protected:
         ProcessingTick(window->engineState(), env);
         QApplication::processEvents();
     }
+    // The cycle sends before ProcessingTick returns: a datagram it sent is already waiting.
     std::vector<std::uint8_t> received(std::chrono::milliseconds wait = 2s) {
         std::uint8_t buffer[600];
         UdpEndpoint from;
@@ -189,7 +191,7 @@ TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntil
         1,   0,   0x12, 0x00, 0,   4,  // sequence, physical, port-address 0.1.2, length 4
         10,  11,  12,   0};            // channels 10..12, padded to an even length
     EXPECT_EQ(received(), expected);
-    EXPECT_TRUE(received(50ms).empty()) << "one datagram a cycle";
+    EXPECT_TRUE(received(20ms).empty()) << "one datagram a cycle";
     EXPECT_TRUE(statusBecomes(w, 0, "Sending to 127.0.0.1"));
 
     // Kept in the settings file as tarvolin-cli reads it.
@@ -197,16 +199,30 @@ TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntil
     settings.load(SettingsFile::PathIn(folder));
     bool generated = false;
     std::vector<std::string> problems;
-    const NetworkSettings kept = LoadNetworkSettings(settings, generated, problems);
+    NetworkSettings kept = LoadNetworkSettings(settings, generated, problems);
     ASSERT_EQ(kept.outputs.size(), 1u);
     EXPECT_EQ(FormatNetworkOutput(kept.outputs[0]), "artnet " + receiverTarget + "/18 10 3");
+
+    // Switched off it stays listed and kept, and is sent to no more until switched on.
+    w.table().item(0, NetworkOutputWindow::Enabled)->setCheckState(Qt::Unchecked);
+    ASSERT_TRUE(handedOver(2));
+    cycle();
+    EXPECT_TRUE(received(20ms).empty()) << "switched off";
+    EXPECT_TRUE(statusBecomes(w, 0, "Off"));
+    settings.load(SettingsFile::PathIn(folder));
+    EXPECT_EQ(FormatNetworkOutput(LoadNetworkSettings(settings, generated, problems).outputs[0]),
+              "artnet " + receiverTarget + "/18 10 3 off");
+    w.table().item(0, NetworkOutputWindow::Enabled)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(handedOver(3));
+    cycle();
+    EXPECT_EQ(received(), expected) << "on again";
 
     w.table().selectRow(0);
     w.removeButton().click();
     EXPECT_EQ(w.table().rowCount(), 0);
-    ASSERT_TRUE(handedOver(2));
+    ASSERT_TRUE(handedOver(4));
     cycle();
-    EXPECT_TRUE(received(200ms).empty()) << "removed";
+    EXPECT_TRUE(received(20ms).empty()) << "removed";
 }
 
 TEST_F(NetworkOutputWindowTest, ANameNotFoundIsListedWhileTheCycleSendsToTheOthers) {

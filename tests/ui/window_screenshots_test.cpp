@@ -29,6 +29,8 @@
 #include "scenes/windows/dip_switch_dialog.h"
 #include "scenes/windows/scene_drift_dialog.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
 #include "scenes/windows/track_generator.h"
 #include "symptoms/windows/symptom_settings_dialog.h"
 #include "ui/about_dialog.h"
@@ -113,6 +115,7 @@ TEST_F(WindowScreenshotsTest, TheMainWindowAndItsSatellites) {
     shoot(*w.debugWindow(), "debug_info");
     w.onToolTipEditor();
     shoot(*w.toolTipsEditor(), "tool_tips_editor");
+    shoot(*w.stageView().open(), "stage_view");
 }
 
 TEST_F(WindowScreenshotsTest, TheNetworkOutputWindows) {

@@ -2,6 +2,7 @@
 
 #include <ableton/Link.hpp>
 #include <chrono>
+#include <optional>
 
 #include "platform/clock.h"
 
@@ -10,6 +11,9 @@ namespace tarvolin {
 struct AbletonLinkSession::Library {
     explicit Library(double tempo) : link(tempo) {}
     ableton::Link link;
+    // The cycle's capture of this cycle, which a proposal changes and commits: the session is
+    // read once per cycle. Cycle thread only.
+    std::optional<ableton::Link::SessionState> captured;
 };
 
 AbletonLinkSession::AbletonLinkSession(EngineClock& clock, double startTempo)
@@ -53,7 +57,8 @@ LinkTimeline AbletonLinkSession::capture(std::int64_t micros, double quantum) {
     }
     ableton::Link& link = library->link;
     const auto at = onLinkClock(link, clock_, micros);
-    const ableton::Link::SessionState state = link.captureAudioSessionState();
+    const ableton::Link::SessionState& state =
+        library->captured.emplace(link.captureAudioSessionState());
     t.peers = link.isEnabled() ? static_cast<int>(link.numPeers()) : 0;
     t.tempo = state.tempo();
     t.beat = state.beatAtTime(at, quantum);
@@ -67,9 +72,10 @@ void AbletonLinkSession::proposeTempo(double bpm, std::int64_t micros) {
         return;
     ableton::Link& link = library->link;
     const auto at = onLinkClock(link, clock_, micros);
-    ableton::Link::SessionState state = link.captureAudioSessionState();
-    state.setTempo(bpm, at);
-    link.commitAudioSessionState(state);
+    if (!library->captured)
+        library->captured.emplace(link.captureAudioSessionState());
+    library->captured->setTempo(bpm, at);
+    link.commitAudioSessionState(*library->captured);
 }
 
 }  // namespace tarvolin

@@ -59,6 +59,11 @@ void StageCanvas::paintEvent(QPaintEvent* event) {
         floor_.setDevicePixelRatio(ratio);
         QPainter painter(&floor_);
         picture_.drawStage(painter, area());
+        if (model_.fixtures().empty()) {
+            painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText).lighter(160));
+            painter.drawText(area(), Qt::AlignCenter | Qt::TextWordWrap,
+                             QStringLiteral("No fixture is patched yet: Scene Setting, Patch."));
+        }
     }
     QPainter painter(this);
     const QRect dirty = event->rect();
