@@ -1,0 +1,233 @@
+// What the Stage View costs the window thread, and that it leaves the cycle alone.
+//
+// BM_StageCycle: one cycle of the view with 16 patched fixtures (8 RGB pars with a dimmer, 6
+// moving heads, 2 of unknown channels): the model's looks from a new frame, the repaint of the
+// fixtures whose look changed, painted at once. The argument is how many of them change.
+// BM_StageRender: the whole picture as tarvolin-cli render --stage-frames draws it.
+// BM_CycleJitterWithStageView: the show's cycle on its periodic timer for 3 s on the real clock,
+// every fixture changing every cycle, with the view closed (0) or open (1); the worst deviation
+// from the 20 ms period.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/message_bus.h"
+#include "engine/show.h"
+#include "platform/clock.h"
+#include "platform/periodic_timer.h"
+#include "platform/user_messages.h"
+#include "scenes/pictures/stage_picture.h"
+#include "scenes/stage_model.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
+
+namespace tarvolin {
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "ui_stage_paint_bench";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+// Sixteen fixtures of eight channels each, named as a hand patch names them.
+void patchRig(FixtureRecords& fixtures, ToolTipTexts& names) {
+    const char* par[] = {"Dimmer", "Red", "Green", "Blue", "Strobe"};
+    const char* head[] = {"Pan", "Tilt", "Dimmer", "Colour wheel", "Pan fine", "Tilt fine"};
+    for (int i = 0; i < kFixtures; ++i) {
+        const int first = 1 + 8 * i;
+        fixtures[static_cast<std::size_t>(i)].firstAddress = first;
+        fixtures[static_cast<std::size_t>(i)].lastAddress = first + 7;
+        fixtures[static_cast<std::size_t>(i)].name = "Fixture " + std::to_string(i + 1);
+        if (i < 8) {
+            for (int j = 0; j < 5; ++j)
+                names[static_cast<std::size_t>(first - 1 + j)] = par[j];
+        } else if (i < 14) {
+            for (int j = 0; j < 6; ++j)
+                names[static_cast<std::size_t>(first - 1 + j)] = head[j];
+        }
+    }
+}
+
+// A frame in which the first `changing` fixtures differ from cycle n - 1.
+void fillFrame(DmxUniverse& frame, std::uint64_t n, int changing) {
+    for (int i = 0; i < kFixtures; ++i) {
+        const std::uint64_t step = i < changing ? n : 0;
+        for (int j = 0; j < 8; ++j)
+            frame[static_cast<std::size_t>(8 * i + j)] =
+                static_cast<std::uint8_t>(step * (7 + 3 * j) + 40 * j + 60);
+    }
+}
+
+void BM_StageCycle(benchmark::State& state) {
+    app();
+    FixtureRecords fixtures = NewProjectFixtures();
+    ToolTipTexts names;
+    patchRig(fixtures, names);
+    StageModel model;
+    model.setPatch(fixtures, names, LibraryRoles{});
+    StagePositions positions;
+    StageCanvas canvas(model, positions);
+    canvas.resize(canvas.sizeHint());
+    canvas.show();
+    QApplication::processEvents();
+    const int changing = static_cast<int>(state.range(0));
+    DmxUniverse frame{};
+    std::uint64_t n = 0;
+    for (auto _ : state) {
+        fillFrame(frame, ++n, changing);
+        model.update(frame, static_cast<std::int64_t>(n) * 20);
+        canvas.repaintChanged();
+        QApplication::processEvents();
+    }
+    state.counters["painted"] = canvas.fixturesPainted();
+    state.counters["canvas_w"] = canvas.width();
+    state.counters["canvas_h"] = canvas.height();
+}
+BENCHMARK(BM_StageCycle)
+    ->ArgName("changing")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_StageRender(benchmark::State& state) {
+    app();
+    FixtureRecords fixtures = NewProjectFixtures();
+    ToolTipTexts names;
+    patchRig(fixtures, names);
+    StageModel model;
+    model.setPatch(fixtures, names, LibraryRoles{});
+    const StagePicture picture(QApplication::font());
+    DmxUniverse frame{};
+    std::uint64_t n = 0;
+    for (auto _ : state) {
+        fillFrame(frame, ++n, kFixtures);
+        model.update(frame, static_cast<std::int64_t>(n) * 20);
+        benchmark::DoNotOptimize(
+            picture.render(picture.preferredSize(), 1.0, model, StagePositions{}));
+    }
+}
+BENCHMARK(BM_StageRender)->Unit(benchmark::kMicrosecond);
+
+// Every fixture's channels change every cycle; the frame's sending time is stamped.
+class ChangingOutput final : public CycleStages {
+public:
+    static constexpr int kMaxCycles = 1000;
+    int usbOutputEnabled() override { return 1; }
+    void applySpeedLimit(DmxUniverse& work, DmxUniverse&) override { fillFrame(work, ++n_, 16); }
+    void sendFrame(int, const DmxUniverse&) override {
+        const int n = count.load(std::memory_order_relaxed);
+        if (n < kMaxCycles) {
+            stamps[static_cast<std::size_t>(n)] = PeriodicTimer::monotonicNs();
+            count.store(n + 1, std::memory_order_release);
+        }
+    }
+    std::array<std::int64_t, kMaxCycles> stamps{};
+    std::atomic<int> count{0};
+
+private:
+    std::uint64_t n_ = 0;
+};
+
+// The main window's part: every cycle-done message reaches the view.
+class StageWindowThread final : public MessageHandler {
+public:
+    int handleMessage(const Message& message) override {
+        if (view && message.kind() == MessageKind::CycleDone)
+            view->cycleDone();
+        return 0;
+    }
+    StageView* view = nullptr;
+};
+
+void BM_CycleJitterWithStageView(benchmark::State& state) {
+    app();
+    char pattern[] = "/tmp/tarvolin-stage-bench-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    HeadlessUserMessages quiet;
+    setUserMessages(&quiet);
+    std::vector<double> intervals;
+    int paints = 0;
+    for (auto _ : state) {
+        Show show(realClock(), pattern, {}, ReloadRoute::Messages);
+        ChangingOutput output;
+        show.useStages(output);
+        patchRig(show.records().fixtures, show.records().toolTips);
+        StageWindowThread thread;
+        QueuedMessageBus bus(thread);
+        show.attachBus(&bus);
+        auto view =
+            std::make_unique<StageView>(show.state().graphs, show.records(), show.state().periodMs,
+                                        std::string(pattern) + "/settings.ini", nullptr);
+        if (state.range(0) != 0) {
+            view->open();
+            thread.view = view.get();
+        }
+        show.engine().SetOutputMode(kOutputMode256);
+        show.engine().StartEngine();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            bus.waitAndProcess(2);
+            QApplication::processEvents();
+        }
+        show.engine().stop();
+        if (view->window())
+            paints = view->window()->canvas().paints();
+        view.reset();
+        const int n = output.count.load();
+        for (int i = 1; i < n; ++i) {
+            intervals.push_back(
+                static_cast<double>(output.stamps[static_cast<std::size_t>(i)] -
+                                    output.stamps[static_cast<std::size_t>(i - 1)]) /
+                1e6);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    setUserMessages(nullptr);
+    if (intervals.empty())
+        return;
+    std::vector<double> jitter;
+    for (double ms : intervals)
+        jitter.push_back(std::fabs(ms - 20.0));
+    std::sort(jitter.begin(), jitter.end());
+    double sum = 0;
+    for (double ms : intervals)
+        sum += ms;
+    state.counters["cycles"] = static_cast<double>(intervals.size() + 1);
+    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
+    state.counters["jitter_max_ms"] = jitter.back();
+    state.counters["jitter_p99_ms"] = jitter[jitter.size() * 99 / 100];
+    state.counters["paints"] = paints;
+}
+BENCHMARK(BM_CycleJitterWithStageView)
+    ->ArgName("open")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace tarvolin
+
+BENCHMARK_MAIN();
