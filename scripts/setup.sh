@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev libgl1-mesa-dev
     libasound2-dev libpulse-dev libsndfile1-dev libsoxr-dev libftdi1-dev
-    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev liblo-dev
+    libfftw3-dev libx11-dev libxtst-dev libpugixml-dev libdbus-1-dev liblo-dev libola-dev
     pulseaudio pulseaudio-utils alsa-utils sox
     help2man file
     qlcplus-data

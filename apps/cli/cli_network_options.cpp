@@ -2,19 +2,22 @@
 
 #include <cstdio>
 
-#include "engine/kept_network_outputs.h"
+#include "engine/show.h"
+#include "platform/adapters/ola_streaming_connection.h"
 
 namespace tarvolin::cli {
 
 void addNetworkOptionNames(std::set<std::string>& valueOptions, std::set<std::string>&) {
     valueOptions.insert("--artnet");
     valueOptions.insert("--sacn");
+    valueOptions.insert("--ola");
 }
 
 bool readNetworkOptions(const CliArgs& cli, std::vector<NetworkOutputConfig>& out,
                         std::string& error) {
-    for (const auto& [option, protocol] : {std::pair{"--artnet", NetworkProtocol::ArtNet},
-                                           std::pair{"--sacn", NetworkProtocol::Sacn}}) {
+    for (const auto& [option, protocol] :
+         {std::pair{"--artnet", NetworkProtocol::ArtNet},
+          std::pair{"--sacn", NetworkProtocol::Sacn}, std::pair{"--ola", NetworkProtocol::Ola}}) {
         for (const std::string& value : cli.values(option)) {
             NetworkOutputConfig config;
             std::string why = NetworkOutputConfig::Parse(protocol, value, config);
@@ -28,12 +31,14 @@ bool readNetworkOptions(const CliArgs& cli, std::vector<NetworkOutputConfig>& ou
     return true;
 }
 
-std::unique_ptr<NetworkOutputs> OpenNetworkForCli(const std::vector<NetworkOutputConfig>& extra,
-                                                  const std::string& programDirectory,
-                                                  bool withKept) {
-    return OpenNetworkOutputs(extra, programDirectory, withKept, [](const std::string& m) {
+void OpenNetworkForCli(Show& show, const std::vector<NetworkOutputConfig>& extra, bool withKept) {
+    show.openNetworkOutputs(extra, withKept, [](const std::string& m) {
         std::fprintf(stderr, "tarvolin-cli: %s\n", m.c_str());
     });
+}
+
+OlaConnector CliOlaConnector() {
+    return MakeOlaStreamingConnector();
 }
 
 }  // namespace tarvolin::cli

@@ -238,6 +238,7 @@ int commandRender(const Args& args) {
     parts.audio = &source;
     if (dmx)
         parts.ftdi = &dmx->driver();
+    parts.ola = CliOlaConnector();
     // A Time Reloader switches projects in simulated time; its question is answered Yes and
     // written to standard error.
     auto show = std::make_unique<Show>(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
@@ -281,7 +282,7 @@ int commandRender(const Args& args) {
     }
     // Only the receivers named on the command line: a render sends far faster than real time.
     if (!networkOptions.empty())
-        show->setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory(), false));
+        OpenNetworkForCli(*show, networkOptions, false);
     EngineState& state = show->state();
     SymptomTable& table = show->table();
     AudioAnalysis& analysis = show->analysis();

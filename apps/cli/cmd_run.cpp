@@ -295,6 +295,7 @@ int commandRun(const Args& args) {
     parts.sound = &devices;
     parts.ftdi = &dmx->driver();
     parts.osc = &oscEndpoint;
+    parts.ola = CliOlaConnector();
     // A Time Reloader's question and project switch come to the main thread as messages;
     // without windows the question is answered Yes and written to standard error.
     Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
@@ -317,7 +318,7 @@ int commandRun(const Args& args) {
     if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
-    show.setNetworkOutputs(OpenNetworkForCli(networkOptions, ProgramDirectory()));
+    OpenNetworkForCli(show, networkOptions);
     // Receivers given by name are looked up again off the cycle: one not found now (the name
     // service is not up yet) starts receiving once it is found.
     if (NetworkOutputs* network = show.networkOutputs())

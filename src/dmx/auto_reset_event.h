@@ -24,6 +24,14 @@ public:
         cv_.wait(lock, [&] { return signalled_; });
         signalled_ = false;
     }
+    // As wait(), giving up after `limit`; true when it was set.
+    bool waitFor(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_for(lock, limit, [&] { return signalled_; }))
+            return false;
+        signalled_ = false;
+        return true;
+    }
 
 private:
     std::mutex mutex_;

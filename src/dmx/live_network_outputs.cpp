@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "dmx/ola_output.h"
+
 namespace tarvolin {
 
 namespace {
@@ -41,6 +43,21 @@ NetworkOutputStatus DescribeNetworkOutput(const NetworkOutput& output) {
     return {State::Sending, "Sending to " + FormatIpv4(output.address())};
 }
 
+NetworkOutputStatus DescribeOlaOutput(const OlaOutput& output) {
+    using State = NetworkOutputStatus::State;
+    switch (output.link()) {
+        case OlaOutput::Link::Connecting:
+            return {State::Starting, "Connecting to olad..."};
+        case OlaOutput::Link::NotRunning:
+            return {State::Failing, output.problem() + "; trying again"};
+        case OlaOutput::Link::Sending:
+            break;
+    }
+    if (output.framesSent() == 0)
+        return {State::Waiting, "Connected to olad"};
+    return {State::Sending, "Sending to olad universe " + std::to_string(output.config().universe)};
+}
+
 LiveNetworkOutputs::~LiveNetworkOutputs() {
     stop();
 }
@@ -49,6 +66,7 @@ std::unique_ptr<NetworkOutputs> LiveNetworkOutputs::build(
     const std::vector<NetworkOutputConfig>& configs) {
     auto set = std::make_unique<NetworkOutputs>();
     set->setResolver(resolve_);
+    set->setOlaConnector(ola_);
     set->deferLookups();
     set->setSacnSource(source_);
     built_.clear();
@@ -58,12 +76,15 @@ std::unique_ptr<NetworkOutputs> LiveNetworkOutputs::build(
             continue;
         }
         const std::size_t before = set->outputs().size();
+        const std::size_t olaBefore = set->olaOutputs().size();
         std::string problem = set->add(config, log_);
         // An output the set could not take at all has only its reason.
-        if (set->outputs().size() == before)
-            built_.push_back({-1, std::move(problem)});
-        else
+        if (set->outputs().size() != before)
             built_.push_back({static_cast<int>(before), ""});
+        else if (set->olaOutputs().size() != olaBefore)
+            built_.push_back({-1, "", static_cast<int>(olaBefore)});
+        else
+            built_.push_back({-1, std::move(problem)});
     }
     set->startLookups();
     return set;
@@ -149,6 +170,9 @@ void LiveNetworkOutputs::updateStatus() {
         else if (built.output >= 0 && newest_)
             status.push_back(
                 DescribeNetworkOutput(*newest_->outputs()[static_cast<std::size_t>(built.output)]));
+        else if (built.ola >= 0 && newest_)
+            status.push_back(
+                DescribeOlaOutput(*newest_->olaOutputs()[static_cast<std::size_t>(built.ola)]));
         else
             status.push_back({NetworkOutputStatus::State::Failing, built.problem});
     }

@@ -38,6 +38,8 @@ public:
     void setResolver(ResolveIpv4Fn resolve) { resolve_ = std::move(resolve); }
     const ResolveIpv4Fn& resolver() const { return resolve_; }
     void setLog(Log log) { log_ = std::move(log); }
+    // How OLA outputs reach the local daemon; without one they are refused.
+    void setOlaConnector(OlaConnector connector) { ola_ = std::move(connector); }
     void setSacnSource(const SacnSource& source) { source_ = source; }
     const SacnSource& sacnSource() const { return source_; }
     // Setup thread, while no cycle runs: builds the list at once (names are looked up by the
@@ -67,6 +69,7 @@ private:
 
     NetworkOutputHandover& handover_;
     ResolveIpv4Fn resolve_ = ResolveIpv4;
+    OlaConnector ola_;
     Log log_;
     SacnSource source_;
 
@@ -89,10 +92,12 @@ private:
     // only for a newer one) and the list it was built from.
     NetworkOutputs* newest_ = nullptr;
     std::vector<NetworkOutputConfig> newestConfigs_;
-    // Per entry of a list: its output in the set, or -1 with why it has none.
+    // Per entry of a list: its output in the set (or its OLA output), or -1 with why it has
+    // none.
     struct Built {
         int output = -1;
         std::string problem;
+        int ola = -1;
     };
     std::vector<Built> built_;  // of the set build() made last
     std::vector<Built> newestBuilt_;
@@ -102,5 +107,6 @@ private:
 // The listing's words for how `output` fares ("Sending to 10.0.0.5", …). Any thread but the
 // cycle.
 NetworkOutputStatus DescribeNetworkOutput(const NetworkOutput& output);
+NetworkOutputStatus DescribeOlaOutput(const OlaOutput& output);
 
 }  // namespace tarvolin

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "dmx/ola_output.h"
+
 namespace tarvolin {
 
 namespace {
@@ -238,13 +240,43 @@ void NetworkOutput::stop() {
     ready_.store(false, std::memory_order_release);
 }
 
+NetworkOutputs::NetworkOutputs() = default;
+
+NetworkOutputs::~NetworkOutputs() {
+    stopLookups();
+    for (auto& o : olaOutputs_)
+        o->stop();
+}
+
+void NetworkOutputs::send(const DmxUniverse& frame) {
+    for (auto& o : outputs_)
+        o->send(frame);
+    for (auto& o : olaOutputs_)
+        o->send(frame);
+}
+
+void NetworkOutputs::stop() {
+    stopLookups();
+    for (auto& o : outputs_)
+        o->stop();
+    for (auto& o : olaOutputs_)
+        o->stop();
+}
+
 std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput::Log log,
                                 std::unique_ptr<UdpSender> sender) {
     if (config.protocol == NetworkProtocol::Ola) {
-        const std::string message = config.describe() + ": this program cannot send to OLA";
-        if (log)
-            log(message);
-        return message;
+        std::unique_ptr<OlaConnection> connection = ola_ ? ola_() : nullptr;
+        if (!connection) {
+            const std::string message = config.describe() + ": this program cannot send to OLA";
+            if (log)
+                log(message);
+            return message;
+        }
+        olaOutputs_.push_back(
+            std::make_unique<OlaOutput>(config, std::move(connection), std::move(log)));
+        olaOutputs_.back()->start();
+        return "";
     }
     if (!sender)
         sender = std::make_unique<PosixUdpSender>();

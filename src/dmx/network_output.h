@@ -15,6 +15,7 @@
 
 #include "dmx/network_packets.h"
 #include "dmx/network_target.h"
+#include "platform/ola_connection.h"
 #include "platform/udp_sender.h"
 #include "scenes/scene_data.h"
 
@@ -116,11 +117,13 @@ private:
     SacnPacket sacnPacket_{};
 };
 
+class OlaOutput;
+
 // All network outputs of the run, sent to once per cycle after the USB senders.
 class NetworkOutputs {
 public:
-    NetworkOutputs() = default;
-    ~NetworkOutputs() { stopLookups(); }
+    NetworkOutputs();
+    ~NetworkOutputs();
     NetworkOutputs(const NetworkOutputs&) = delete;
     NetworkOutputs& operator=(const NetworkOutputs&) = delete;
 
@@ -138,32 +141,32 @@ public:
                       std::chrono::milliseconds refresh = std::chrono::minutes(5));
     void stopLookups();
 
+    // How OLA outputs reach the daemon; without one they are refused. Setup thread, before the
+    // first add.
+    void setOlaConnector(OlaConnector connector) { ola_ = std::move(connector); }
     // Setup thread: adds an output (with a real socket unless `sender` is given) and opens it.
-    // Returns the open result as NetworkOutput::open.
+    // Returns the open result as NetworkOutput::open. An OLA output connects in the background
+    // and logs its problems from its own thread.
     std::string add(const NetworkOutputConfig& config, NetworkOutput::Log log,
                     std::unique_ptr<UdpSender> sender = nullptr);
     void setSacnSource(const SacnSource& source) { sacn_ = source; }
     const SacnSource& sacnSource() const { return sacn_; }
 
     // Cycle thread.
-    void send(const DmxUniverse& frame) {
-        for (auto& o : outputs_)
-            o->send(frame);
-    }
+    void send(const DmxUniverse& frame);
     // Setup thread, when output stops.
-    void stop() {
-        stopLookups();
-        for (auto& o : outputs_)
-            o->stop();
-    }
-    bool empty() const { return outputs_.empty(); }
+    void stop();
+    bool empty() const { return outputs_.empty() && olaOutputs_.empty(); }
     const std::vector<std::unique_ptr<NetworkOutput>>& outputs() const { return outputs_; }
+    const std::vector<std::unique_ptr<OlaOutput>>& olaOutputs() const { return olaOutputs_; }
 
 private:
     void lookupLoop(std::chrono::milliseconds retry, std::chrono::milliseconds refresh);
 
     SacnSource sacn_;
     std::vector<std::unique_ptr<NetworkOutput>> outputs_;
+    std::vector<std::unique_ptr<OlaOutput>> olaOutputs_;
+    OlaConnector ola_;
     ResolveIpv4Fn resolve_ = ResolveIpv4;
     bool deferLookups_ = false;
     std::thread lookups_;

@@ -53,7 +53,7 @@ bool KeepNetworkOutputs(const std::string& programDirectory,
 
 std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
     const std::vector<NetworkOutputConfig>& extra, const std::string& programDirectory,
-    bool withKept, const std::function<void(const std::string&)>& report) {
+    bool withKept, const std::function<void(const std::string&)>& report, const OlaConnector& ola) {
     KeptNetworkOutputs kept = LoadKeptNetworkOutputs(programDirectory, report);
     std::vector<NetworkOutputConfig> all;
     if (withKept)
@@ -65,6 +65,7 @@ std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
         return nullptr;
     auto outputs = std::make_unique<NetworkOutputs>();
     outputs->setSacnSource(kept.source);
+    outputs->setOlaConnector(ola);
     for (const NetworkOutputConfig& config : all)
         outputs->add(config, report);
     return outputs;

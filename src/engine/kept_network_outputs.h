@@ -1,4 +1,4 @@
-// The Art-Net and sACN outputs a show sends to: those kept in the settings file beside
+// The Art-Net, sACN and OLA outputs a show sends to: those kept in the settings file beside
 // "config.dat" and any a program adds, with the machine's sACN identity (created and kept there on
 // first use), so both programs send to the same receivers.
 #pragma once
@@ -26,9 +26,12 @@ bool KeepNetworkOutputs(const std::string& programDirectory,
                         const std::vector<NetworkOutputConfig>& outputs);
 
 // Opens the outputs; `report` receives each problem, now and later from the cycle thread (it must
-// not block). Null when there is no output. `withKept` false leaves the kept outputs out.
+// not block; OLA outputs call it from their own threads). Null when there is no output.
+// `withKept` false leaves the kept outputs out. OLA outputs reach the daemon through `ola`;
+// without it they are refused.
 std::unique_ptr<NetworkOutputs> OpenNetworkOutputs(
     const std::vector<NetworkOutputConfig>& extra, const std::string& programDirectory,
-    bool withKept, const std::function<void(const std::string&)>& report);
+    bool withKept, const std::function<void(const std::string&)>& report,
+    const OlaConnector& ola = {});
 
 }  // namespace tarvolin

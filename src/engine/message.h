@@ -124,10 +124,9 @@ enum class MessageKind : int {
 };
 
 struct Message {
-    using Payload =
-        std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph, SceneEdit,
-                     CycleDone, DmxFrameReceived, OpenProject, ReloadNotice, UsbWriteStatus,
-                     RemoteCommand>;
+    using Payload = std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph,
+                                 SceneEdit, CycleDone, DmxFrameReceived, OpenProject, ReloadNotice,
+                                 UsbWriteStatus, RemoteCommand>;
 
     Payload payload;
 

@@ -1,6 +1,7 @@
 #include "engine/remote_feed.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "audio/analysis_state.h"
 
@@ -35,8 +36,11 @@ RemoteFeed::Reading RemoteFeed::read() const {
     Reading r;
     for (;;) {
         const std::uint32_t before = sequence_.load(std::memory_order_acquire);
-        if (before & 1u)
+        if (before & 1u) {
+            // The cycle is writing; it never waits, so it is done in a moment.
+            std::this_thread::yield();
             continue;
+        }
         r.cycles = cycles_.load(std::memory_order_relaxed);
         r.beats = beats_.load(std::memory_order_relaxed);
         r.bpm = bpm_.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include "dmx/lpt_output.h"
 #include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/kept_network_outputs.h"
 #include "platform/clock.h"
 #include "platform/null_devices.h"
 #include "platform/osc_endpoint.h"
@@ -43,6 +44,7 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     analysis_.setEvents(this);
     if (devices_.resolve)
         liveNetwork_.setResolver(devices_.resolve);
+    liveNetwork_.setOlaConnector(devices_.ola);
     // Without hardware support the outputs exist over devices that find nothing, so menus and
     // the cycle work the same way.
     // Received DMX frames reach the cycle straight from the input thread.
@@ -107,6 +109,11 @@ void Show::rebuildStages() {
 
 void Show::setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs) {
     network_.install(std::move(outputs));
+}
+
+void Show::openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
+                              const std::function<void(const std::string&)>& report) {
+    setNetworkOutputs(OpenNetworkOutputs(extra, programDirectory_, withKept, report, devices_.ola));
 }
 
 void Show::useStages(CycleStages& stages) {

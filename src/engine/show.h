@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/analysis_events.h"
 #include "audio/audio_analysis.h"
@@ -32,6 +33,7 @@
 #include "engine/statistics_log.h"
 #include "persistence/config_file.h"
 #include "persistence/project_file.h"
+#include "platform/ola_connection.h"
 #include "symptoms/shared_detector_state.h"
 #include "symptoms/slot_loop.h"
 #include "symptoms/symptom_table.h"
@@ -63,6 +65,8 @@ struct ShowDevices {
     // The name service the network outputs find their receivers with; empty: the system's.
     ResolveIpv4Fn resolve;
     OscEndpoint* osc = nullptr;  // null: no OSC
+    // How OLA outputs reach the local OLA daemon; empty: OLA outputs are refused.
+    OlaConnector ola;
 };
 
 // How a Time Reloader's project switch reaches the program.
@@ -203,8 +207,13 @@ public:
     // Null without a parallel-port opener.
     LptOutput* lpt() { return lpt_.get(); }
     SpeedTables& speedTables() { return speed_; }
-    // Art-Net and sACN; the show owns what it is given. Before the cycle starts.
+    // Art-Net, sACN and OLA; the show owns what it is given. Before the cycle starts.
     void setNetworkOutputs(std::unique_ptr<NetworkOutputs> outputs);
+    // The outputs kept in the settings file (unless `withKept` is false) and `extra`, opened
+    // over the show's devices (OLA through ShowDevices::ola) and set as above. `report` gets each
+    // problem, now and later from the cycle's and the outputs' threads; it must not block.
+    void openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
+                            const std::function<void(const std::string&)>& report);
     // The set in use; while no cycle runs.
     NetworkOutputs* networkOutputs() { return network_.current(); }
     // The network outputs as a window edits them while the show runs.

@@ -4,6 +4,7 @@
 
 #include "audio/wave_capture.h"
 #include "dmx/lpt_output.h"
+#include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
@@ -12,6 +13,7 @@
 #include "platform/adapters/liblo_osc.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/linux_sound_player.h"
+#include "platform/adapters/ola_streaming_connection.h"
 #include "platform/adapters/ppdev_port.h"
 #include "platform/audio_file.h"
 
@@ -35,6 +37,7 @@ struct DesktopRuntime::OwnDevices {
         devices.player = &player;
         devices.osc = &osc;
         devices.link = &link;
+        devices.ola = MakeOlaStreamingConnector();
         devices.offerAudioFile = [this](std::vector<std::int16_t> samples) {
             sound.setAudioFile("Demo track", std::move(samples));
             return sound.audioFileCard();
@@ -65,8 +68,9 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     parts.link = devices_.link;
     parts.resolve = devices_.resolve;
     parts.osc = devices_.osc;
+    parts.ola = devices_.ola;
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
-    // The Art-Net and sACN receivers kept in the settings file, as tarvolin-cli sends to them;
+    // The Art-Net, sACN and OLA outputs kept in the settings file, as tarvolin-cli sends to them;
     // the Network Output window edits them while the show runs.
     const auto report = [](const std::string& problem) {
         std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());

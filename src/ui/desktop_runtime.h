@@ -35,6 +35,8 @@ struct RuntimeDevices {
     std::function<int(std::vector<std::int16_t> samples)> offerAudioFile;
     // The name service the network outputs find their receivers with; empty: the system's.
     ResolveIpv4Fn resolve;
+    // How OLA outputs reach the local OLA daemon; empty: they are refused.
+    OlaConnector ola;
 };
 
 class DesktopRuntime final : public DesktopDevices {

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cli_args.h"
 #include "commands.h"
@@ -194,8 +196,14 @@ TEST_F(RunWithOutputs, ASoundFileStandsInForTheSoundCard) {
 }
 
 TEST_F(RunWithOutputs, AMalformedReceiverStopsTheRunWithTheValueQuoted) {
-    for (const char* option : {"--artnet", "--sacn"}) {
-        for (const char* value : {"127.0.0.1:6454:1", "10.0.0.1:0/1", "[::1"}) {
+    const std::vector<const char*> receivers{"127.0.0.1:6454:1", "10.0.0.1:0/1", "[::1"};
+    const std::pair<const char*, std::vector<const char*>> cases[] = {
+        {"--artnet", receivers},
+        {"--sacn", receivers},
+        {"--ola", {"x", "-1", "127.0.0.1/1", "1:2"}},
+    };
+    for (const auto& [option, values] : cases) {
+        for (const char* value : values) {
             EXPECT_EQ(run({"--seconds", "1", option, value}), kExitUsage) << option << value;
             EXPECT_NE(err.find(std::string("'") + value + "'"), std::string::npos) << err;
             EXPECT_EQ(out.find("cycles:"), std::string::npos) << out;
@@ -203,6 +211,14 @@ TEST_F(RunWithOutputs, AMalformedReceiverStopsTheRunWithTheValueQuoted) {
     }
     EXPECT_EQ(commandRender({"--project", (dir / "show.tvl").string(), "--artnet", "a:1:2"}),
               kExitUsage);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(commandRender({"--project", (dir / "show.tvl").string(), "--audio",
+                             (dir / "none.wav").string(), "--ola", "one"}),
+              kExitUsage);
+    const std::string renderErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(renderErr.find("option --ola: the OLA universe must be 0..2147483647, not 'one'"),
+              std::string::npos)
+        << renderErr;
 }
 
 }  // namespace

@@ -288,5 +288,51 @@ TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
     EXPECT_EQ(poll[9], 0x20) << "ArtPoll";
 }
 
+// What the dialog's fields make of an output, or why they are refused, as a settings line.
+TEST_F(NetworkOutputWindowTest, TheDialogReadsEachProtocolsFieldsOrSaysWhatIsWrong) {
+    struct Case {
+        int protocol;  // index in the protocol box: Art-Net, sACN, OLA
+        const char* target;
+        bool multicast;
+        const char* universe;
+        int first, count;
+        const char* result;  // the settings line, or the start of the refusal
+    };
+    const Case cases[] = {
+        {0, "10.0.0.5", false, "0.1.2", 1, 512, "artnet 10.0.0.5:18 1 512"},
+        {0, "node.local:6455", false, "300", 10, 3, "artnet node.local:6455/300 10 3"},
+        {0, "10.0.0.5", false, "0.0.16", 1, 512, "the Art-Net universe must be"},
+        {0, "10.0.0.5", false, "32768", 1, 512, "the Art-Net universe must be"},
+        {0, "", false, "1", 1, 512, "Type the receiver's address or host name."},
+        {0, "10.0.0.5", false, "1", 500, 100, "Channels 500 to 599 do not fit"},
+        {1, "", true, "7", 1, 512, "sacn multicast:7 1 512 priority=100"},
+        {1, "10.0.0.9", false, "63999", 1, 512, "sacn 10.0.0.9:63999 1 512 priority=100"},
+        {1, "10.0.0.9", false, "0", 1, 512, "the sACN universe must be 1..63999"},
+        {2, "", false, "5", 1, 16, "ola 5 1 16"},
+    };
+    for (const Case& c : cases) {
+        NetworkOutputDialog d(NetworkOutputConfig{}, 100, {});
+        d.protocolBox().setCurrentIndex(c.protocol);
+        d.targetEdit().setText(QString::fromUtf8(c.target));
+        d.multicastBox().setChecked(c.multicast);
+        d.universeEdit().setText(QString::fromUtf8(c.universe));
+        d.firstChannelBox().setValue(c.first);
+        d.channelCountBox().setValue(c.count);
+        const std::string error = d.readFields();
+        const std::string got = error.empty() ? FormatNetworkOutput(d.config()) : error;
+        EXPECT_EQ(got.rfind(c.result, 0), 0u) << c.universe << ": " << got;
+    }
+    // A universe typed for one protocol is rewritten for the next.
+    NetworkOutputDialog d(NetworkOutputConfig{}, 100, {});
+    d.universeEdit().setText(QStringLiteral("0.0.3"));
+    d.protocolBox().setCurrentIndex(1);
+    EXPECT_EQ(d.universeEdit().text(), "3");
+    d.protocolBox().setCurrentIndex(0);
+    EXPECT_EQ(d.universeEdit().text(), "0.0.3");
+    d.universeEdit().setText(QStringLiteral("0"));
+    d.protocolBox().setCurrentIndex(1);
+    EXPECT_EQ(d.universeEdit().text(), "1") << "sACN has no universe 0";
+}
+
 }  // namespace
 }  // namespace tarvolin::testing

@@ -50,7 +50,10 @@ std::string NetworkUniverseText(const NetworkOutputConfig& config) {
 
 NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int defaultPriority,
                                          ResolveIpv4Fn resolve, QWidget* parent)
-    : QDialog(parent), config_(config), resolve_(std::move(resolve)) {
+    : QDialog(parent),
+      config_(config),
+      resolve_(std::move(resolve)),
+      shownProtocol_(config.protocol) {
     setWindowTitle(QStringLiteral("Network Output"));
     setObjectName(QStringLiteral("networkOutputDialog"));
 
@@ -176,6 +179,21 @@ NetworkOutputDialog::~NetworkOutputDialog() {
 
 void NetworkOutputDialog::updateFields() {
     const NetworkProtocol protocol = protocolOf(*protocol_);
+    // The universe typed for one protocol, written as the next one reads it (sACN and OLA
+    // count from 1, Art-Net from 0.0.0).
+    if (protocol != shownProtocol_) {
+        int universe = 0;
+        if (!ParseNetworkUniverse(shownProtocol_, universe_->text().trimmed().toStdString(),
+                                  universe)
+                 .empty() ||
+            !ParseNetworkUniverse(protocol, std::to_string(universe), universe).empty())
+            universe = protocol == NetworkProtocol::ArtNet ? 0 : 1;
+        NetworkOutputConfig shown;
+        shown.protocol = protocol;
+        shown.universe = universe;
+        universe_->setText(q(NetworkUniverseText(shown)));
+        shownProtocol_ = protocol;
+    }
     const bool sacn = protocol == NetworkProtocol::Sacn;
     const bool artNet = protocol == NetworkProtocol::ArtNet;
     multicast_->setEnabled(sacn);

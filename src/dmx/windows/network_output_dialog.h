@@ -69,6 +69,7 @@ private:
 
     NetworkOutputConfig config_;
     ResolveIpv4Fn resolve_;
+    NetworkProtocol shownProtocol_;  // the protocol the universe field is written for
     QComboBox* protocol_;
     QLineEdit* target_;
     QCheckBox* multicast_;
