@@ -3,6 +3,8 @@
 // and the DMX512 Output window, on an engine clock that moves 20 ms a cycle (so the Info Bar's
 // timing texts follow a few times a second, as they do in a show). It must stay well under 1 ms
 // so the window keeps up with 20 ms cycles, and allocate as little as Qt's painting allows.
+// Arguments: whether the update is painted, and whether the Audio Setting window is open with its
+// latency test running (whose figures change with each tone heard, here every 10th cycle).
 //
 // Counters, per cycle: "allocs_per_cycle" (operator new), "mallocs_per_cycle" (every C heap
 // allocation, operator new's included: Qt's strings and lists take theirs from malloc), and
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableView>
 #include <atomic>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <new>
 
+#include "audio/windows/audio_settings_dialog.h"
 #include "platform/manual_clock.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/main_window.h"
@@ -125,6 +129,11 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
         window.show();
         window.onOutputWindow();
         window.onInfoBar();
+        const bool latencyTest = state.range(1) != 0;
+        if (latencyTest) {
+            window.onAudioSetting();
+            window.audioWindow()->latencyButton().click();
+        }
         QApplication::processEvents();
 
         CycleReport report;
@@ -146,6 +155,11 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
             report.analysisMs = 0.01 * (level % 7);
             report.outputMs = 10.0 + 0.01 * (level % 5);
             report.sentFrame.fill(level);
+            if (latencyTest && report.cycleNumber % 10 == 0) {
+                report.latencyAvgMs = 40.0 + 0.1 * (level % 9);
+                report.latencyMinMs = 38.5;
+                report.latencyMaxMs = 44.0 + 0.1 * (level % 4);
+            }
         };
         // Warm up: caches, fonts and the first texts are made once.
         for (int i = 0; i < 50; ++i) {
@@ -178,6 +192,12 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
 }
-BENCHMARK(BM_CycleDisplayUpdate54Rows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CycleDisplayUpdate54Rows)
+    ->ArgNames({"paint", "latency_test"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

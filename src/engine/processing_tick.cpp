@@ -499,21 +499,22 @@ void format(std::string& out, const char* pattern, double a, double b = 0, doubl
 }
 }  // namespace
 
-void FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm,
-                      CycleTexts& t) {
+void FormatBpmText(double bpm, std::string& text) {
+    if (bpm > 0) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "BPM: %d", static_cast<int>(std::lround(bpm)));
+        text.assign(digits);
+    } else {
+        text.assign("BPM: non");
+    }
+}
+
+void FormatTimingTexts(const EngineState& state, const CycleReport& report, CycleTexts& t) {
     format(t.analysis, "Real-time analysis:      %04.2f us", report.analysisMs * 1000.0);
     format(t.output, "DMX512 output time:  %4.2f ms", report.outputMs);
     format(t.total, "Total time per cycle:   %4.2f ms (%4.1f,%4.1f)", report.cycleIntervalMs,
            state.cycleIntervalMin, state.cycleIntervalMax);
-    if (bpm > 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "BPM: %d", static_cast<int>(std::lround(bpm)));
-        t.bpm.assign(text);
-    } else {
-        t.bpm.assign("BPM: non");
-    }
-    format(t.latency, "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms",
-           report.latencyMinMs, report.latencyMaxMs, report.latencyAvgMs);
+    // The Link line sits with the timing texts and follows as often.
     if (report.linkOn) {
         char text[64];
         std::snprintf(text, sizeof text, "Link: %d peers, %.1f", report.linkPeers,
@@ -524,9 +525,16 @@ void FormatCycleTexts(const EngineState& state, const CycleReport& report, doubl
     }
 }
 
+void FormatLatencyText(const CycleReport& report, std::string& text) {
+    format(text, "Latency: Min = %4.2f ms, Max = %4.2f ms, Average = %4.2f ms", report.latencyMinMs,
+           report.latencyMaxMs, report.latencyAvgMs);
+}
+
 CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm) {
     CycleTexts t;
-    FormatCycleTexts(state, report, bpm, t);
+    FormatTimingTexts(state, report, t);
+    FormatBpmText(bpm, t.bpm);
+    FormatLatencyText(report, t.latency);
     return t;
 }
 

@@ -104,9 +104,11 @@ struct CycleTexts {
 };
 // `bpm` is the BPM III tempo (0 or less when there is none).
 CycleTexts FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm);
-// The same into `texts`, whose strings keep their storage: nothing is allocated once they have
-// held texts this long.
-void FormatCycleTexts(const EngineState& state, const CycleReport& report, double bpm,
-                      CycleTexts& texts);
+// The parts of the texts, each into strings that keep their storage, so a window formats only
+// what it is about to show: the tempo every cycle, the timing texts (analysis, output, total) a
+// few times a second with the Link line, the latency when its figures change.
+void FormatBpmText(double bpm, std::string& text);
+void FormatTimingTexts(const EngineState& state, const CycleReport& report, CycleTexts& texts);
+void FormatLatencyText(const CycleReport& report, std::string& text);
 
 }  // namespace tarvolin

@@ -356,12 +356,15 @@ private:
     bool engineStarted_ = false;
     // "Cycle: ..." as the Info Bar shows it, once the engine started.
     std::string schedulingLine_;
-    // The cycle's texts, formatted into the same strings every cycle; the Info Bar's timing texts
-    // follow every kTimingTextsMs on the engine clock.
+    // The cycle's texts, each formatted into the same string when it is about to be shown: the
+    // tempo every cycle, the Info Bar's timing texts every kTimingTextsMs on the engine clock,
+    // the latency test's figures when a tone heard changed them.
     static constexpr double kTimingTextsMs = 250.0;
     CycleTexts cycleTexts_;
     bool timingTextsShown_ = false;
     std::int64_t timingTextsShownAt_ = 0;
+    bool latencyShown_ = false;
+    std::array<double, 3> shownLatency_{};  // min, max, average
     int interfaceEnabled_ = 0;
     DmxUniverse dmxInputFrame_{};
     std::string projectPath_;

@@ -97,9 +97,17 @@ void MainWindow::takeAudioChoices() {
 }
 
 void MainWindow::showCycleOnAudioWindow(const CycleReport& report) {
-    if (audioWindow_ && audioWindow_->latencyRunning() && audioWindow_->isVisible()) {
-        audioWindow_->showLatency(FormatCycleTexts(state_, report, 0.0).latency);
-    }
+    if (!audioWindow_ || !audioWindow_->latencyRunning() || !audioWindow_->isVisible())
+        return;
+    // The figures change only when a tone is heard: the window's text stays until then.
+    const std::array<double, 3> figures{report.latencyMinMs, report.latencyMaxMs,
+                                        report.latencyAvgMs};
+    if (latencyShown_ && figures == shownLatency_)
+        return;
+    latencyShown_ = true;
+    shownLatency_ = figures;
+    FormatLatencyText(report, cycleTexts_.latency);
+    audioWindow_->showLatency(cycleTexts_.latency);
 }
 
 }  // namespace tarvolin

@@ -176,7 +176,7 @@ void MainWindow::showCycleOnMonitors(const CycleReport& report) {
     if (infoBar_) {
         // The tempo counts only while BPM III has a calibre.
         const double bpm = report.bpm3Quality > 0.0f ? report.bpm3Tempo : 0.0;
-        FormatCycleTexts(state_, report, bpm, cycleTexts_);
+        FormatBpmText(bpm, cycleTexts_.bpm);
         if (manualTempoInUse())
             cycleTexts_.bpm += " (manual)";
         infoBar_->showLevels(report, cycleTexts_.bpm);
@@ -186,6 +186,7 @@ void MainWindow::showCycleOnMonitors(const CycleReport& report) {
             clock_->counterToMs(now - timingTextsShownAt_) >= kTimingTextsMs) {
             timingTextsShown_ = true;
             timingTextsShownAt_ = now;
+            FormatTimingTexts(state_, report, cycleTexts_);
             infoBar_->showTimingTexts(cycleTexts_);
         }
     }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -287,6 +288,39 @@ TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigu
     EXPECT_EQ(state.latencyMaxMs, 0.0);
     EXPECT_EQ(state.latencyAvgMs, 0.0);
     EXPECT_EQ(audio().latencyText(), shown) << "the text keeps its last value";
+}
+
+TEST_F(AudioWindowTest, TheLatencyTextFollowsEachToneHeard) {
+    start({card("System default mixer")}, ConfigData{});
+    window->bus().send(Message{Request{RequestSelector::Key, 0x41}});  // F3
+    audio().autoVolumeBox().setChecked(false);
+    audio().latencyButton().click();
+    window->cycleDisplay();
+    const std::vector<std::int16_t> quiet(512, 0);
+    std::vector<std::int16_t> loud(512);  // the test tone coming back loud, high enough to count
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<std::int16_t>(16000.0 * std::sin(2.0 * M_PI * 12000.0 * i / 44100.0));
+    struct Step {
+        double heardAfterMs;  // 0: a quiet cycle
+        const char* shown;
+    };
+    // The tone starts on the first cycle and again on the first after each one heard.
+    const Step steps[] = {
+        {0, "Latency: Min = 1000.00 ms, Max = 0.00 ms, Average = 0.00 ms"},
+        {0, "Latency: Min = 1000.00 ms, Max = 0.00 ms, Average = 0.00 ms"},
+        {40, "Latency: Min = 60.00 ms, Max = 60.00 ms, Average = 60.00 ms"},
+        {0, "Latency: Min = 60.00 ms, Max = 60.00 ms, Average = 60.00 ms"},
+        {61, "Latency: Min = 60.00 ms, Max = 61.00 ms, Average = 60.05 ms"},
+        {0, "Latency: Min = 60.00 ms, Max = 61.00 ms, Average = 60.05 ms"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        clock.advanceMs(step.heardAfterMs > 0 ? step.heardAfterMs : 20);
+        sound->deliver(step.heardAfterMs > 0 ? loud : quiet);
+        tick();
+        window->cycleDisplay();
+        EXPECT_EQ(audio().latencyText().toStdString(), step.shown);
+    }
 }
 
 TEST_F(AudioWindowTest, NowLetsTheAutomaticGainFollowTheCurrentLevel) {
