@@ -16,7 +16,8 @@
 // the next cycle takes the newest 512 samples. The click is a kick: a decaying 50 Hz sine.
 // Each reports, over 50 clicks in milliseconds, the median, 99th percentile (the largest of 50)
 // and maximum from the onset to the first cycle whose analysis shows it (cycle_*) and to the
-// first cycle in which a Beat Detection II (disco) with its default settings pulses (pulse_*).
+// first cycle in which a Beat Detection II (disco) with its default settings pulses (pulse_*),
+// and how often the capture delivered samples (capture_period_ms, capture_period_samples).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
@@ -92,6 +93,66 @@ void sleepUntilNs(std::int64_t ns) {
     }
 }
 
+// The machine's sound devices, with the capture's deliveries timed on their way to the capture
+// object: how often the capture thread really brings samples (deliveries less than a millisecond
+// apart are one period read in pieces).
+class TimedSoundDevices final : public SoundDevices, private CaptureSink {
+public:
+    std::vector<std::string> cardNames() override { return devices_.cardNames(); }
+    std::optional<std::vector<std::string>> recordInputs(int card) override {
+        return devices_.recordInputs(card);
+    }
+    bool selectRecordInput(int card, int input) override {
+        return devices_.selectRecordInput(card, input);
+    }
+    int currentRecordInput(int card) override { return devices_.currentRecordInput(card); }
+    std::string openCapture(int card, CaptureSink* sink) override {
+        sink_ = sink;
+        return devices_.openCapture(card, this);
+    }
+    void closeCapture() override { devices_.closeCapture(); }
+    bool captureFailed() override { return devices_.captureFailed(); }
+    std::string captureError() override { return devices_.captureError(); }
+
+    // Counts from now on. Any thread.
+    void startCounting() { countFrom_.store(monotonicNs()); }
+    // The mean time between arrivals since startCounting, in ms; 0 before two.
+    double meanPeriodMs() const {
+        const int n = arrivals_.load();
+        return n < 2 ? 0.0
+                     : static_cast<double>(lastArrival_.load() - firstArrival_.load()) / 1e6 /
+                           (n - 1);
+    }
+    double meanSamplesPerArrival() const {
+        const int n = arrivals_.load();
+        return n == 0 ? 0.0 : static_cast<double>(samples_.load()) / n;
+    }
+
+private:
+    void onSamples(const std::int16_t* samples, int count) override {
+        const std::int64_t now = monotonicNs();
+        const std::int64_t from = countFrom_.load();
+        if (from != 0 && now >= from) {
+            if (now - previous_ > 1'000'000) {
+                if (arrivals_.fetch_add(1) == 0)
+                    firstArrival_.store(now);
+                lastArrival_.store(now);
+            }
+            samples_.fetch_add(count);
+        }
+        previous_ = now;
+        sink_->onSamples(samples, count);
+    }
+
+    LinuxSoundDevices devices_;
+    CaptureSink* sink_ = nullptr;
+    std::int64_t previous_ = 0;  // capture thread
+    std::atomic<std::int64_t> countFrom_{0};
+    std::atomic<int> arrivals_{0};
+    std::atomic<std::int64_t> samples_{0};
+    std::atomic<std::int64_t> firstArrival_{0}, lastArrival_{0};
+};
+
 // Where the click comes from: `arm` asks for a click from `atNs` on (monotonic clock);
 // `onsetNs` is 0 until the server has its first sample, then that moment.
 class ClickSource {
@@ -104,8 +165,10 @@ public:
 // The cycle of the live program on the real clock: every 20 ms the newest complete block is
 // analysed. Clicks come one at a time, each at a random point of the running cycle, so that the
 // click's phase against the blocks and the cycle varies from click to click.
-void measureClicks(benchmark::State& state, WaveCapture& capture, ClickSource& clicks) {
+void measureClicks(benchmark::State& state, TimedSoundDevices& devices, WaveCapture& capture,
+                   ClickSource& clicks) {
     capture.setLowLatency(state.range(0) != 0);
+    devices.startCounting();
     AudioAnalysis analysis;
     SpectrumBins spectrum{};
     SpectrumBins previous{};
@@ -188,6 +251,8 @@ void measureClicks(benchmark::State& state, WaveCapture& capture, ClickSource& c
     state.counters["heard"] = static_cast<double>(seen.size());
     state.counters["pulses"] = static_cast<double>(pulsed.size());
     state.counters["missed"] = missed;
+    state.counters["capture_period_ms"] = devices.meanPeriodMs();
+    state.counters["capture_period_samples"] = devices.meanSamplesPerArrival();
 }
 
 int inputNamed(const std::string& name) {
@@ -304,7 +369,7 @@ void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
         state.SkipWithError("cannot load a pipe source into the sound server");
         return;
     }
-    LinuxSoundDevices devices;
+    TimedSoundDevices devices;
     WaveCapture capture(devices);
     const int input = inputNamed(PipeSourceFeeder::kSourceName);
     if (input < 0 || capture.StartRecord(0, input) != 0) {
@@ -312,7 +377,7 @@ void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
-    measureClicks(state, capture, feeder);
+    measureClicks(state, devices, capture, feeder);
     capture.Stop();
 }
 BENCHMARK(BM_ClickToAnalysis_PipeSource)
@@ -475,7 +540,7 @@ void BM_ClickToAnalysis_SinkMonitor(benchmark::State& state) {
         state.SkipWithError("no sound server");
         return;
     }
-    LinuxSoundDevices devices;
+    TimedSoundDevices devices;
     WaveCapture capture(devices);
     std::string defaultSource;
     const auto sources = pulseSources(&defaultSource);
@@ -493,7 +558,7 @@ void BM_ClickToAnalysis_SinkMonitor(benchmark::State& state) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
-    measureClicks(state, capture, player);
+    measureClicks(state, devices, capture, player);
     capture.Stop();
     state.counters["buffer_wait_max_ms"] = player.longestBufferWaitMs();
 }

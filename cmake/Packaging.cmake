@@ -13,6 +13,17 @@ install(TARGETS tarvolin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/sin2kHz.wav ${PROJECT_SOURCE_DIR}/assets/aplikace.htm
     DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvolin)
 install(FILES ${packaging}/udev/60-tarvolin-ftdi.rules DESTINATION ${TARVOLIN_UDEV_DESTINATION})
+# pam_limits reads its rules from /etc/security/limits.d only, so the package (prefix /usr) puts
+# the real-time rule for the audio group there; an install under another prefix keeps it in
+# <prefix>/etc/security/limits.d for the administrator to copy, and needs no root.
+install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        set(limits_dir /etc/security/limits.d)
+    else()
+        set(limits_dir \${CMAKE_INSTALL_PREFIX}/etc/security/limits.d)
+    endif()
+    file(INSTALL ${packaging}/limits.d/95-tarvolin-audio.conf DESTINATION \${limits_dir})
+")
 install(FILES ${packaging}/bash-completion/tarvolin-cli
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvolin)
@@ -89,8 +100,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "USB-DMX512 interfaces, Art-Net and sACN."
     ""
     "The package holds the desktop program tarvolin, the headless tarvolin-cli, a"
-    "demo show and a udev rule that gives the user at the seat access to the"
-    "interfaces.")
+    "demo show, a udev rule that gives the user at the seat access to the"
+    "interfaces and a limits rule that lets members of the audio group run the"
+    "light show's cycle at real-time priority.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://tarvolin.example/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -101,6 +113,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The fixture library the patch's "From library…" and `tarvolin-cli fixtures` read.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qlcplus-data")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/debian/postinst ${packaging}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/debian/postinst ${packaging}/debian/postrm
+    ${packaging}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -83,6 +83,12 @@ check "installed files" bash -c "
         [ -f \$f ] || { echo missing \$f; exit 1; }
     done
     bash -n /usr/share/bash-completion/completions/tarvolin-cli"
+# The real-time rule for the audio group, where pam_limits reads it, kept over upgrades as the
+# administrator's configuration, and read as a valid rule.
+check "limits rule" bash -c "
+    rule=/etc/security/limits.d/95-tarvolin-audio.conf &&
+    [ -f \$rule ] && dpkg-query -W -f='\${Conffiles}\n' tarvolin | grep -q \" \$rule \" &&
+    grep -Eq '^@audio[[:space:]]+-[[:space:]]+rtprio[[:space:]]+[0-9]+' \$rule"
 check "desktop entry" desktop-file-validate /usr/share/applications/example.tarvolin.Tarvolin.desktop
 check "AppStream metainfo" appstreamcli validate --no-net \
     /usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml
@@ -90,5 +96,6 @@ check "man pages" bash -c "man -l /usr/share/man/man1/tarvolin-cli.1.gz | grep -
     man -l /usr/share/man/man1/tarvolin.1.gz | grep -q -- '--first-project'"
 
 installed=0
-check "dpkg --purge" bash -c "${sudo[*]} dpkg --purge tarvolin && [ ! -e /usr/bin/tarvolin ] && [ ! -d $share ]"
+check "dpkg --purge" bash -c "${sudo[*]} dpkg --purge tarvolin && [ ! -e /usr/bin/tarvolin ] && [ ! -d $share ] &&
+    [ ! -e /etc/security/limits.d/95-tarvolin-audio.conf ]"
 exit $status

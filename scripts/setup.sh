@@ -19,6 +19,8 @@ if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
         ableton-link-utils jackd2)
     # oscsend and oscdump drive and hear tarvolin-cli run over OSC.
     packages+=(liblo-tools)
+    # ALSA's sound-server device, through which the capture tests record with ALSA.
+    packages+=(libasound2-plugins)
 fi
 
 missing=()

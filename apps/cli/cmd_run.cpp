@@ -54,8 +54,9 @@ constexpr const char* kRunUsageHead =
     "                        [DMX and network options]\n"
     "\n"
     "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
-    "counted them, the cycle interval, the cycle time, the analysis time and the output time\n"
-    "(minimum, median, 99th percentile, maximum, in ms) and how many cycles sent no frame.\n"
+    "counted them, the cycle interval, its distance from the period (jitter), the cycle time,\n"
+    "the analysis time and the output time (minimum, median, 99th percentile, maximum, in ms)\n"
+    "and how many cycles sent no frame.\n"
     "\n"
     "  --seconds N       how long to run (1 or more; default: until Ctrl-C)\n"
     "  --period 20|30    cycle period in ms (default 20)\n"
@@ -465,6 +466,7 @@ int commandRun(const Args& args) {
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
     std::printf("%s\n", scheduling.c_str());
     printStats("cycle interval", statistics->interval);
+    printStats("interval jitter", statistics->jitter);
     printStats("cycle time", statistics->cycleTime);
     printStats("analysis", statistics->analysis);
     printStats("output", statistics->output);

@@ -19,13 +19,11 @@ int WaveCapture::StartRecord(int card, int input) {
         devices_.closeCapture();
     recording_.store(false);
     card_ = card;
-    {
-        std::lock_guard lock(blockMutex_);
-        currentBlock_.fill(0);
-        newest_.fill(0);
-        newestEnd_ = 0;
-    }
+    complete_.fill(0);
+    ring_.fill(0);
+    ringEnd_ = 0;
     assembled_ = 0;
+    publishBlocks();
     buffersReady_.store(true, std::memory_order_release);
     std::string error = devices_.openCapture(card, this);
     if (!error.empty())
@@ -152,33 +150,37 @@ void WaveCapture::closeBrokenDevice() {
     devices_.closeCapture();
     recording_.store(false, std::memory_order_release);
     // Until the input is back the analysis hears silence, not the last block over and over.
-    std::lock_guard lock(blockMutex_);
-    currentBlock_.fill(0);
+    complete_.fill(0);
+    ring_.fill(0);
     assembled_ = 0;
+    publishBlocks();
 }
 
 void WaveCapture::copyCurrentBlock(AudioBlock& out) const {
-    std::lock_guard lock(blockMutex_);
-    if (!lowLatency_.load(std::memory_order_relaxed)) {
-        out = currentBlock_;
-        return;
-    }
+    std::lock_guard lock(readerMutex_);
+    blocks_.take();
+    const Blocks& newest = blocks_.front();
+    out = lowLatency_.load(std::memory_order_relaxed) ? newest.newest : newest.complete;
+}
+
+void WaveCapture::publishBlocks() {
+    Blocks& next = blocks_.back();
+    next.complete = complete_;
     // Oldest first: the ring from its end round to just before it.
-    const auto end = static_cast<std::size_t>(newestEnd_);
-    std::copy(newest_.begin() + end, newest_.end(), out.begin());
-    std::copy(newest_.begin(), newest_.begin() + end, out.end() - end);
+    const auto end = static_cast<std::size_t>(ringEnd_);
+    std::copy(ring_.begin() + end, ring_.end(), next.newest.begin());
+    std::copy(ring_.begin(), ring_.begin() + end, next.newest.end() - end);
+    blocks_.publish();
 }
 
 void WaveCapture::onSamples(const std::int16_t* samples, int count) {
     if (!buffersReady_.load(std::memory_order_acquire))
         return;
-    {
-        std::lock_guard lock(blockMutex_);
-        for (int i = std::max(0, count - kCaptureBlockSamples); i < count; ++i) {
-            newest_[static_cast<std::size_t>(newestEnd_)] = samples[i];
-            newestEnd_ = (newestEnd_ + 1) % kCaptureBlockSamples;
-        }
+    for (int i = std::max(0, count - kCaptureBlockSamples); i < count; ++i) {
+        ring_[static_cast<std::size_t>(ringEnd_)] = samples[i];
+        ringEnd_ = (ringEnd_ + 1) % kCaptureBlockSamples;
     }
+    int completed = 0;
     while (count > 0) {
         const int take = std::min(count, kCaptureBlockSamples - assembled_);
         std::memcpy(assembly_.data() + assembled_, samples, sizeof(std::int16_t) * take);
@@ -186,14 +188,15 @@ void WaveCapture::onSamples(const std::int16_t* samples, int count) {
         samples += take;
         count -= take;
         if (assembled_ == kCaptureBlockSamples) {
-            {
-                std::lock_guard lock(blockMutex_);
-                currentBlock_ = assembly_;
-            }
-            blocks_.fetch_add(1, std::memory_order_acq_rel);
+            complete_ = assembly_;
+            ++completed;
             assembled_ = 0;
         }
     }
+    publishBlocks();
+    // Counted once readable: whoever sees the count can copy the block.
+    if (completed > 0)
+        blockCount_.fetch_add(static_cast<std::uint64_t>(completed), std::memory_order_acq_rel);
 }
 
 }  // namespace tarvolin

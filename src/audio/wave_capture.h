@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/latest_value.h"
 #include "platform/input_selector.h"
 #include "platform/sound_devices.h"
 
@@ -91,7 +92,7 @@ public:
     void setLowLatency(bool on) { lowLatency_.store(on, std::memory_order_release); }
     bool lowLatency() const { return lowLatency_.load(std::memory_order_acquire); }
     // Any thread: complete blocks received since recording first started.
-    std::uint64_t blocksCaptured() const { return blocks_.load(std::memory_order_acquire); }
+    std::uint64_t blocksCaptured() const { return blockCount_.load(std::memory_order_acquire); }
     bool recording() const { return recording_.load(std::memory_order_acquire); }
     int card() const { return card_.load(); }
 
@@ -115,17 +116,31 @@ private:
     bool failureReported_ = false;
     std::uint32_t lastRetryMs_ = 0;
 
+    // What the cycle reads: both forms of the newest sound, handed over without a lock so that a
+    // capture thread preempted while publishing never delays the cycle (which runs at real-time
+    // priority, the capture thread usually not).
+    struct Blocks {
+        AudioBlock complete{};  // the newest complete block
+        AudioBlock newest{};    // the newest 512 samples, oldest first
+    };
+    // Writer side: the capture thread, or the window thread while no capture runs. Publishes the
+    // current complete block and the newest samples.
+    void publishBlocks();
+
     // The buffers exist from the first StartRecord on; data arriving before is ignored.
     std::atomic<bool> buffersReady_{false};
     std::atomic<bool> recording_{false};
-    AudioBlock assembly_{};          // capture thread only
-    int assembled_ = 0;              // capture thread only
-    mutable std::mutex blockMutex_;  // guards currentBlock_ and the newest samples
-    AudioBlock currentBlock_{};
-    AudioBlock newest_{};  // the newest 512 samples, a ring ending just before newestEnd_
-    int newestEnd_ = 0;
+    AudioBlock assembly_{};  // writer side only
+    int assembled_ = 0;      // writer side only
+    AudioBlock complete_{};  // writer side only: the last complete block
+    AudioBlock ring_{};      // writer side only: the newest 512 samples, ending before ringEnd_
+    int ringEnd_ = 0;
+    mutable LatestValue<Blocks> blocks_;
+    // Taken by readers only, so that a second reader (a test, a tool) may read while the cycle
+    // does; the writer never takes it.
+    mutable std::mutex readerMutex_;
     std::atomic<bool> lowLatency_{false};
-    std::atomic<std::uint64_t> blocks_{0};
+    std::atomic<std::uint64_t> blockCount_{0};
 };
 
 }  // namespace tarvolin

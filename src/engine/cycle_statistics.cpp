@@ -39,8 +39,11 @@ double TimingHistogram::percentileMs(double fraction) const {
 }
 
 void CycleStatistics::recordCycle(const EngineState& state, double cycleTimeMs) {
-    if (cycles.load(std::memory_order_relaxed) > 0)
+    if (cycles.load(std::memory_order_relaxed) > 0) {
         interval.record(state.cycleIntervalMs);
+        jitter.record(
+            std::abs(state.cycleIntervalMs - state.periodMs.load(std::memory_order_relaxed)));
+    }
     cycleTime.record(cycleTimeMs);
     analysis.record(state.analysisMs);
     output.record(state.outputMs);

@@ -37,6 +37,7 @@ private:
 // What `tarvolin-cli run` and the statistics report from the cycle's own measurements.
 struct CycleStatistics {
     TimingHistogram interval;   // start to start; the first cycle has none
+    TimingHistogram jitter;     // how far each interval is from the period, early or late
     TimingHistogram cycleTime;  // a cycle's start to its end
     TimingHistogram analysis;   // analysis, symptoms and composition
     TimingHistogram output;     // blackout and hold, send, displays and averages

@@ -13,7 +13,9 @@ class Engine {
 public:
     // `state`, `env` and everything `env` points to must outlive the engine. The cycle reads
     // `env` as it is when it runs: change it only while no cycle runs.
-    Engine(EngineState& state, CycleEnvironment& env) : state_(state), env_(env) {}
+    Engine(EngineState& state, CycleEnvironment& env) : state_(state), env_(env) {
+        timer_.setThreadName("cycle");
+    }
     ~Engine() { stop(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

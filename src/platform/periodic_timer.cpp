@@ -48,6 +48,7 @@ bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) 
     stopRequested_.store(false, std::memory_order_release);
     realTime_.store(false, std::memory_order_release);
     attempted_.store(false, std::memory_order_release);
+    decided_.store(false, std::memory_order_release);
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -76,6 +77,8 @@ bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) 
         std::lock_guard lock(schedulingMutex_);
         scheduling_ = result;
     }
+    decided_.store(true, std::memory_order_release);
+    decided_.notify_one();
     id_.store(nextId_++, std::memory_order_release);
     if (nextId_ == 0)
         nextId_ = 1;
@@ -93,12 +96,22 @@ void PeriodicTimer::stop() {
     id_.store(0, std::memory_order_release);
 }
 
+// Touches the stack the callback will use, so that a deeper call than usual does not take a page
+// fault in the middle of a cycle. The cheap part of what mlockall would do, without locking all
+// of the program's memory (which the usual RLIMIT_MEMLOCK does not allow anyway).
+[[gnu::noinline]] void PeriodicTimer::prefaultStack() {
+    volatile char stack[kPrefaultedStackBytes];
+    for (std::size_t i = 0; i < sizeof stack; i += 4096)
+        stack[i] = 0;
+}
+
 void* PeriodicTimer::threadMain(void* self) {
     static_cast<PeriodicTimer*>(self)->loop();
     return nullptr;
 }
 
 void PeriodicTimer::loop() {
+    pthread_setname_np(pthread_self(), threadName_);
     // Real-time scheduling needs a right most desktops grant only through RealtimeKit or a
     // limits rule; without it the cycle still runs, only with more jitter, so a refusal is not an
     // error.
@@ -108,6 +121,10 @@ void PeriodicTimer::loop() {
         realTime_.store(true, std::memory_order_release);
     attempted_.store(true, std::memory_order_release);
     attempted_.notify_one();
+    // The schedule starts once the scheduling is settled: a grant may take a while (RealtimeKit
+    // asks polkit), and cycles meanwhile would run at normal priority, late under load.
+    decided_.wait(false, std::memory_order_acquire);
+    prefaultStack();
 
     // Without real-time scheduling the kernel may defer a wake-up by the thread's timer slack
     // (50 us by default) to batch it with others; the cycle wants its deadline.

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,6 +42,8 @@ public:
     bool setPeriod(int periodMs);
 
     bool running() const { return running_.load(std::memory_order_acquire); }
+    // The thread's name as ps, top and debuggers show it (at most 15 characters). Before start().
+    void setThreadName(const char* name) { threadName_ = name; }
     // Asked for real time when the thread cannot raise itself; null: nobody. Before start().
     void setRealtimeGrant(RealtimeGrant* grant) { grant_ = grant; }
     // Whether the timer thread got real-time scheduling.
@@ -54,8 +57,10 @@ public:
     std::uint32_t id() const { return id_.load(std::memory_order_acquire); }
 
 private:
+    static constexpr std::size_t kPrefaultedStackBytes = 128 * 1024;
     static void* threadMain(void* self);
     void loop();
+    static void prefaultStack();
 
     std::function<void(std::int64_t)> tick_;
     std::atomic<std::int64_t> periodNs_{0};
@@ -65,12 +70,14 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> realTime_{false};
     RealtimeGrant* grant_ = nullptr;
+    const char* threadName_ = "timer";
     mutable std::mutex schedulingMutex_;  // guards scheduling_; never taken by the timer thread
     ThreadScheduling scheduling_;
     // The thread's own attempt, published before it starts ticking.
     ThreadScheduling ownAttempt_;
     pid_t tid_ = 0;
     std::atomic<bool> attempted_{false};
+    std::atomic<bool> decided_{false};  // the grant answered; the schedule may start
     std::atomic<std::uint32_t> id_{0};
     std::uint32_t nextId_ = 1;
 };

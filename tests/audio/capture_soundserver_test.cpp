@@ -6,10 +6,12 @@
 #include <pulse/simple.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "platform/adapters/alsa_sound.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/linux_sound_player.h"
+#include "platform/adapters/pulse_sound.h"
 #include "platform/fakes/recording_user_messages.h"
 #include "platform/program_assets.h"
 
@@ -174,6 +177,81 @@ TEST(SoundServerDevices, AlsaDefaultWithoutCaptureSwitchHasNoInputList) {
     EXPECT_FALSE(alsaCaptureSources("default").has_value());
     for (const AlsaCard& card : alsaCaptureCards())
         EXPECT_FALSE(card.name.empty());
+}
+
+// Counts how often the capture thread brings samples: deliveries less than a millisecond apart
+// are one arrival (one period read in pieces).
+class ArrivalCounter final : public CaptureSink {
+public:
+    void onSamples(const std::int16_t*, int count) override {
+        const auto now = std::chrono::steady_clock::now();
+        seen.fetch_add(count);
+        const auto from = std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(fromTicks_.load()));
+        if (now - last_ > 1ms && now > from)
+            arrivals.fetch_add(1);
+        if (now > from)
+            samples.fetch_add(count);
+        last_ = now;
+    }
+    // Any thread.
+    void countFrom(std::chrono::steady_clock::time_point from) {
+        fromTicks_.store(from.time_since_epoch().count());
+    }
+    std::atomic<int> seen{0};
+    std::atomic<int> arrivals{0};
+    std::atomic<int> samples{0};
+
+private:
+    std::chrono::steady_clock::time_point last_{};  // capture thread
+    std::atomic<std::chrono::steady_clock::rep> fromTicks_{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+};
+
+// Small capture periods (128 samples, 5.8 ms) through both ways the program records: the sound
+// server's own stream and ALSA (here its sound-server device, as on a desktop without a card of
+// its own). Large periods would make the low-latency analysis see a sound only a period late.
+TEST(SoundServerDevices, BothCapturePathsDeliverSmallPeriods) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    struct Path {
+        const char* name;
+        std::function<std::string(CaptureSink*)> start;
+        std::function<void()> stop;
+        // The sound server's ALSA device hands its periods on two at a time; a card's own
+        // device delivers each one.
+        int leastArrivals;
+    };
+    PulseCapture pulse;
+    AlsaCapture alsa;
+    int alsaPeriod = 0;
+    const Path paths[] = {
+        {"sound server stream", [&](CaptureSink* s) { return pulse.start("ci_sink.monitor", s); },
+         [&] { pulse.stop(); }, 60},
+        {"ALSA", [&](CaptureSink* s) { return alsa.start("pulse:ci_sink.monitor", s); },
+         [&] {
+             alsaPeriod = alsa.periodFrames();
+             alsa.stop();
+         },
+         30},
+    };
+    for (const Path& path : paths) {
+        ArrivalCounter counter;
+        ASSERT_EQ(path.start(&counter), "") << path.name;
+        // An idle null sink finishes its long sleep before it mixes (and its monitor records) in
+        // the small steps asked for; counted from a moment after the first samples.
+        const auto until = std::chrono::steady_clock::now() + 3s;
+        while (counter.seen.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        counter.countFrom(std::chrono::steady_clock::now() + 200ms);
+        std::this_thread::sleep_for(700ms);
+        path.stop();
+        // 86 periods of 128 samples in half a second; periods of 25 ms (ALSA's choice for a
+        // buffer of 100 ms) would be 20.
+        EXPECT_GE(counter.arrivals.load(), path.leastArrivals)
+            << path.name << ": " << counter.samples.load() << " samples in 0.5 s";
+    }
+    EXPECT_EQ(alsaPeriod, kCapturePeriodSamples);
+    EXPECT_EQ(alsa.periodFrames(), 0);  // stopped
 }
 
 TEST(SoundPlayer, RefusesFilesItCannotRead) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <thread>
 
@@ -13,6 +17,18 @@
 
 namespace tarvolin {
 namespace {
+
+// A capture thread stopped by the scheduler in the middle of a delivery, played by a signal whose
+// handler holds the thread until released.
+std::atomic<bool> holdCapture{false};
+std::atomic<bool> captureHeld{false};
+
+void holdWhileAsked(int) {
+    captureHeld.store(true);
+    while (holdCapture.load()) {
+    }
+    captureHeld.store(false);
+}
 
 std::vector<std::int16_t> ramp(int from, int count) {
     std::vector<std::int16_t> v(count);
@@ -174,6 +190,52 @@ TEST_F(WaveCaptureTest, TheCycleReadsWholeBlocksWhileCaptureRuns) {
     EXPECT_EQ(torn, 0);
     capture.copyCurrentBlock(seen);
     EXPECT_EQ(seen[0], 2000);
+}
+
+// The cycle runs at real-time priority, the capture thread usually not: under load the capture
+// thread can lose the processor anywhere in a delivery, and the cycle must read on regardless.
+TEST_F(WaveCaptureTest, TheCycleNeverWaitsForACaptureThreadStoppedMidDelivery) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer defers the signal that stops the capture thread";
+#endif
+    ASSERT_EQ(capture.StartRecord(0, 0), 0);
+    struct sigaction hold {};
+    hold.sa_handler = holdWhileAsked;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &previous), 0);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        std::vector<std::int16_t> block(512);
+        for (int b = 1; !done.load(); ++b) {
+            std::fill(block.begin(), block.end(), static_cast<std::int16_t>(b));
+            devices.deliver(block);
+        }
+    });
+    int waited = 0;
+    for (int stop = 0; stop < 100; ++stop) {
+        holdCapture.store(true);
+        pthread_kill(producer.native_handle(), SIGUSR1);
+        while (!captureHeld.load())
+            std::this_thread::yield();
+        std::atomic<bool> read{false};
+        std::thread cycle([&] {
+            AudioBlock block;
+            capture.copyCurrentBlock(block);
+            read.store(true);
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!read.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        waited += read.load() ? 0 : 1;
+        holdCapture.store(false);
+        cycle.join();
+        while (captureHeld.load())
+            std::this_thread::yield();
+    }
+    done.store(true);
+    producer.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(waited, 0) << "of 100 stops of the capture thread";
 }
 
 }  // namespace

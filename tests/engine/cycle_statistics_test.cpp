@@ -52,6 +52,11 @@ TEST(CycleStatistics, TheCycleCountsEveryCycleItsTimesAndTheFramesItKept) {
     EXPECT_DOUBLE_EQ(statistics.interval.minMs(), 4.5);
     EXPECT_DOUBLE_EQ(statistics.interval.maxMs(), 35.0);
     EXPECT_NEAR(statistics.interval.percentileMs(0.5), 15.5, TimingHistogram::kStepMs);
+    // The jitter counts early and late alike: 0, 15, 15, 15.5 and 4.5 ms off the 20 ms period.
+    EXPECT_EQ(statistics.jitter.count(), 5u);
+    EXPECT_DOUBLE_EQ(statistics.jitter.minMs(), 0.0);
+    EXPECT_DOUBLE_EQ(statistics.jitter.maxMs(), 15.5);
+    EXPECT_NEAR(statistics.jitter.percentileMs(0.5), 15.0, TimingHistogram::kStepMs);
     // A cycle that sent took its 4 ms; the burst slept the whole ms to its deadline.
     EXPECT_DOUBLE_EQ(statistics.cycleTime.minMs(), 4.0);
     EXPECT_DOUBLE_EQ(statistics.cycleTime.maxMs(), 15.0);

@@ -84,7 +84,7 @@ TEST(RunCommand, ShortRunPrintsTheTimingsAndCreatesItsHome) {
     EXPECT_EQ(o.code, kExitOk) << o.err;
     EXPECT_TRUE(fs::is_directory(home() + "/sub"));
     EXPECT_NE(o.out.find("period 30 ms"), std::string::npos) << o.out;
-    for (const char* row : {"cycle interval", "analysis", "output"}) {
+    for (const char* row : {"cycle interval", "interval jitter", "analysis", "output"}) {
         const auto at = o.out.find(row);
         ASSERT_NE(at, std::string::npos) << o.out;
         EXPECT_NE(o.out.find("min", at), std::string::npos);

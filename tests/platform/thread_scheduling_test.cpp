@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <thread>
 
@@ -80,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
                       GrantCase{false,
                                 "normal (no real-time: RLIMIT_RTPRIO is 0 for this user; "
                                 "RealtimeKit refused: no)"}));
+
+// A grant that takes its time, as RealtimeKit does while it asks polkit, and notes whether the
+// timer ticked meanwhile.
+class SlowGrant final : public RealtimeGrant {
+public:
+    bool makeThreadRealtime(pid_t, int priority, int& granted, std::string&) override {
+        const int before = ticks.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ticksWhileAsked = ticks.load() - before;
+        granted = priority;
+        return true;
+    }
+    std::atomic<int> ticks{0};
+    int ticksWhileAsked = -1;
+};
+
+// Cycles before the answer would run at normal priority, late on a busy machine. Run in a child
+// process as a user without the right (nobody), so that the timer thread cannot raise itself
+// and the grant is asked also when the tests run as root.
+TEST(PeriodicTimer, TheFirstTickWaitsForTheGrantsAnswer) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        SlowGrant grant;
+        PeriodicTimer timer;
+        timer.setRealtimeGrant(&grant);
+        if (!timer.start(5, [&] { grant.ticks.fetch_add(1); }))
+            _exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        timer.stop();
+        // Ticks after the answer, none while it was awaited.
+        _exit(grant.ticksWhileAsked == 0 && grant.ticks.load() > 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: ticked while the grant was asked (or never)";
+}
 
 TEST(PeriodicTimer, SaysHowItsThreadIsScheduled) {
     PeriodicTimer timer;

@@ -61,6 +61,43 @@ struct MixerHandle {
     }
 };
 
+// Small periods (kCapturePeriodSamples, 5.8 ms) so that a complete block, and for the low-latency
+// analysis the newest samples, reach the cycle soon after they were recorded; a buffer of 16
+// periods (93 ms) rides out a capture thread that is late under load. snd_pcm_set_params would
+// choose periods of a quarter of the buffer instead.
+int configureCapture(snd_pcm_t* pcm, snd_pcm_uframes_t& period) {
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    int err = snd_pcm_hw_params_any(pcm, hw);
+    if (err < 0)
+        return err;
+    unsigned rate = kCaptureRate;
+    int dir = 0;
+    if ((err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
+        (err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE)) < 0 ||
+        (err = snd_pcm_hw_params_set_channels(pcm, hw, 1)) < 0 ||
+        (err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0 ||
+        (err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0)
+        return err;
+    period = kCapturePeriodSamples;
+    if ((err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir)) < 0)
+        return err;
+    snd_pcm_uframes_t buffer = period * 16;
+    if ((err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer)) < 0)
+        return err;
+    if ((err = snd_pcm_hw_params(pcm, hw)) < 0)
+        return err;
+    snd_pcm_hw_params_get_period_size(hw, &period, &dir);
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    if ((err = snd_pcm_sw_params_current(pcm, sw)) < 0 ||
+        (err = snd_pcm_sw_params_set_avail_min(pcm, sw, period)) < 0 ||
+        (err = snd_pcm_sw_params(pcm, sw)) < 0)
+        return err;
+    // Started here, so the first wait of the capture thread already has periods to wait for.
+    return snd_pcm_start(pcm);
+}
+
 }  // namespace
 
 std::vector<AlsaCard> alsaCaptureCards() {
@@ -135,13 +172,13 @@ std::string AlsaCapture::start(const std::string& pcmName, CaptureSink* sink) {
     int err = snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (err < 0)
         return snd_strerror(err);
-    // About 11.6 ms periods: a block is complete soon after its last sample was recorded.
-    err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                             kCaptureRate, 1, 100000);
+    snd_pcm_uframes_t period = 0;
+    err = configureCapture(pcm, period);
     if (err < 0) {
         snd_pcm_close(pcm);
         return snd_strerror(err);
     }
+    periodFrames_.store(static_cast<int>(period), std::memory_order_release);
     pcm_ = pcm;
     sink_ = sink;
     stop_.store(false);
@@ -179,6 +216,7 @@ void AlsaCapture::stop() {
         snd_pcm_close(static_cast<snd_pcm_t*>(pcm_));
         pcm_ = nullptr;
     }
+    periodFrames_.store(0, std::memory_order_release);
 }
 
 }  // namespace tarvolin

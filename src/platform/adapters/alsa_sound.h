@@ -39,6 +39,8 @@ public:
     void stop();
     bool running() const { return thread_.joinable(); }
     bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // The period the device granted, in frames (0 while stopped). Any thread.
+    int periodFrames() const { return periodFrames_.load(std::memory_order_acquire); }
 
 private:
     void run();
@@ -48,6 +50,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<int> periodFrames_{0};
 };
 
 }  // namespace tarvolin
