@@ -58,6 +58,9 @@ public:
     // and starts its thread. 0 for none or a failed open, -1..-4 like ConfigureDevice, else
     // deviceCount.
     std::int32_t OpenInput(int index);
+    // Start-up, after OpenInterfaces: opens the receiver OpenInterfaces found for `inId`, if it
+    // found one; returns as OpenInput does (0 without one).
+    std::int32_t OpenStoredInput();
 
     // --- processing cycle ---
     void PrepareFrame(const DmxUniverse& sentFrame);
