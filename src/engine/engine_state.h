@@ -3,15 +3,14 @@
 //
 // Threads: most fields belong to the cycle thread alone. Fields the window thread changes are
 // atomics (paused, holdState, blackoutState, latencyTestOn, outputMode, periodMs); the live scene
-// and chase arrive through LiveHandover, which never makes the cycle wait, and the cycle's results
-// leave through CyclePublication, guarded by a short lock, so no field is ever read while another
-// thread writes it.
+// and chase arrive through LiveHandover and the cycle's results leave through CyclePublication,
+// neither of which makes the cycle wait, so no field is ever read while another thread writes
+// it.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "audio/analysis_state.h"
@@ -101,20 +100,23 @@ struct CycleReport {
     double linkTempo = 0.0;
 };
 
+// The newest report, from the cycle to one reading thread (the window thread, or the command
+// line's main thread); neither waits for the other.
 class CyclePublication {
 public:
+    // Cycle thread.
     void publish(const CycleReport& report) {
-        std::lock_guard lock(mutex_);
-        report_ = report;
+        reports_.back() = report;
+        reports_.publish();
     }
-    CycleReport read() const {
-        std::lock_guard lock(mutex_);
-        return report_;
+    // Reading thread: the newest report published (a default one before the first).
+    CycleReport read() {
+        reports_.take();
+        return reports_.front();
     }
 
 private:
-    mutable std::mutex mutex_;
-    CycleReport report_;
+    LatestValue<CycleReport> reports_;
 };
 
 struct EngineState {

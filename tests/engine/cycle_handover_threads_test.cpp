@@ -1,6 +1,6 @@
-// The scene window's live scene and chase handed to the cycle while both threads run: the cycle
-// always takes a whole hand-over (scene, chase and flags of one publication) and ends with the
-// newest one.
+// What the window and the cycle hand each other while both threads run: the cycle always takes
+// a whole live scene and chase (scene, chase and flags of one publication), the window a whole
+// cycle report, and each ends with the newest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +56,37 @@ TEST(LiveHandoverThreads, TheCycleTakesWholeHandOversAndEndsWithTheNewest) {
     const auto last = static_cast<std::uint8_t>(kPublications % 251 + 1);
     EXPECT_EQ(live.liveScene[511], last);
     EXPECT_EQ(live.liveChase.values[0], last);
+}
+
+TEST(CyclePublicationThreads, TheWindowReadsWholeReportsAndEndsWithTheNewest) {
+    constexpr std::uint64_t kCycles = 3000;
+    CyclePublication publication;
+    std::atomic<bool> done{false};
+    std::thread cycle([&] {
+        CycleReport report;
+        for (std::uint64_t n = 1; n <= kCycles; ++n) {
+            report.cycleNumber = n;
+            report.sentFrame.fill(static_cast<std::uint8_t>(n));
+            report.slotDisplay.fill(static_cast<std::uint8_t>(n));
+            publication.publish(report);
+        }
+        done.store(true);
+    });
+    int torn = 0;
+    std::uint64_t seen = 0;
+    auto check = [&](const CycleReport& r) {
+        const auto value = static_cast<std::uint8_t>(r.cycleNumber);
+        if (r.cycleNumber < seen || r.sentFrame[511] != value || r.slotDisplay[53] != value)
+            ++torn;
+        seen = r.cycleNumber;
+    };
+    while (!done.load())
+        check(publication.read());
+    cycle.join();
+    check(publication.read());
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(seen, kCycles);
+    EXPECT_EQ(publication.read().cycleNumber, kCycles) << "read again: still the newest";
 }
 
 }  // namespace
