@@ -44,20 +44,31 @@ private:
 class StagePictureFrames final : public StageFrames {
 public:
     StagePictureFrames(std::string folder, std::int64_t every, const ProjectRecords& records,
-                       const StageSettings& stage)
+                       const std::string& projectPath, std::string settingsPath)
         : folder_(std::move(folder)),
           every_(every),
-          picture_(QGuiApplication::font()),
-          positions_(stage.positions) {
-        model_.setPatch(records.fixtures, records.toolTips, stage.roles);
+          records_(records),
+          settingsPath_(std::move(settingsPath)),
+          picture_(QGuiApplication::font()) {
+        projectOpened(projectPath);
+    }
+
+    void projectOpened(const std::string& projectPath) override {
+        SettingsFile settings;
+        settings.load(settingsPath_);
+        stage_ = ReadStageSettings(settings, projectPath);
+        patch();
     }
 
     bool cycle(std::int64_t cycle, const DmxUniverse& frame, std::int64_t timeMs,
                std::string& error) override {
         if (cycle % every_ != 0)
             return true;
+        if (fixtures_ != records_.fixtures || names_ != records_.toolTips)
+            patch();
         model_.update(frame, timeMs);
-        const QImage image = picture_.render(picture_.preferredSize(), 1.0, model_, positions_);
+        const QImage image =
+            picture_.render(picture_.preferredSize(), 1.0, model_, stage_.positions);
         char name[32];
         std::snprintf(name, sizeof name, "/stage-%06lld.png", static_cast<long long>(cycle));
         const std::string path = folder_ + name;
@@ -71,12 +82,22 @@ public:
     std::int64_t written() const override { return written_; }
 
 private:
+    void patch() {
+        fixtures_ = records_.fixtures;
+        names_ = records_.toolTips;
+        model_.setPatch(fixtures_, names_, stage_.roles);
+    }
+
     PictureApplication app_;
     std::string folder_;
     std::int64_t every_;
+    const ProjectRecords& records_;
+    std::string settingsPath_;
     StagePicture picture_;
+    StageSettings stage_;
     StageModel model_;
-    StagePositions positions_;
+    FixtureRecords fixtures_;  // what the model was made from
+    ToolTipTexts names_;
     std::int64_t written_ = 0;
 };
 
@@ -96,10 +117,7 @@ std::unique_ptr<StageFrames> OpenStageFrames(const std::string& folder, std::int
         error = "cannot make the folder '" + folder + "'";
         return nullptr;
     }
-    SettingsFile settings;
-    settings.load(settingsPath);
-    return std::make_unique<StagePictureFrames>(folder, every, records,
-                                                ReadStageSettings(settings, projectPath));
+    return std::make_unique<StagePictureFrames>(folder, every, records, projectPath, settingsPath);
 }
 
 #else

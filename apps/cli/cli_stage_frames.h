@@ -20,15 +20,17 @@ public:
     // DIR/stage-NNNNNN.png. False when a picture could not be written (`error` says which).
     virtual bool cycle(std::int64_t cycle, const DmxUniverse& frame, std::int64_t timeMs,
                        std::string& error) = 0;
+    // A Time Reloader switched to the project at `projectPath`: its roles and places from now.
+    virtual void projectOpened(const std::string& projectPath) = 0;
     virtual std::int64_t written() const = 0;
 };
 
 // Whether this build can draw the stage.
 bool StageFramesAvailable();
 
-// Pictures of the fixtures `records` patches, with the roles and places `settingsPath` keeps for
-// the project at `projectPath`, into `folder` (made when missing). Nothing, with `error`, when
-// the folder cannot be made or the build cannot draw.
+// Pictures of the fixtures `records` patches (followed as they change), with the roles and places
+// `settingsPath` keeps for the project at `projectPath`, into `folder` (made when missing).
+// Nothing, with `error`, when the folder cannot be made or the build cannot draw.
 std::unique_ptr<StageFrames> OpenStageFrames(const std::string& folder, std::int64_t every,
                                              const ProjectRecords& records,
                                              const std::string& projectPath,

@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,11 +242,17 @@ int commandRender(const Args& args) {
     // A Time Reloader switches projects in simulated time; its question is answered Yes and
     // written to standard error.
     auto show = std::make_unique<Show>(clock, ProgramDirectory(), parts, ReloadRoute::Direct);
-    show->setDirectReloadReport([](const std::string& path, bool opened) {
+    // The stage pictures take the new project's places after the cycle that switched.
+    std::optional<std::string> switchedTo;
+    show->setDirectReloadReport([&switchedTo](const std::string& path, bool opened) {
         std::fprintf(stderr, "tarvolin-cli render: %s the project %s\n",
                      opened ? "switched to" : "could not open", path.c_str());
+        if (opened)
+            switchedTo = path;
     });
     config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    // Received DMX would arrive in real time, which a render in simulated time cannot follow.
+    config.inId = 0;
     if (dmx) {
         config.out1Id = dmxChoice.out1Id;
         config.out2Id = dmxChoice.out2Id;
@@ -311,6 +318,10 @@ int commandRender(const Args& args) {
         clock.setNanoseconds(tMs * 1'000'000);
         ProcessingTick(state, show->environment());
         // The pictures are drawn here, between cycles, never by the cycle itself.
+        if (stage && switchedTo) {
+            stage->projectOpened(*switchedTo);
+            switchedTo.reset();
+        }
         if (stage && !stage->cycle(k, state.sentFrame, tMs, pictureError))
             break;
 

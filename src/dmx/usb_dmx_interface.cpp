@@ -591,6 +591,11 @@ void UsbDmxInterface::StopInputThread() {
     inThread_.join();
 }
 
+std::int32_t UsbDmxInterface::OpenStoredInput() {
+    const int index = inIndex.load();
+    return index < 0 ? 0 : OpenInput(index);
+}
+
 std::int32_t UsbDmxInterface::OpenInput(int index) {
     // The thread is stopped before its device is closed, never the other way round.
     StopInputThread();

@@ -22,6 +22,7 @@
 #include "dmx/output_mode.h"
 #include "platform/clock.h"
 #include "platform/ftdi_device.h"
+#include "platform/priority_inheritance_mutex.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin {
@@ -58,6 +59,9 @@ public:
     // and starts its thread. 0 for none or a failed open, -1..-4 like ConfigureDevice, else
     // deviceCount.
     std::int32_t OpenInput(int index);
+    // Start-up, after OpenInterfaces: opens the receiver OpenInterfaces found for `inId`, if it
+    // found one; returns as OpenInput does (0 without one).
+    std::int32_t OpenStoredInput();
 
     // --- processing cycle ---
     void PrepareFrame(const DmxUniverse& sentFrame);
@@ -132,7 +136,8 @@ private:
 
     std::mutex out2Mutex_;
     std::unique_ptr<FtdiDevice> out2Handle_;
-    std::mutex out2FrameMutex_;  // short: the cycle's copy in, the OUT 2 thread's copy out
+    // Short: the cycle's copy in, the OUT 2 thread's (normal priority) copy out.
+    PriorityInheritanceMutex out2FrameMutex_;
     DmxUniverse out2Frame_{};
     AutoResetEvent out2Wake_;
     std::thread out2Thread_;

@@ -17,6 +17,7 @@
 #include "dmx/frame_mailbox.h"
 #include "dmx/output_mode.h"
 #include "engine/graph_snapshot.h"
+#include "platform/priority_inheritance_mutex.h"
 #include "scenes/scene_data.h"
 #include "symptoms/symptom_slot.h"
 
@@ -58,7 +59,7 @@ public:
     void take(Inputs& out);
 
 private:
-    std::mutex mutex_;
+    PriorityInheritanceMutex mutex_;  // shared with the window thread
     Inputs inputs_;
     std::uint64_t sceneVersion_ = 0;
     std::uint64_t chaseVersion_ = 0;
@@ -103,7 +104,7 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
+    mutable PriorityInheritanceMutex mutex_;  // shared with the window thread
     CycleReport report_;
 };
 

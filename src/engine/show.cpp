@@ -170,7 +170,10 @@ int Show::openOutputs() {
     usb.input.rejectValue.store(config_.rejectValue);
     usb.input.rejectSlot.store(config_.rejectSlot);
     // The driver's own switch, which the cycle sends by, stays off until enableOutput.
-    return usb.OpenInterfaces(interfaces_);
+    const int opened = usb.OpenInterfaces(interfaces_);
+    // DMX IN of the last run, here so that a program without menus receives too.
+    usb.OpenStoredInput();
+    return opened;
 }
 
 void Show::applyAnalysisConfig() {

@@ -99,8 +99,9 @@ public:
     ConfigReadResult readConfig();
     // Applies a configuration given by the caller instead of the file (render's --config).
     void useConfig(const ConfigData& config);
-    // The parallel port and the USB-DMX512 interfaces of the configuration; returns the number
-    // of interfaces opened (0 when OUT 1 could not be opened). The output stays switched off.
+    // The parallel port and the USB-DMX512 interfaces of the configuration, DMX IN's receiver
+    // included; returns the number of interfaces opened (0 when OUT 1 could not be opened). The
+    // output stays switched off.
     int openOutputs();
     // The analysis' input volume, automatic gain, equaliser, level threshold and no-signal
     // watch as configured.

@@ -9,13 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dmx/artnet_discovery.h"
+#include "dmx/live_network_outputs.h"
 #include "dmx/network_output.h"
+#include "engine/processing_tick.h"
+#include "engine/show.h"
+#include "platform/manual_clock.h"
 
 namespace tarvolin {
 namespace {
@@ -224,9 +230,9 @@ TEST(OlaReceiver, ItsArtNetNodeAnswersOurPoll) {
 }
 
 // Our sACN as the daemon's E1.31 plugin takes it (it refuses loopback, so it listens on the far
-// end of a veth pair): the frames of universe 1 sent by multicast through the interface the
-// output names (our namespace has no route that would carry it otherwise), read back by OLA's
-// recorder in the order sent.
+// end of a veth pair): an output added to the running show, the frames its cycle sends to
+// universe 1 by multicast through the interface the output names (our namespace has no route
+// that would carry it otherwise), read back by OLA's recorder in the order sent.
 void receiveSacnThroughOla() {
     const fs::path conf = olaFolder();
     std::string pid;
@@ -243,26 +249,41 @@ void receiveSacnThroughOla() {
               0);
     std::this_thread::sleep_for(1s);  // the recorder registers with the daemon
 
-    NetworkOutputs outputs;
+    // Added to the running show as its Network Output window adds it; the show's cycle sends.
+    ManualClock clock;
+    auto show = std::make_unique<Show>(clock, (conf / "home").string());
+    show->chooseOutputMode(20.0);
+    LiveNetworkOutputs& live = show->liveNetworkOutputs();
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    live.setLog([&](const std::string& m) {
+        std::lock_guard lock(logMutex);
+        log.push_back(m);
+    });
+    live.start({});
     NetworkOutputConfig config;
     ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Sacn, "multicast/1", config), "");
     config.interfaceName = "tvl0";
     config.priority = 150;
-    std::vector<std::string> log;
-    ASSERT_EQ(outputs.add(config, [&](const std::string& m) { log.push_back(m); }), "");
+    live.apply({config});
+    for (int i = 0; i < 500 && live.handedOver() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(live.handedOver(), 1u);
     constexpr int kFrames = 4;
     for (int k = 0; k < kFrames; ++k) {
-        outputs.send(frameNumber(k));
+        show->state().workUniverse = frameNumber(k);
+        clock.advanceMs(20);
+        ProcessingTick(show->state(), show->environment());
         std::this_thread::sleep_for(150ms);
     }
-    const std::uint64_t sent = outputs.outputs()[0]->framesSent();
-    outputs.stop();
+    const std::vector<NetworkOutputStatus> status = live.status();
+    show.reset();  // the stream's end goes out as the show ends
     sh("while kill -0 $(cat " + c + "/recorder.pid) 2>/dev/null; do sleep 0.1; done");
     stopOla(conf);
     sh("kill " + pid);
 
-    EXPECT_EQ(sent, static_cast<std::uint64_t>(kFrames))
-        << "sendFailures " << outputs.outputs()[0]->sendFailures();
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].text, "Sending to 239.255.0.1");
     const std::vector<std::string> frames = recordedFrames(conf / "show.txt");
     ASSERT_GE(frames.size(), static_cast<std::size_t>(kFrames)) << "olad log: " << c;
     for (int k = 0; k < kFrames; ++k)

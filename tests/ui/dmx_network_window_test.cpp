@@ -30,6 +30,7 @@
 #include "engine/processing_tick.h"
 #include "persistence/config_file.h"
 #include "persistence/settings_file.h"
+#include "platform/fakes/fake_ola_daemon.h"
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "platform/udp_socket.h"
@@ -82,6 +83,7 @@ protected:
         devices.resolve = [this](const std::string& host, std::uint32_t& address) {
             return names.resolve(host, address);
         };
+        devices.ola = olad.connector();
         runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         startWindowOver(*runtime);
     }
@@ -168,6 +170,7 @@ protected:
     UdpSocket receiver;
     std::string receiverTarget;
     HeldNames names;
+    FakeOlaDaemon olad;
     std::unique_ptr<VirtualFtdiBus> ftdi;
     std::unique_ptr<ScriptedSoundDevices> sound;
     std::unique_ptr<DesktopRuntime> runtime;
@@ -286,6 +289,38 @@ TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
     const std::vector<std::uint8_t>& poll = node.receivedPoll();
     ASSERT_GE(poll.size(), 10u);
     EXPECT_EQ(poll[9], 0x20) << "ArtPoll";
+}
+
+// An OLA universe chosen in the window: while olad is not running the window says so, and once
+// it runs the universe gets the show's frames.
+TEST_F(NetworkOutputWindowTest, AnOlaUniverseIsListedUntilOladRunsThenSentTo) {
+    olad.stop();
+    NetworkOutputWindow& w = openWindow();
+    ASSERT_TRUE(WithModal<NetworkOutputDialog>([&] { w.addButton().click(); },
+                                               [&](NetworkOutputDialog& d) {
+                                                   d.protocolBox().setCurrentIndex(2);
+                                                   EXPECT_EQ(d.protocolBox().currentText(), "OLA");
+                                                   EXPECT_FALSE(d.targetEdit().isEnabled());
+                                                   d.universeEdit().setText(QStringLiteral("5"));
+                                                   d.channelCountBox().setValue(4);
+                                                   d.okButton().click();
+                                               }));
+    ASSERT_TRUE(handedOver(1));
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Protocol)->text(), "OLA");
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Receiver)->text(), "the local olad");
+    EXPECT_TRUE(
+        statusBecomes(w, 0, "OLA is not running (the test's daemon is stopped); trying again"));
+
+    olad.start();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (olad.frames().empty() && std::chrono::steady_clock::now() < end) {
+        cycle();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(olad.frames().empty());
+    EXPECT_EQ(olad.frames()[0].universe, 5u);
+    EXPECT_EQ(olad.frames()[0].channels, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(statusBecomes(w, 0, "Sending to olad universe 5"));
 }
 
 // What the dialog's fields make of an output, or why they are refused, as a settings line.

@@ -15,9 +15,12 @@
 #include "cli_args.h"
 #include "commands.h"
 #include "engine/program_directory.h"
+#include "persistence/project_file.h"
 #include "persistence/settings_file.h"
 #include "scenes/pictures/stage_picture.h"
 #include "scenes/stage_model.h"
+#include "symptoms/symptom_catalogue.h"
+#include "symptoms/symptom_slot.h"
 #include "ui/support/desktop_fixture.h"
 
 namespace tarvolin::testing {
@@ -106,6 +109,53 @@ TEST_F(StageRenderTest, PlacesTheDesktopKeptForTheProjectAreUsed) {
     // Alone in the front row, the par would stand in its middle.
     EXPECT_EQ(colourAt(StagePosition{0.5f, kFrontRowDepth}), floor);
     EXPECT_NE(colourAt(StagePosition{0.1f, 0.9f}), floor);
+}
+
+TEST_F(StageRenderTest, AProjectATimeReloaderOpensIsDrawnWithItsOwnPatchAndPlaces) {
+    // The first project: a par at 1 and a reloader that opens the second one after 2 s.
+    ProjectDocument first;
+    first.table.setCount(1);
+    first.table.entry(1).kind = kTimeReloader;
+    first.table.entry(1).params[kSetting1] = 2.0f;
+    first.table.entry(1).params[kW6] = 1.0f;  // counted from the project's opening
+    first.table.entry(1).targetName = file("second.tvl");
+    first.table.symptomCounter = 2;
+    first.records.fixtures[0].firstAddress = 1;
+    first.records.fixtures[0].lastAddress = 3;
+    first.records.toolTips[0] = "Red";
+    ASSERT_TRUE(SaveProjectDocument(file("first.tvl"), first));
+    // The second: a smoke machine at 100, placed in the corner by the desktop program.
+    ProjectDocument second;
+    second.table.setCount(0);
+    second.records.fixtures[0].firstAddress = 100;
+    second.records.fixtures[0].lastAddress = 101;
+    ASSERT_TRUE(SaveProjectDocument(file("second.tvl"), second));
+    StageSettings placed;
+    placed.positions[0] = StagePosition{0.1f, 0.9f};
+    SettingsFile settings;
+    StoreStageSettings(settings, file("second.tvl"), placed);
+    ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
+
+    cli::Args args{"--project",      file("first.tvl"), "--audio", examples() + "/demo-track.wav",
+                   "--stage-frames", file("stage"),     "--every", "50"};
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(cli::commandRender(args), cli::kExitOk);
+    err = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(err.find("switched to the project"), std::string::npos) << err;
+
+    const StagePicture picture(QGuiApplication::font());
+    const auto colourAt = [&](const char* name, StagePosition at) {
+        const QImage image(QString::fromStdString(file(std::string("stage/") + name)));
+        const QRectF area(QPointF(0, 0), QSizeF(image.size()));
+        return image.pixelColor(picture.iconRect(area, at).center().toPoint());
+    };
+    const StagePosition par{0.5f, kFrontRowDepth};
+    const StagePosition corner{0.1f, 0.9f};
+    const QColor floor = colourAt("stage-000000.png", StagePosition{0.5f, 0.5f});
+    EXPECT_NE(colourAt("stage-000050.png", par), floor) << "the par, before the switch";
+    EXPECT_EQ(colourAt("stage-000050.png", corner), floor);
+    EXPECT_EQ(colourAt("stage-000200.png", par), floor) << "the par, after the switch";
+    EXPECT_NE(colourAt("stage-000200.png", corner), floor) << "the smoke machine in its place";
 }
 
 TEST_F(StageRenderTest, BadStageOptionsAreUsageErrors) {

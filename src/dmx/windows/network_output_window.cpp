@@ -56,7 +56,7 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
     table_->setMinimumSize(
         metrics.horizontalAdvance(QStringLiteral(
             "Protocol  Receiver 192.168.100.200:6454  0.0.1  1-512  Priority  Enabled  "
-            "Sending to 192.168.100.200")),
+            "cannot find the address of 'stage-node': Name or service not known")),
         metrics.height() * 9);
 
     add_ = new QPushButton(QStringLiteral("Add..."), this);

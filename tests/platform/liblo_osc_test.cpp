@@ -1,0 +1,131 @@
+// liblo's endpoint over real sockets on the loopback interface: what one endpoint sends another
+// receives as the sink sees messages, a bundle's messages one by one (nested ones too), and
+// datagrams that are no OSC as malformed.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/adapters/liblo_osc.h"
+#include "platform/clock.h"
+
+namespace tarvolin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingSink final : public OscPacketSink {
+public:
+    void message(std::string_view address, std::string_view types,
+                 std::span<const OscArgument> arguments) override {
+        std::lock_guard lock(mutex_);
+        std::string line = std::string(address) + " " + std::string(types);
+        for (const OscArgument& a : arguments)
+            line += " " + std::to_string(static_cast<int>(a.value));
+        lines_.push_back(line);
+        changed_.notify_all();
+    }
+    void malformed() override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back("malformed");
+        changed_.notify_all();
+    }
+    // The lines once there are `count` of them, or what came within two seconds.
+    std::vector<std::string> wait(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 2s, [&] { return lines_.size() >= count; });
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+// Gives its messages once, at the first look.
+class OnceSource final : public OscSource {
+public:
+    int collect(std::int64_t, std::span<OscOutgoing> out) override {
+        if (given_)
+            return 0;
+        given_ = true;
+        out[0] = OscOutgoing{"/tarvolin/beat", false, 0.0f};
+        out[1] = OscOutgoing{"/tarvolin/bpm", true, 120.0f};
+        return 2;
+    }
+
+private:
+    bool given_ = false;
+};
+
+void sendRaw(std::uint16_t port, const std::string& bytes) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    close(fd);
+}
+
+std::string element(const std::string& packet) {
+    const auto n = static_cast<std::uint32_t>(packet.size());
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                       static_cast<char>(n >> 8), static_cast<char>(n)} +
+           packet;
+}
+
+std::string bundle(const std::string& elements) {
+    return std::string("#bundle\0\0\0\0\0\0\0\0\1", 16) + elements;
+}
+
+TEST(LibloOscEndpoint, WhatOneSendsTheOtherReceives) {
+    RecordingSink sink;
+    LibloOscEndpoint receiver(realClock());
+    ASSERT_EQ(receiver.listen(0x7F000001, 0, sink), "");
+    ASSERT_NE(receiver.listeningPort(), 0);
+    LibloOscEndpoint sender(realClock());
+    OnceSource source;
+    ASSERT_EQ(sender.sendTo(UdpEndpoint{0x7F000001, receiver.listeningPort()}, source), "");
+    EXPECT_EQ(sink.wait(2), (std::vector<std::string>{"/tarvolin/beat ", "/tarvolin/bpm f 120"}));
+    sender.stopSending();
+    receiver.stopListening();
+    EXPECT_EQ(receiver.listeningPort(), 0);
+}
+
+TEST(LibloOscEndpoint, BundlesAreOpenedAndDamageIsCounted) {
+    RecordingSink sink;
+    LibloOscEndpoint receiver(realClock());
+    ASSERT_EQ(receiver.listen(0x7F000001, 0, sink), "");
+    const std::string blackout("/tarvolin/blackout\0\0,i\0\0\0\0\0\1", 28);
+    const std::string tap("/tarvolin/tap\0\0\0,\0\0\0", 20);
+    const std::uint16_t port = receiver.listeningPort();
+    sendRaw(port, bundle(element(blackout) + element(bundle(element(tap)))));
+    sendRaw(port, blackout.substr(0, 24));                             // the argument cut off
+    sendRaw(port, "/tarvolin/tap");                                    // no terminator, no padding
+    sendRaw(port, bundle(element(tap) + std::string("\0\0\1\0", 4)));  // an element too long
+    EXPECT_EQ(sink.wait(6),
+              (std::vector<std::string>{"/tarvolin/blackout i 1", "/tarvolin/tap ", "malformed",
+                                        "malformed", "/tarvolin/tap ", "malformed"}));
+}
+
+TEST(LibloOscEndpoint, APortInUseIsRefused) {
+    RecordingSink sink;
+    LibloOscEndpoint first(realClock());
+    ASSERT_EQ(first.listen(0x7F000001, 0, sink), "");
+    LibloOscEndpoint second(realClock());
+    EXPECT_EQ(second.listen(0x7F000001, first.listeningPort(), sink), "Address already in use");
+    EXPECT_EQ(second.listeningPort(), 0);
+}
+
+}  // namespace
+}  // namespace tarvolin
