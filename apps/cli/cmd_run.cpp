@@ -345,11 +345,9 @@ int commandRun(const Args& args) {
     if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
-    OpenNetworkForCli(show, networkOptions);
-    // Receivers given by name are looked up again off the cycle: one not found now (the name
-    // service is not up yet) starts receiving once it is found.
-    if (NetworkOutputs* network = show.networkOutputs())
-        network->startLookups();
+    // Receivers given by name are looked up off the cycle: one not found now (the name service
+    // is not up yet) starts receiving once it is found.
+    StartNetworkForCli(show, networkOptions);
 
     // Without a sound card the analysis sees an all-zero block.
     WaveCapture& capture = *show.capture();
@@ -449,6 +447,8 @@ int commandRun(const Args& args) {
     show.useOsc(OscSettings{});
     engine.stop();
     capture.Stop();
+    // No set is built any more, so the one in use is the last.
+    show.liveNetworkOutputs().stop();
     if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
     show.stopDevices();

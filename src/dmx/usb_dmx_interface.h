@@ -22,6 +22,7 @@
 #include "dmx/output_mode.h"
 #include "platform/clock.h"
 #include "platform/ftdi_device.h"
+#include "platform/priority_inheritance_mutex.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin {
@@ -135,7 +136,8 @@ private:
 
     std::mutex out2Mutex_;
     std::unique_ptr<FtdiDevice> out2Handle_;
-    std::mutex out2FrameMutex_;  // short: the cycle's copy in, the OUT 2 thread's copy out
+    // Short: the cycle's copy in, the OUT 2 thread's (normal priority) copy out.
+    PriorityInheritanceMutex out2FrameMutex_;
     DmxUniverse out2Frame_{};
     AutoResetEvent out2Wake_;
     std::thread out2Thread_;

@@ -242,8 +242,15 @@ void receiveSacnThroughOla() {
     if (::testing::Test::HasFatalFailure())
         return;
     const std::string c = conf.string();
-    // The E1.31 device's input port 0 into universe 1: it joins sACN universe 1's group.
-    ASSERT_EQ(sh(in + "ola_patch -d 1 -p 0 -i -u 1 >/dev/null"), 0);
+    // The E1.31 device's input port 0 into universe 1: it joins sACN universe 1's group. The
+    // daemon may answer before its plugin has made the device.
+    bool patched = false;
+    for (int i = 0; i < 30 && !patched; ++i) {
+        patched = sh(in + "ola_patch -d 1 -p 0 -i -u 1 >/dev/null 2>&1") == 0;
+        if (!patched)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(patched) << "olad log: " << c << "/olad.log";
     ASSERT_EQ(sh(in + "timeout -s INT 4 ola_recorder -r " + c + "/show.txt -u 1 >" + c +
                  "/recorder.log 2>&1 & echo $! >" + c + "/recorder.pid"),
               0);

@@ -190,7 +190,6 @@ bool NetworkOutputWindow::edit(NetworkOutputConfig& config) {
 
 void NetworkOutputWindow::onAdd() {
     NetworkOutputConfig config;
-    config.host.clear();
     if (!edit(config))
         return;
     outputs_.push_back(config);
