@@ -132,7 +132,7 @@ run() {
     # The kernel's view of the cycle's thread and its page faults while it runs.
     local pid tid kernel faults0 faults1
     # runuser runs the program as its child; env alone becomes it.
-    pid=$(pgrep -P "$runner" -x tarvolin-cli || echo "$runner")
+    pid=$(pgrep -P "$runner" || echo "$runner")
     tid=$(ps -L -o tid=,comm= -p "$pid" | awk '$2=="cycle"{print $1; exit}')
     kernel=$(ps -L -o tid=,cls=,rtprio= -p "$pid" | awk -v t="$tid" '$1==t{print $2"/"$3}')
     faults0=$(awk '{print $10+$12}' "/proc/$pid/task/$tid/stat" 2>/dev/null)
