@@ -105,6 +105,18 @@ struct PeerNamespace {
         if (sh("ip link set lo up && (unshare -n sleep 120 & echo $! >" + pidFile + ")") != 0)
             return;
         std::ifstream(pidFile) >> pid;
+        // The process is there before it has left our namespace; a veth end moved to it sooner
+        // would stay here.
+        const fs::path ns = "/proc/" + std::to_string(pid) + "/ns/net";
+        const fs::path ours = fs::read_symlink("/proc/self/ns/net");
+        if (!test::Eventually(
+                [&] {
+                    std::error_code error;
+                    const fs::path theirs = fs::read_symlink(ns, error);
+                    return !error && theirs != ours;
+                },
+                10s))
+            return;
         const std::string there = "nsenter -t " + std::to_string(pid) + " -n ";
         if (sh("ip link add tvl0 type veth peer name tvl1 && ip link set tvl1 netns " +
                std::to_string(pid) + " && ip addr add 10.99.0.1/24 brd + dev tvl0 && ip link set " +
