@@ -228,7 +228,7 @@ void NetworkOutput::stop() {
     stopped_ = true;
     if (!ready_.load(std::memory_order_relaxed))
         return;
-    if (config_.protocol == NetworkProtocol::Sacn) {
+    if (config_.protocol == NetworkProtocol::Sacn && !streamHandedOn_) {
         // Receivers drop the source at once instead of waiting for its data to time out.
         DmxUniverse last{};
         for (int i = 0; i < 3; ++i) {
@@ -238,6 +238,12 @@ void NetworkOutput::stop() {
     }
     sender_->close();
     ready_.store(false, std::memory_order_release);
+}
+
+bool NetworkOutput::sameStream(const NetworkOutputConfig& other) const {
+    return other.enabled && other.protocol == config_.protocol && other.host == config_.host &&
+           other.port == config_.port && other.universe == config_.universe &&
+           other.interfaceName == config_.interfaceName;
 }
 
 NetworkOutputs::NetworkOutputs() = default;

@@ -59,6 +59,12 @@ public:
                      bool deferLookup = false);
     void send(const DmxUniverse& frame);
     void stop();
+    // Before stop(), on the thread that stops: an output of the set that replaces this one goes
+    // on with the same stream, so stop() does not end it for the receivers (they would drop the
+    // source the show still sends).
+    void handStreamOn() { streamHandedOn_ = true; }
+    // Whether `other` sends the same stream to the same receiver.
+    bool sameStream(const NetworkOutputConfig& other) const;
 
     // Lookup thread. Whether the host is a name worth looking up again (not an address, not a
     // multicast group); whether the output needs it soon (its host was not found, or sending
@@ -110,6 +116,7 @@ private:
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> sendFailures_{0};
     bool stopped_ = false;
+    bool streamHandedOn_ = false;
     bool failing_ = false;  // the last send failed; logged once until a send works again
     int framesUntilRetry_ = 0;
     std::uint8_t sequence_ = 0;
