@@ -56,7 +56,9 @@ constexpr const char* kRunUsageHead =
     "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
     "counted them, the cycle interval, its distance from the period (jitter), the cycle time,\n"
     "the analysis time and the output time (minimum, median, 99th percentile, maximum, in ms)\n"
-    "and how many cycles sent no frame.\n"
+    "and how many cycles sent no frame. With USB output off (no interface open) a cycle waits\n"
+    "the period less 10 ms where it would send, about as long as a frame takes on the line:\n"
+    "its output time and cycle time hold that wait, and a line of its own counts those cycles.\n"
     "\n"
     "  --seconds N       how long to run (1 or more; default: until Ctrl-C)\n"
     "  --period 20|30    cycle period in ms (default 20)\n"
@@ -478,6 +480,10 @@ int commandRun(const Args& args) {
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));
+    if (const std::uint64_t waited = statistics->withoutUsbOutput.load(); waited > 0)
+        std::printf("USB output off: %llu of %llu cycles waited %d ms in place of the frame send\n",
+                    static_cast<unsigned long long>(waited),
+                    static_cast<unsigned long long>(cycles), period - 10);
     if (osc.port >= 0)
         std::printf("OSC: %llu received, %llu ignored\n",
                     static_cast<unsigned long long>(show.remoteInput().received()),

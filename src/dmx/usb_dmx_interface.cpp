@@ -198,15 +198,16 @@ std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
 }
 
 void UsbDmxInterface::SelectOutputDevice(int output, int index) {
-    const bool first = output <= 1;
-    std::mutex& m = first ? out1Mutex_ : out2Mutex_;
-    std::lock_guard lock(m);
-    std::unique_ptr<FtdiDevice>& handle = first ? out1Handle_ : out2Handle_;
-    (first ? out1Index : out2Index).store(index);
-    if (handle) {
-        handle->resetDevice();
-        handle->close();
-        handle.reset();
+    if (output <= 1) {
+        SelectOut1Device(index);
+        return;
+    }
+    std::lock_guard lock(out2Mutex_);
+    out2Index.store(index);
+    if (out2Handle_) {
+        out2Handle_->resetDevice();
+        out2Handle_->close();
+        out2Handle_.reset();
     }
     if (index < 0)
         return;
@@ -215,9 +216,36 @@ void UsbDmxInterface::SelectOutputDevice(int output, int index) {
     ConfigureSteps(index, fresh, false, flowOk);
     if (flowOk)
         opened.store(true);
-    handle = std::move(fresh);
-    if (!first && !out2Thread_.joinable())
+    out2Handle_ = std::move(fresh);
+    if (!out2Thread_.joinable())
         StartOut2Thread();
+}
+
+void UsbDmxInterface::SelectOut1Device(int index) {
+    // The cycle sends under the OUT 1 lock, so it is held only to take the old device out and to
+    // put the new one in, never across the device calls between. Meanwhile the cycle sends to no
+    // device, and without an index it does not try to reconnect either.
+    std::unique_ptr<FtdiDevice> old;
+    {
+        std::lock_guard lock(out1Mutex_);
+        out1Index.store(-1);
+        old = std::move(out1Handle_);
+    }
+    if (old) {
+        old->resetDevice();
+        old->close();
+        old.reset();
+    }
+    if (index < 0)
+        return;
+    std::unique_ptr<FtdiDevice> fresh;
+    bool flowOk = false;
+    ConfigureSteps(index, fresh, false, flowOk);
+    std::lock_guard lock(out1Mutex_);
+    out1Handle_ = std::move(fresh);
+    out1Index.store(index);
+    if (flowOk)
+        opened.store(true);
 }
 
 void UsbDmxInterface::SetOutputWindow(int output, std::int32_t first, std::int32_t last) {

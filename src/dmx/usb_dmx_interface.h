@@ -117,6 +117,7 @@ private:
     void StartOut2Thread();  // OUT 2 lock held
     void StopOut2Thread();
     void Out2Loop();
+    void SelectOut1Device(int index);
     void StopInputThread();
     void InputLoop();
     // Receiver thread: waits up to `ms` for a stop request (true when one came).

@@ -136,6 +136,9 @@ struct EngineState {
     double outputMs = 0;
     // Whether the cycle in progress may send (false for an overlapping or early cycle).
     bool mayOutput = false;
+    // Whether the cycle in progress found USB output off and waited in place of the send, which
+    // its output time then holds.
+    bool usbOutputOff = false;
     // Whole ms from this cycle's start to its deadline; an early cycle sleeps them.
     int remainingMs = 0;
     // The counter reading at which the cycle in progress was due. A cycle is early only when it

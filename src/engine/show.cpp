@@ -476,7 +476,7 @@ void Show::postFailure(FailureReport report) {
 }
 
 void Show::appendStatisticText(const char* first, const char* second) {
-    log_.AppendStatisticText(first, second);
+    relay_.post(Message{StatisticText{first, second}});
 }
 
 }  // namespace tarvolin

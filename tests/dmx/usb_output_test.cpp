@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "dmx/support/dmx_test_support.h"
@@ -371,6 +374,74 @@ TEST_F(UsbOutput, AnOutputSetToNoneSendsNothingAndRecoversNothing) {
     EXPECT_TRUE(bus.unit(0).calls().empty());
     EXPECT_TRUE(sink.posted().empty());
     EXPECT_TRUE(logged.empty());
+}
+
+// Opens through another driver; while held, an open waits until it is let go, as opening a slow
+// USB device does.
+class HeldOpenDriver final : public FtdiDriver {
+public:
+    explicit HeldOpenDriver(FtdiDriver& inner) : inner_(inner) {}
+    FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
+        return inner_.enumerate(out);
+    }
+    FtdiStatus open(int index, std::unique_ptr<FtdiDevice>& out) override {
+        std::unique_lock lock(mutex_);
+        ++opening_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+        return inner_.open(index, out);
+    }
+    void hold(bool held) {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        changed_.notify_all();
+    }
+    // Waits until `count` opens have begun.
+    void waitForOpens(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return opening_ >= count; });
+    }
+
+private:
+    FtdiDriver& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    int opening_ = 0;
+};
+
+TEST(UsbOutputSwitch, TheCycleSendsOnWhileTheWindowOpensAnotherOut1) {
+    ManualClock clock;
+    clock.setAdvanceOnSleep(true);
+    VirtualFtdiBus bus(clock, 2);
+    HeldOpenDriver driver(bus);
+    test::RecordingSink sink;
+    UsbDmxInterface usb(driver, clock, &sink);
+    InterfaceList list;
+    ASSERT_EQ(usb.OpenInterfaces(list), 2);
+    driver.hold(true);
+    std::thread window([&] { usb.SelectOutputDevice(1, 1); });
+    driver.waitForOpens(2);  // the start-up's open of OUT 1, then the switch's
+
+    std::atomic<bool> sent{false};
+    std::thread cycle([&] {
+        usb.SendFrame(kOutputMode512, numberedFrame());
+        sent.store(true);
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!sent.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(sent.load()) << "the cycle waited for the window's open";
+    driver.hold(false);
+    cycle.join();
+    window.join();
+    EXPECT_TRUE(sink.posted().empty()) << "a switch is no write failure";
+
+    bus.unit(1).clearCalls();
+    usb.SendFrame(kOutputMode512, numberedFrame());
+    EXPECT_EQ(writes(bus.unit(1)).size(), 2u) << "the new OUT 1 sends";
+    EXPECT_EQ(bus.unit(0).openCount(), 0);
+    usb.CloseInterfaces();
 }
 
 TEST_F(UsbOutput, OpenChoosesInterfacesByTheirStoredIds) {
