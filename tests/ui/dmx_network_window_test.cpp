@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <chrono>
@@ -254,6 +255,24 @@ TEST_F(NetworkOutputWindowTest, ANameNotFoundIsListedWhileTheCycleSendsToTheOthe
     ASSERT_FALSE(names.askedOn.empty());
     for (std::thread::id id : names.askedOn)
         EXPECT_NE(id, std::this_thread::get_id()) << "looked up on the window's or cycle's thread";
+}
+
+TEST_F(NetworkOutputWindowTest, TheWindowFitsTheScreenAtALargeFont) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(before.pointSizeF() * 2);
+    QApplication::setFont(large);
+    NetworkOutputWindow& w = openWindow();
+    const QRect room = w.screen()->availableGeometry();
+    EXPECT_LE(w.minimumSizeHint().width(), room.width());
+    EXPECT_LE(w.frameGeometry().width(), room.width());
+    for (QPushButton* button : w.findChildren<QPushButton*>()) {
+        if (button->text() == "Close") {
+            const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(room.contains(shown)) << "its Close button on the screen";
+        }
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
