@@ -275,6 +275,17 @@ TEST_F(NetworkOutputWindowTest, TheWindowFitsTheScreenAtALargeFont) {
     QApplication::setFont(before);
 }
 
+// A 1600 x 900 screen at twice the scale has 800 x 450 of room at the usual font.
+TEST_F(NetworkOutputWindowTest, TheOutputDialogFitsAScreenAtTwiceTheScale) {
+    NetworkOutputWindow& w = openWindow();
+    const QSize room = w.screen()->availableGeometry().size() / 2;
+    NetworkOutputDialog dialog(NetworkOutputConfig{}, 100, {}, &w);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.frameGeometry().height(), room.height()) << "OK and Cancel on the screen";
+    EXPECT_LE(dialog.frameGeometry().width(), room.width());
+}
+
 TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
     test::ReplyFields fields;
     fields.ip = {127, 0, 0, 1};
