@@ -183,8 +183,39 @@ void NetworkOutput::reportFailure(int error) {
     if (failing_)
         return;
     failing_ = true;
-    if (log_)
+    if (reportOffCycle_) {
+        failedWith_.store(error, std::memory_order_relaxed);
+        failuresBegun_.fetch_add(1, std::memory_order_release);
+    } else if (log_) {
         log_(config_.describe() + ": sending failed (" + std::strerror(error) + "); still trying");
+    }
+}
+
+void NetworkOutput::reportSending() {
+    const std::uint32_t ended = failuresEnded_.load(std::memory_order_acquire);
+    const std::uint32_t begun = failuresBegun_.load(std::memory_order_acquire);
+    const bool wasFailing = reportedBegun_ != reportedEnded_;
+    const bool failingNow = begun != ended;
+    // What happened since is told shortened to its last turn: a failure told of ends, and the
+    // output may fail again; or a failure begins, and may have ended already.
+    const bool changed = wasFailing ? ended != reportedEnded_ : begun != reportedBegun_;
+    reportedBegun_ = begun;
+    reportedEnded_ = ended;
+    if (!changed || !log_)
+        return;
+    const std::string failed = config_.describe() + ": sending failed (" +
+                               std::strerror(failedWith_.load(std::memory_order_relaxed)) +
+                               "); still trying";
+    const std::string again = config_.describe() + ": sending again";
+    if (wasFailing) {
+        log_(again);
+        if (failingNow)
+            log_(failed);
+    } else {
+        log_(failed);
+        if (!failingNow)
+            log_(again);
+    }
 }
 
 void NetworkOutput::send(const DmxUniverse& frame) {
@@ -219,7 +250,9 @@ void NetworkOutput::send(const DmxUniverse& frame) {
         failing_ = false;
         lastSendError_.store(0, std::memory_order_relaxed);
         lookupWanted_.store(false, std::memory_order_release);
-        if (log_)
+        if (reportOffCycle_)
+            failuresEnded_.fetch_add(1, std::memory_order_release);
+        else if (log_)
             log_(config_.describe() + ": sending again");
     }
 }
@@ -293,11 +326,9 @@ std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput
 void NetworkOutputs::startLookups(std::chrono::milliseconds retry,
                                   std::chrono::milliseconds refresh) {
     stopLookups();
-    bool any = false;
+    // The thread also tells of the cycle's sending failures, so it runs without host names too.
     for (const auto& o : outputs_)
-        any = any || o->hasHostName();
-    if (!any)
-        return;
+        o->reportOffCycle();
     lookupStop_ = false;
     lookups_ = std::thread([this, retry, refresh] { lookupLoop(retry, refresh); });
 }
@@ -311,6 +342,8 @@ void NetworkOutputs::stopLookups() {
     }
     lookupWake_.notify_all();
     lookups_.join();
+    for (const auto& o : outputs_)
+        o->reportSending();
 }
 
 void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
@@ -328,6 +361,7 @@ void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
         lock.unlock();
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
             NetworkOutput& o = *outputs_[i];
+            o.reportSending();
             if (!o.hasHostName())
                 continue;
             const auto now = Clock::now();

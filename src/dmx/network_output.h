@@ -59,6 +59,13 @@ public:
                      bool deferLookup = false);
     void send(const DmxUniverse& frame);
     void stop();
+    // Setup thread, before the first send: the cycle leaves the start and the end of a sending
+    // failure for reportSending() instead of logging them itself, as a log may allocate, write
+    // and wait.
+    void reportOffCycle() { reportOffCycle_ = true; }
+    // Any thread but the cycle, one at a time: logs the failures the cycle left since the last
+    // call, and their ends.
+    void reportSending();
     // Before stop(), on the thread that stops: an output of the set that replaces this one goes
     // on with the same stream, so stop() does not end it for the receivers (they would drop the
     // source the show still sends).
@@ -118,6 +125,13 @@ private:
     bool stopped_ = false;
     bool streamHandedOn_ = false;
     bool failing_ = false;  // the last send failed; logged once until a send works again
+    bool reportOffCycle_ = false;
+    // Written by the cycle: failures begun and ended, and the error the last one began with.
+    std::atomic<std::uint32_t> failuresBegun_{0};
+    std::atomic<std::uint32_t> failuresEnded_{0};
+    std::atomic<int> failedWith_{0};
+    std::uint32_t reportedBegun_ = 0;  // reportSending's
+    std::uint32_t reportedEnded_ = 0;
     int framesUntilRetry_ = 0;
     std::uint8_t sequence_ = 0;
     ArtDmxPacket artPacket_{};
@@ -142,8 +156,9 @@ public:
     void deferLookups() { deferLookups_ = true; }
     // Looks the receivers' host names up again on a thread of its own, never on the cycle's: every
     // `retry` while an output's host was not found or its sending fails, else every `refresh`,
-    // so a show started before the name service, or a receiver that moved, is found. Setup
-    // thread, after the outputs were added; stopLookups() (or stop, or the end) ends it.
+    // so a show started before the name service, or a receiver that moved, is found. The thread
+    // also logs the sending failures the cycle leaves to it. Setup thread, after the outputs were
+    // added and before the cycle sends; stopLookups() (or stop, or the end) ends it.
     void startLookups(std::chrono::milliseconds retry = std::chrono::seconds(2),
                       std::chrono::milliseconds refresh = std::chrono::minutes(5));
     void stopLookups();
