@@ -294,6 +294,17 @@ void NetworkOutputs::send(const DmxUniverse& frame) {
         o->send(frame);
 }
 
+void NetworkOutputs::continueStreamsOf(const NetworkOutputs& previous) {
+    for (auto& o : outputs_) {
+        for (const auto& p : previous.outputs_) {
+            if (p->sameStream(o->config())) {
+                o->continueSequence(*p);
+                break;
+            }
+        }
+    }
+}
+
 void NetworkOutputs::stop() {
     stopLookups();
     for (auto& o : outputs_)

@@ -72,6 +72,9 @@ public:
     void handStreamOn() { streamHandedOn_ = true; }
     // Whether `other` sends the same stream to the same receiver.
     bool sameStream(const NetworkOutputConfig& other) const;
+    // Cycle thread, before the first send: this output takes over `previous`'s stream, whose
+    // receivers would discard packets that seem older than those they had.
+    void continueSequence(const NetworkOutput& previous) { sequence_ = previous.sequence_; }
 
     // Lookup thread. Whether the host is a name worth looking up again (not an address, not a
     // multicast group); whether the output needs it soon (its host was not found, or sending
@@ -176,6 +179,9 @@ public:
 
     // Cycle thread.
     void send(const DmxUniverse& frame);
+    // Cycle thread, before this set's first send: its outputs go on with the streams they share
+    // with `previous`, the set sent to until now.
+    void continueStreamsOf(const NetworkOutputs& previous);
     // Setup thread, when output stops.
     void stop();
     bool empty() const { return outputs_.empty() && olaOutputs_.empty(); }

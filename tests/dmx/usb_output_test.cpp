@@ -444,6 +444,66 @@ TEST(UsbOutputSwitch, TheCycleSendsOnWhileTheWindowOpensAnotherOut1) {
     usb.CloseInterfaces();
 }
 
+// A device change whose new interface hangs in its configuration, on either output, while the
+// cycle goes on tick by tick: every tick ends while the configuration is held, the other output's
+// frames go on whole, the changed output's go nowhere (its old interface is closed first and its
+// sender tries no reconnection of its own), and the first frame after the change goes whole to
+// the new interface.
+class UsbOutputChange : public UsbOutputTwo, public ::testing::WithParamInterface<int> {
+protected:
+    // The writes of one frame of `output` on `unit`: OUT 1 sends them within the tick, OUT 2 on its
+    // thread soon after.
+    std::vector<Bytes> frameWrites(int output, VirtualFtdiUnit& unit) {
+        if (output == 2) {
+            EXPECT_TRUE(test::eventually([&] { return unit.count("write") == 2; }));
+        }
+        return writes(unit);
+    }
+    static std::vector<Bytes> expectedWrites(int output, const DmxUniverse& frame) {
+        return {Bytes{0}, channels(frame, 1, output == 1 ? 512 : 256)};
+    }
+};
+
+TEST_P(UsbOutputChange, AHangingConfigurationNeverHoldsUpTheCycle) {
+    const int output = GetParam();
+    const int other = output == 1 ? 2 : 1;
+    VirtualFtdiUnit& old = bus.unit(output - 1);
+    VirtualFtdiUnit& otherUnit = bus.unit(other - 1);
+    VirtualFtdiUnit& fresh = bus.unit(2);
+    openBoth();
+    fresh.holdCalls("baud");
+    std::thread window([&] { usb.SelectOutputDevice(output, 2); });
+    ASSERT_TRUE(fresh.waitUntilHeld(5000));
+
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const DmxUniverse frame = numberedFrame(i);
+        otherUnit.clearCalls();
+        tick(kOutputMode512, frame);
+        EXPECT_EQ(fresh.heldCount(), 1) << "the tick waited for the configuration";
+        EXPECT_EQ(frameWrites(other, otherUnit), expectedWrites(other, frame));
+    }
+    EXPECT_EQ(callNames(old), (Names{"reset", "close"}));
+    EXPECT_EQ(callNames(fresh), (Names{"open", "reset"})) << "only the change touched it";
+
+    fresh.releaseHeldCalls();
+    window.join();
+    fresh.clearCalls();
+    const DmxUniverse frame = numberedFrame(9);
+    tick(kOutputMode512, frame);
+    EXPECT_EQ(frameWrites(output, fresh), expectedWrites(output, frame));
+    EXPECT_EQ((output == 1 ? usb.out1Index : usb.out2Index).load(), 2);
+    EXPECT_TRUE(sink.posted().empty()) << "a change is no write failure";
+    EXPECT_TRUE(logged.empty());
+    usb.CloseInterfaces();
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    for (int u = 0; u < bus.size(); ++u)
+        EXPECT_EQ(bus.unit(u).openCount(), 0) << u;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UsbOutputChange, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Out" + std::to_string(info.param); });
+
 TEST_F(UsbOutput, OpenChoosesInterfacesByTheirStoredIds) {
     usb.out1Id = InterfaceId("VDMX0002");
     usb.inId = InterfaceId("VDMX0003");
