@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <chrono>
@@ -254,6 +255,35 @@ TEST_F(NetworkOutputWindowTest, ANameNotFoundIsListedWhileTheCycleSendsToTheOthe
     ASSERT_FALSE(names.askedOn.empty());
     for (std::thread::id id : names.askedOn)
         EXPECT_NE(id, std::this_thread::get_id()) << "looked up on the window's or cycle's thread";
+}
+
+TEST_F(NetworkOutputWindowTest, TheWindowFitsTheScreenAtALargeFont) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(before.pointSizeF() * 2);
+    QApplication::setFont(large);
+    NetworkOutputWindow& w = openWindow();
+    const QRect room = w.screen()->availableGeometry();
+    EXPECT_LE(w.minimumSizeHint().width(), room.width());
+    EXPECT_LE(w.frameGeometry().width(), room.width());
+    for (QPushButton* button : w.findChildren<QPushButton*>()) {
+        if (button->text() == "Close") {
+            const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(room.contains(shown)) << "its Close button on the screen";
+        }
+    }
+    QApplication::setFont(before);
+}
+
+// A 1600 x 900 screen at twice the scale has 800 x 450 of room at the usual font.
+TEST_F(NetworkOutputWindowTest, TheOutputDialogFitsAScreenAtTwiceTheScale) {
+    NetworkOutputWindow& w = openWindow();
+    const QSize room = w.screen()->availableGeometry().size() / 2;
+    NetworkOutputDialog dialog(NetworkOutputConfig{}, 100, {}, &w);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.frameGeometry().height(), room.height()) << "OK and Cancel on the screen";
+    EXPECT_LE(dialog.frameGeometry().width(), room.width());
 }
 
 TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
