@@ -110,8 +110,8 @@ std::string OlaDaemon::start(const std::string& plugin, const std::string& setti
            "/olad.log 2>&1 & echo $! >" + c + "/olad.pid") != 0)
         return "cannot start olad";
     std::ifstream(folder_ / "olad.pid") >> pid_;
-    // It answers before its plugins have all made their devices (the E1.31 one does so once
-    // its interface is set up): a device listed is what a patch needs.
+    // ola_dev_info exits with 0 even when nothing answers, and the daemon's first answers may
+    // list no device yet: the device listed is what a patch needs.
     const auto end = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < end) {
         if (sh(where_ + "ola_dev_info 2>/dev/null | grep -q '^Device '") == 0)
