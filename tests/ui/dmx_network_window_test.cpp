@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -221,10 +222,25 @@ TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntil
     cycle();
     EXPECT_EQ(received(), expected) << "on again";
 
+    // Enter on the list edits the chosen output, Delete removes it, as Remove does.
+    w.table().selectRow(0);
+    w.table().setFocus();
+    ASSERT_TRUE(WithModal<NetworkOutputDialog>([&] { QTest::keyClick(&w.table(), Qt::Key_Return); },
+                                               [&](NetworkOutputDialog& d) {
+                                                   EXPECT_EQ(d.universeEdit().text(), "0.1.2");
+                                                   d.reject();
+                                               }));
+    QTest::keyClick(&w.table(), Qt::Key_Delete);
+    EXPECT_EQ(w.table().rowCount(), 0);
+    ASSERT_TRUE(handedOver(4));
+    cycle();
+    EXPECT_TRUE(received(20ms).empty()) << "removed";
+
+    addOutput(w, receiverTarget, "0.1.2", 10, 3);
     w.table().selectRow(0);
     w.removeButton().click();
     EXPECT_EQ(w.table().rowCount(), 0);
-    ASSERT_TRUE(handedOver(4));
+    ASSERT_TRUE(handedOver(6));
     cycle();
     EXPECT_TRUE(received(20ms).empty()) << "removed";
 }
