@@ -115,6 +115,7 @@ protected:
         ASSERT_TRUE(WithModal<NetworkOutputDialog>(
             [&] { w.addButton().click(); },
             [&](NetworkOutputDialog& d) {
+                EXPECT_EQ(d.windowTitle(), "Add Network Output");
                 d.targetEdit().setText(QString::fromStdString(target));
                 d.universeEdit().setText(QString::fromStdString(universe));
                 d.firstChannelBox().setValue(first);
@@ -227,6 +228,8 @@ TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntil
     w.table().setFocus();
     ASSERT_TRUE(WithModal<NetworkOutputDialog>([&] { QTest::keyClick(&w.table(), Qt::Key_Return); },
                                                [&](NetworkOutputDialog& d) {
+                                                   EXPECT_EQ(d.windowTitle(),
+                                                             "Edit Network Output");
                                                    EXPECT_EQ(d.universeEdit().text(), "0.1.2");
                                                    d.reject();
                                                }));

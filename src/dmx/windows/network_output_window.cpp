@@ -213,8 +213,11 @@ void NetworkOutputWindow::refreshStatus() {
     filling_ = false;
 }
 
-bool NetworkOutputWindow::edit(NetworkOutputConfig& config) {
+bool NetworkOutputWindow::edit(NetworkOutputConfig& config, const QString& title) {
     NetworkOutputDialog dialog(config, live_.sacnSource().priority, live_.resolver(), this);
+    // Not the list's own title: the two windows are told apart in the task bar.
+    dialog.setWindowTitle(title);
+    KeepTitleVisible(dialog);
     if (prepareDialog)
         prepareDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
@@ -225,7 +228,7 @@ bool NetworkOutputWindow::edit(NetworkOutputConfig& config) {
 
 void NetworkOutputWindow::onAdd() {
     NetworkOutputConfig config;
-    if (!edit(config))
+    if (!edit(config, QStringLiteral("Add Network Output")))
         return;
     outputs_.push_back(config);
     fillTable();
@@ -238,7 +241,7 @@ void NetworkOutputWindow::onEdit() {
     if (row < 0 || row >= static_cast<int>(outputs_.size()))
         return;
     NetworkOutputConfig config = outputs_[static_cast<std::size_t>(row)];
-    if (!edit(config))
+    if (!edit(config, QStringLiteral("Edit Network Output")))
         return;
     outputs_[static_cast<std::size_t>(row)] = config;
     fillTable();

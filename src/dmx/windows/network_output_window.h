@@ -51,7 +51,8 @@ protected:
 private:
     void fillTable();
     void apply();
-    bool edit(NetworkOutputConfig& config);
+    // The output dialog over `config`, titled `title`; true when OK took it.
+    bool edit(NetworkOutputConfig& config, const QString& title);
 
     LiveNetworkOutputs& live_;
     std::string programDirectory_;
