@@ -212,5 +212,35 @@ void BM_TakeAnEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeAnEdit)->Unit(benchmark::kMicrosecond);
 
+// The cycle taking the live scene and chase while the window thread hands over a playing chase
+// without pause (each cycle-done message does it once): "worst_take_us" is the longest take, in
+// which the cycle would wait for the window side if it could.
+void BM_TakeTheLiveInputsWhileTheWindowPublishes(benchmark::State& state) {
+    LiveHandover handover;
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        SceneData scene{};
+        ChaseData chase{};
+        std::uint8_t step = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            ++step;
+            chase.values[static_cast<std::size_t>(step) * 7 % chase.values.size()] = step;
+            handover.publish(true, false, true, &scene, &chase);
+        }
+    });
+    LiveHandover::Inputs live;
+    double worstNs = 0;
+    for (auto _ : state) {
+        const std::int64_t start = PeriodicTimer::monotonicNs();
+        handover.take(live);
+        worstNs = std::max(worstNs, static_cast<double>(PeriodicTimer::monotonicNs() - start));
+        benchmark::DoNotOptimize(live.liveChase.values[0]);
+    }
+    stop.store(true);
+    window.join();
+    state.counters["worst_take_us"] = worstNs / 1000.0;
+}
+BENCHMARK(BM_TakeTheLiveInputsWhileTheWindowPublishes)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tarvolin

@@ -48,11 +48,18 @@ removeFiles=()
 removeUsers=()
 
 cleanup() {
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-    [ -f "$scratch/s/pulse.pid" ] && kill "$(cat "$scratch/s/pulse.pid")" 2>/dev/null
+    local pids=("${started[@]}")
+    [ -f "$scratch/s/pulse.pid" ] && pids+=("$(cat "$scratch/s/pulse.pid")")
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     for f in "${removeFiles[@]}"; do rm -f "$f"; done
-    sleep 0.5
-    for u in "${removeUsers[@]}"; do userdel "$u" 2>/dev/null; done
+    # A user is removed only once nothing of it runs any more (the sound server).
+    for _ in $(seq 50); do
+        local alive=0
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+        [ $alive -eq 0 ] && break
+        sleep 0.1
+    done
+    for u in "${removeUsers[@]}"; do userdel "$u" || echo "could not remove the user $u" >&2; done
     [ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -132,7 +139,7 @@ run() {
     # The kernel's view of the cycle's thread and its page faults while it runs.
     local pid tid kernel faults0 faults1
     # runuser runs the program as its child; env alone becomes it.
-    pid=$(pgrep -P "$runner" -x tarvolin-cli || echo "$runner")
+    pid=$(pgrep -P "$runner" || echo "$runner")
     tid=$(ps -L -o tid=,comm= -p "$pid" | awk '$2=="cycle"{print $1; exit}')
     kernel=$(ps -L -o tid=,cls=,rtprio= -p "$pid" | awk -v t="$tid" '$1==t{print $2"/"$3}')
     faults0=$(awk '{print $10+$12}' "/proc/$pid/task/$tid/stat" 2>/dev/null)

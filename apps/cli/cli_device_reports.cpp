@@ -51,6 +51,10 @@ bool DeviceReports::handle(const Message& message) {
         log_.AppendStatistic(kUsbErrorLogText, status->status);
         return true;
     }
+    if (const StatisticText* text = message.as<StatisticText>()) {
+        log_.AppendStatisticText(text->first, text->second);
+        return true;
+    }
     const FailureReport* report = message.as<FailureReport>();
     if (!report)
         return false;

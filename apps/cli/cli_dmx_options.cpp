@@ -1,8 +1,11 @@
 #include "cli_dmx_options.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/adapters/libftdi_driver.h"
 
@@ -10,6 +13,37 @@ namespace tarvolin::cli {
 
 namespace {
 constexpr int kMaxVirtual = 20;  // as many as the interface menus can list
+}
+
+bool ReadDmxInPackets(const std::string& path, std::vector<std::vector<std::uint8_t>>& packets,
+                      std::string& error) {
+    packets.clear();
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the DMX IN packets '" + path + "'";
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::vector<std::uint8_t> packet{0};  // the start code
+        std::string word;
+        while (words >> word) {
+            int value = -1;
+            const auto [end, failure] =
+                std::from_chars(word.data(), word.data() + word.size(), value);
+            if (failure != std::errc() || end != word.data() + word.size() || value < 0 ||
+                value > 255 || packet.size() > static_cast<std::size_t>(kDmxChannels)) {
+                error = path + ", line " + std::to_string(number) +
+                        ": a packet is up to 512 slot values 0 to 255, not '" + word + "'";
+                return false;
+            }
+            packet.push_back(static_cast<std::uint8_t>(value));
+        }
+        if (packet.size() > 1)
+            packets.push_back(std::move(packet));
+    }
+    return true;
 }
 
 void addDmxOptionNames(std::set<std::string>& valueOptions, std::set<std::string>& flags) {

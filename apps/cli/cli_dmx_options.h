@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli_args.h"
 #include "dmx/dmx_messages.h"
@@ -30,6 +31,12 @@ inline constexpr const char* kDmxOptionsUsage =
     "  --virtual-dmx N   N virtual USB-DMX512 interfaces (VDMX0001, …) instead of hardware\n"
     "  --out2            the second interface serves OUT 2\n"
     "  --dmx-trace FILE  write one line per DMX device call to FILE\n";
+
+// `run --virtual-dmx-in FILE`: the DMX512 packets a virtual DMX IN receives, one a line as slot
+// values 0..255 from slot 1 on, separated by spaces (the start code 0 goes before them). False
+// with `error` set when the file cannot be read or holds something else.
+bool ReadDmxInPackets(const std::string& path, std::vector<std::vector<std::uint8_t>>& packets,
+                      std::string& error);
 
 // Adds the option names to a subcommand's CliArgs lists.
 void addDmxOptionNames(std::set<std::string>& valueOptions, std::set<std::string>& flags);

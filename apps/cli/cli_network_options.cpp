@@ -31,10 +31,18 @@ bool readNetworkOptions(const CliArgs& cli, std::vector<NetworkOutputConfig>& ou
     return true;
 }
 
+namespace {
+void reportToStderr(const std::string& m) {
+    std::fprintf(stderr, "tarvolin-cli: %s\n", m.c_str());
+}
+}  // namespace
+
 void OpenNetworkForCli(Show& show, const std::vector<NetworkOutputConfig>& extra, bool withKept) {
-    show.openNetworkOutputs(extra, withKept, [](const std::string& m) {
-        std::fprintf(stderr, "tarvolin-cli: %s\n", m.c_str());
-    });
+    show.openNetworkOutputs(extra, withKept, reportToStderr);
+}
+
+void StartNetworkForCli(Show& show, const std::vector<NetworkOutputConfig>& extra) {
+    show.startNetworkOutputs(extra, reportToStderr);
 }
 
 OlaConnector CliOlaConnector() {

@@ -42,6 +42,9 @@ bool readNetworkOptions(const CliArgs& cli, std::vector<NetworkOutputConfig>& ou
 // false leaves the kept outputs out (rendering sends only where asked).
 void OpenNetworkForCli(Show& show, const std::vector<NetworkOutputConfig>& extra,
                        bool withKept = true);
+// As above for `run`, as live outputs: names are looked up off the cycle and an interface a kept
+// output names is taken once it appears.
+void StartNetworkForCli(Show& show, const std::vector<NetworkOutputConfig>& extra);
 
 // How the command line's shows reach the local OLA daemon.
 OlaConnector CliOlaConnector();

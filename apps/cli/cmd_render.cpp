@@ -251,6 +251,8 @@ int commandRender(const Args& args) {
             switchedTo = path;
     });
     config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
+    // Received DMX would arrive in real time, which a render in simulated time cannot follow.
+    config.inId = 0;
     if (dmx) {
         config.out1Id = dmxChoice.out1Id;
         config.out2Id = dmxChoice.out2Id;

@@ -56,7 +56,9 @@ constexpr const char* kRunUsageHead =
     "Runs the live processing cycle (for N seconds, or until Ctrl-C) and prints, as the cycle\n"
     "counted them, the cycle interval, its distance from the period (jitter), the cycle time,\n"
     "the analysis time and the output time (minimum, median, 99th percentile, maximum, in ms)\n"
-    "and how many cycles sent no frame.\n"
+    "and how many cycles sent no frame. With USB output off (no interface open) a cycle waits\n"
+    "the period less 10 ms where it would send, about as long as a frame takes on the line:\n"
+    "its output time and cycle time hold that wait, and a line of its own counts those cycles.\n"
     "\n"
     "  --seconds N       how long to run (1 or more; default: until Ctrl-C)\n"
     "  --period 20|30    cycle period in ms (default 20)\n"
@@ -70,6 +72,9 @@ constexpr const char* kRunUsageHead =
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
     "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
     "                    to rehearse a pulled cable\n"
+    "  --virtual-dmx-in FILE  the virtual interface after the outputs is DMX IN and receives\n"
+    "                    the packets in FILE over and over, as a DMX source sends (one a line:\n"
+    "                    slot values from slot 1, in spaces; config.dat says how many count)\n"
     "  --osc PORT        receive OSC commands on 127.0.0.1:PORT (0: a free port, printed)\n"
     "  --osc-out HOST:PORT  send /tarvolin/beat, /tarvolin/bpm and /tarvolin/level/... there\n"
     "  --link MODE       Ableton Link: 'follow' lets the session's tempo and beats drive BPM III\n"
@@ -166,8 +171,9 @@ void printStats(const char* name, const TimingHistogram& h) {
 
 int commandRun(const Args& args) {
     std::set<std::string> valueOptions{
-        "--seconds",  "--period",     "--card",           "--input", "--home",    "--project",
-        "--analysis", "--audio-file", "--virtual-unplug", "--osc",   "--osc-out", "--link"};
+        "--seconds", "--period",   "--card",          "--input",          "--home",
+        "--project", "--analysis", "--audio-file",    "--virtual-unplug", "--osc",
+        "--osc-out", "--link",     "--virtual-dmx-in"};
     std::set<std::string> flags{"--help", "--low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
@@ -280,6 +286,24 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: --virtual-unplug needs --virtual-dmx\n");
         return kExitUsage;
     }
+    // DMX IN on the first virtual interface no output uses.
+    VirtualFtdiUnit* dmxIn = nullptr;
+    std::vector<std::vector<std::uint8_t>> dmxInPackets;
+    if (auto path = cli.value("--virtual-dmx-in")) {
+        const int index = dmxOptions.out2 ? 2 : 1;
+        if (!dmx->virtualBus() || dmx->virtualBus()->size() <= index) {
+            std::fprintf(stderr,
+                         "tarvolin-cli run: --virtual-dmx-in needs a virtual interface beyond the "
+                         "outputs (--virtual-dmx %d)\n",
+                         index + 1);
+            return kExitUsage;
+        }
+        if (!ReadDmxInPackets(*path, dmxInPackets, error)) {
+            std::fprintf(stderr, "tarvolin-cli run: %s\n", error.c_str());
+            return kExitUsage;
+        }
+        dmxIn = &dmx->virtualBus()->unit(index);
+    }
     // Without --link the run joins a Link session as the desktop program was left.
     if (!linkOption) {
         SettingsFile settings;
@@ -311,6 +335,8 @@ int commandRun(const Args& args) {
     config.outputMode = period == 20 ? kOutputMode256 : kOutputMode380;
     config.out1Id = dmxChoice.out1Id;
     config.out2Id = dmxChoice.out2Id;
+    if (dmxIn)
+        config.inId = InterfaceId(dmxIn->serial());
     show.useConfig(config);
     const int opened = show.openOutputs();
     // Without DMX options the run looks for hardware quietly: none is the usual case here.
@@ -319,11 +345,9 @@ int commandRun(const Args& args) {
     if (const std::string warning = dmx->openWarning(opened); !warning.empty() && dmxAsked)
         std::fprintf(stderr, "tarvolin-cli run: %s\n", warning.c_str());
     show.applyAnalysisConfig();
-    OpenNetworkForCli(show, networkOptions);
-    // Receivers given by name are looked up again off the cycle: one not found now (the name
-    // service is not up yet) starts receiving once it is found.
-    if (NetworkOutputs* network = show.networkOutputs())
-        network->startLookups();
+    // Receivers given by name are looked up off the cycle: one not found now (the name service
+    // is not up yet) starts receiving once it is found.
+    StartNetworkForCli(show, networkOptions);
 
     // Without a sound card the analysis sees an all-zero block.
     WaveCapture& capture = *show.capture();
@@ -399,8 +423,12 @@ int commandRun(const Args& args) {
         return !(second >= unplugFrom && second < unplugTo);
     };
     bool plugged = true;
+    std::size_t nextDmxIn = 0;
     while ((untilInterrupted || clock.counter() < end) && !interrupted.load()) {
         bus.waitAndProcess(50);
+        // A DMX source sends all the time: the packets in turn, one each turn of this loop.
+        if (dmxIn && !dmxInPackets.empty())
+            dmxIn->feedPacket(dmxInPackets[nextDmxIn++ % dmxInPackets.size()]);
         // A lost sound input is reported and opened again from here, as the desktop's window
         // thread does.
         show.superviseDevices();
@@ -419,6 +447,8 @@ int commandRun(const Args& args) {
     show.useOsc(OscSettings{});
     engine.stop();
     capture.Stop();
+    // No set is built any more, so the one in use is the last.
+    show.liveNetworkOutputs().stop();
     if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
     show.stopDevices();
@@ -450,6 +480,10 @@ int commandRun(const Args& args) {
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));
+    if (const std::uint64_t waited = statistics->withoutUsbOutput.load(); waited > 0)
+        std::printf("USB output off: %llu of %llu cycles waited %d ms in place of the frame send\n",
+                    static_cast<unsigned long long>(waited),
+                    static_cast<unsigned long long>(cycles), period - 10);
     if (osc.port >= 0)
         std::printf("OSC: %llu received, %llu ignored\n",
                     static_cast<unsigned long long>(show.remoteInput().received()),

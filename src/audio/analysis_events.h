@@ -12,7 +12,7 @@ public:
     virtual ~AnalysisEvents() = default;
     // Posts an input switch to the main window.
     virtual void postFailure(FailureReport report) = 0;
-    // Appends one line to the statistics log.
+    // Appends one line to the statistics log; both texts have static storage.
     virtual void appendStatisticText(const char* first, const char* second) = 0;
 };
 

@@ -22,8 +22,13 @@ std::string DebugInfoRows::rowText(int row) const {
     if (row < 0 || row >= kRows)
         return {};
     const Row& r = rows_[row];
-    std::lock_guard<std::mutex> guard(r.lock);
-    return std::string(r.text.data());
+    // Only the copy under the lock: the string's allocation would make the cycle wait.
+    std::array<char, kTextSize> text;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        text = r.text;
+    }
+    return std::string(text.data());
 }
 
 void DebugInfoRows::resetExtremes() {

@@ -82,14 +82,12 @@ void InterfaceMenus::Build(const InterfaceList& list, OutputMode currentMode) {
         setDeviceEnabled(out2, kOut1None, false);
         setDeviceEnabled(out2, kInNone, false);
     }
+    // The start-up opened the receiver already: the menus only show it.
     const int in = listed > 0 ? usb_.inIndex.load() : -1;
-    if (in < 0) {
-        setChecked(kInNone, true);
-    } else {
-        // The receiver is opened through its menu command, as if it had been chosen; the command
-        // starts from "no receiver".
-        usb_.inIndex.store(-1);
-        InCommand(kInNone + 1 + in);
+    setChecked(kInNone + 1 + in, true);
+    if (in >= 0) {
+        setDeviceEnabled(in, kOut1None, false);
+        setDeviceEnabled(in, kOut2None, false);
     }
 }
 

@@ -42,8 +42,8 @@ public:
     using SetOutputModeFn = std::function<void(OutputMode mode, int periodMs)>;
     InterfaceMenus(UsbDmxInterface& usb, SetOutputModeFn setOutputMode);
 
-    // Start-up, after OpenInterfaces: one item per interface in each menu, the roles' items
-    // checked and greyed; opens DMX IN when an interface was found for it.
+    // Start-up, after OpenInterfaces and OpenStoredInput: one item per interface in each menu,
+    // the roles' items checked and greyed.
     void Build(const InterfaceList& list, OutputMode currentMode);
     // Carries out a command of these menus; false when `command` is not one of theirs. The
     // "Set …" items belong to their windows and are not handled here.

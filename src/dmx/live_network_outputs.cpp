@@ -219,12 +219,12 @@ void LiveNetworkOutputs::run() {
             newestGeneration_ = generation;
             handedOver_ = generation;
             if (retired)
-                dying_.push_back(std::move(retired));
+                retire(std::move(retired));
             if (untaken)
-                dying_.push_back(std::move(untaken));
+                retire(std::move(untaken));
         }
         if (std::unique_ptr<NetworkOutputs> retired = handover_.takeRetired())
-            dying_.push_back(std::move(retired));
+            retire(std::move(retired));
         if (!dying_.empty())
             dyingWake_.notify_all();
         lock.unlock();
@@ -233,6 +233,18 @@ void LiveNetworkOutputs::run() {
         wake_.wait_for(lock, handover_.offerTaken() ? kStatusInterval : kWhileOffered,
                        [this] { return stop_ || pending_.has_value(); });
     }
+}
+
+void LiveNetworkOutputs::retire(std::unique_ptr<NetworkOutputs> set) {
+    for (const auto& output : set->outputs()) {
+        for (const NetworkOutputConfig& config : newestConfigs_) {
+            if (output->sameStream(config)) {
+                output->handStreamOn();
+                break;
+            }
+        }
+    }
+    dying_.push_back(std::move(set));
 }
 
 void LiveNetworkOutputs::dispose() {

@@ -62,6 +62,9 @@ public:
 private:
     void run();
     void dispose();
+    // Worker, with mutex_ held: `set` goes to the disposer; its sACN streams that go on in the
+    // newest list are not ended there.
+    void retire(std::unique_ptr<NetworkOutputs> set);
     bool missingInterfaceAppeared() const;
     std::unique_ptr<NetworkOutputs> build(const std::vector<NetworkOutputConfig>& configs);
     void updateStatus();

@@ -183,8 +183,39 @@ void NetworkOutput::reportFailure(int error) {
     if (failing_)
         return;
     failing_ = true;
-    if (log_)
+    if (reportOffCycle_) {
+        failedWith_.store(error, std::memory_order_relaxed);
+        failuresBegun_.fetch_add(1, std::memory_order_release);
+    } else if (log_) {
         log_(config_.describe() + ": sending failed (" + std::strerror(error) + "); still trying");
+    }
+}
+
+void NetworkOutput::reportSending() {
+    const std::uint32_t ended = failuresEnded_.load(std::memory_order_acquire);
+    const std::uint32_t begun = failuresBegun_.load(std::memory_order_acquire);
+    const bool wasFailing = reportedBegun_ != reportedEnded_;
+    const bool failingNow = begun != ended;
+    // What happened since is told shortened to its last turn: a failure told of ends, and the
+    // output may fail again; or a failure begins, and may have ended already.
+    const bool changed = wasFailing ? ended != reportedEnded_ : begun != reportedBegun_;
+    reportedBegun_ = begun;
+    reportedEnded_ = ended;
+    if (!changed || !log_)
+        return;
+    const std::string failed = config_.describe() + ": sending failed (" +
+                               std::strerror(failedWith_.load(std::memory_order_relaxed)) +
+                               "); still trying";
+    const std::string again = config_.describe() + ": sending again";
+    if (wasFailing) {
+        log_(again);
+        if (failingNow)
+            log_(failed);
+    } else {
+        log_(failed);
+        if (!failingNow)
+            log_(again);
+    }
 }
 
 void NetworkOutput::send(const DmxUniverse& frame) {
@@ -219,7 +250,9 @@ void NetworkOutput::send(const DmxUniverse& frame) {
         failing_ = false;
         lastSendError_.store(0, std::memory_order_relaxed);
         lookupWanted_.store(false, std::memory_order_release);
-        if (log_)
+        if (reportOffCycle_)
+            failuresEnded_.fetch_add(1, std::memory_order_release);
+        else if (log_)
             log_(config_.describe() + ": sending again");
     }
 }
@@ -228,7 +261,7 @@ void NetworkOutput::stop() {
     stopped_ = true;
     if (!ready_.load(std::memory_order_relaxed))
         return;
-    if (config_.protocol == NetworkProtocol::Sacn) {
+    if (config_.protocol == NetworkProtocol::Sacn && !streamHandedOn_) {
         // Receivers drop the source at once instead of waiting for its data to time out.
         DmxUniverse last{};
         for (int i = 0; i < 3; ++i) {
@@ -238,6 +271,12 @@ void NetworkOutput::stop() {
     }
     sender_->close();
     ready_.store(false, std::memory_order_release);
+}
+
+bool NetworkOutput::sameStream(const NetworkOutputConfig& other) const {
+    return other.enabled && other.protocol == config_.protocol && other.host == config_.host &&
+           other.port == config_.port && other.universe == config_.universe &&
+           other.interfaceName == config_.interfaceName;
 }
 
 NetworkOutputs::NetworkOutputs() = default;
@@ -253,6 +292,17 @@ void NetworkOutputs::send(const DmxUniverse& frame) {
         o->send(frame);
     for (auto& o : olaOutputs_)
         o->send(frame);
+}
+
+void NetworkOutputs::continueStreamsOf(const NetworkOutputs& previous) {
+    for (auto& o : outputs_) {
+        for (const auto& p : previous.outputs_) {
+            if (p->sameStream(o->config())) {
+                o->continueSequence(*p);
+                break;
+            }
+        }
+    }
 }
 
 void NetworkOutputs::stop() {
@@ -287,11 +337,9 @@ std::string NetworkOutputs::add(const NetworkOutputConfig& config, NetworkOutput
 void NetworkOutputs::startLookups(std::chrono::milliseconds retry,
                                   std::chrono::milliseconds refresh) {
     stopLookups();
-    bool any = false;
+    // The thread also tells of the cycle's sending failures, so it runs without host names too.
     for (const auto& o : outputs_)
-        any = any || o->hasHostName();
-    if (!any)
-        return;
+        o->reportOffCycle();
     lookupStop_ = false;
     lookups_ = std::thread([this, retry, refresh] { lookupLoop(retry, refresh); });
 }
@@ -305,6 +353,8 @@ void NetworkOutputs::stopLookups() {
     }
     lookupWake_.notify_all();
     lookups_.join();
+    for (const auto& o : outputs_)
+        o->reportSending();
 }
 
 void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
@@ -322,6 +372,7 @@ void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
         lock.unlock();
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
             NetworkOutput& o = *outputs_[i];
+            o.reportSending();
             if (!o.hasHostName())
                 continue;
             const auto now = Clock::now();

@@ -59,6 +59,22 @@ public:
                      bool deferLookup = false);
     void send(const DmxUniverse& frame);
     void stop();
+    // Setup thread, before the first send: the cycle leaves the start and the end of a sending
+    // failure for reportSending() instead of logging them itself, as a log may allocate, write
+    // and wait.
+    void reportOffCycle() { reportOffCycle_ = true; }
+    // Any thread but the cycle, one at a time: logs the failures the cycle left since the last
+    // call, and their ends.
+    void reportSending();
+    // Before stop(), on the thread that stops: an output of the set that replaces this one goes
+    // on with the same stream, so stop() does not end it for the receivers (they would drop the
+    // source the show still sends).
+    void handStreamOn() { streamHandedOn_ = true; }
+    // Whether `other` sends the same stream to the same receiver.
+    bool sameStream(const NetworkOutputConfig& other) const;
+    // Cycle thread, before the first send: this output takes over `previous`'s stream, whose
+    // receivers would discard packets that seem older than those they had.
+    void continueSequence(const NetworkOutput& previous) { sequence_ = previous.sequence_; }
 
     // Lookup thread. Whether the host is a name worth looking up again (not an address, not a
     // multicast group); whether the output needs it soon (its host was not found, or sending
@@ -110,7 +126,15 @@ private:
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> sendFailures_{0};
     bool stopped_ = false;
+    bool streamHandedOn_ = false;
     bool failing_ = false;  // the last send failed; logged once until a send works again
+    bool reportOffCycle_ = false;
+    // Written by the cycle: failures begun and ended, and the error the last one began with.
+    std::atomic<std::uint32_t> failuresBegun_{0};
+    std::atomic<std::uint32_t> failuresEnded_{0};
+    std::atomic<int> failedWith_{0};
+    std::uint32_t reportedBegun_ = 0;  // reportSending's
+    std::uint32_t reportedEnded_ = 0;
     int framesUntilRetry_ = 0;
     std::uint8_t sequence_ = 0;
     ArtDmxPacket artPacket_{};
@@ -135,8 +159,9 @@ public:
     void deferLookups() { deferLookups_ = true; }
     // Looks the receivers' host names up again on a thread of its own, never on the cycle's: every
     // `retry` while an output's host was not found or its sending fails, else every `refresh`,
-    // so a show started before the name service, or a receiver that moved, is found. Setup
-    // thread, after the outputs were added; stopLookups() (or stop, or the end) ends it.
+    // so a show started before the name service, or a receiver that moved, is found. The thread
+    // also logs the sending failures the cycle leaves to it. Setup thread, after the outputs were
+    // added and before the cycle sends; stopLookups() (or stop, or the end) ends it.
     void startLookups(std::chrono::milliseconds retry = std::chrono::seconds(2),
                       std::chrono::milliseconds refresh = std::chrono::minutes(5));
     void stopLookups();
@@ -154,6 +179,9 @@ public:
 
     // Cycle thread.
     void send(const DmxUniverse& frame);
+    // Cycle thread, before this set's first send: its outputs go on with the streams they share
+    // with `previous`, the set sent to until now.
+    void continueStreamsOf(const NetworkOutputs& previous);
     // Setup thread, when output stops.
     void stop();
     bool empty() const { return outputs_.empty() && olaOutputs_.empty(); }

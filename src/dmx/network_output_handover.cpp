@@ -42,6 +42,8 @@ void NetworkOutputHandover::takeOffer() {
     NetworkOutputs* next = offered_.exchange(nullptr, std::memory_order_acq_rel);
     if (!next)
         return;
+    if (current_)
+        next->continueStreamsOf(*current_);
     retired_.store(current_, std::memory_order_release);
     current_ = next;
 }

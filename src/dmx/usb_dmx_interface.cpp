@@ -170,16 +170,18 @@ std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
             }
         }
         {
-            std::lock_guard lock(out1Mutex_);
-            if (ConfigureDevice(first, out1Handle_) != 1)
+            OutputDeviceSlot::Change change(out1Slot_);
+            if (ConfigureDevice(first, out1Slot_.device()) != 1)
                 return 0;
         }
         if (out2Enabled && deviceCount.load() > 1) {
             for (int i = 0; i < list.count; ++i) {
                 if (out2Id != 0 && InterfaceId(list.serials[i]) == out2Id) {
                     out2Index.store(i);
-                    std::lock_guard lock(out2Mutex_);
-                    ConfigureDevice(i, out2Handle_);
+                    {
+                        OutputDeviceSlot::Change change(out2Slot_);
+                        ConfigureDevice(i, out2Slot_.device());
+                    }
                     StartOut2Thread();
                     break;
                 }
@@ -199,10 +201,19 @@ std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
 
 void UsbDmxInterface::SelectOutputDevice(int output, int index) {
     const bool first = output <= 1;
-    std::mutex& m = first ? out1Mutex_ : out2Mutex_;
-    std::lock_guard lock(m);
-    std::unique_ptr<FtdiDevice>& handle = first ? out1Handle_ : out2Handle_;
-    (first ? out1Index : out2Index).store(index);
+    ChangeDevice(first ? out1Slot_ : out2Slot_, first ? out1Index : out2Index, index);
+    if (!first && index >= 0 && !out2Thread_.joinable())
+        StartOut2Thread();
+}
+
+void UsbDmxInterface::ChangeDevice(OutputDeviceSlot& slot, std::atomic<std::int32_t>& outputIndex,
+                                   int index) {
+    // The sender sends no frame while the change has the device, and tries no reconnection of
+    // its own either, so the old interface is closed before the new one is opened, as the same
+    // interface chosen again needs.
+    OutputDeviceSlot::Change change(slot);
+    outputIndex.store(index);
+    std::unique_ptr<FtdiDevice>& handle = slot.device();
     if (handle) {
         handle->resetDevice();
         handle->close();
@@ -210,23 +221,17 @@ void UsbDmxInterface::SelectOutputDevice(int output, int index) {
     }
     if (index < 0)
         return;
-    std::unique_ptr<FtdiDevice> fresh;
     bool flowOk = false;
-    ConfigureSteps(index, fresh, false, flowOk);
+    ConfigureSteps(index, handle, false, flowOk);
     if (flowOk)
         opened.store(true);
-    handle = std::move(fresh);
-    if (!first && !out2Thread_.joinable())
-        StartOut2Thread();
 }
 
 void UsbDmxInterface::SetOutputWindow(int output, std::int32_t first, std::int32_t last) {
     if (output <= 1) {
-        std::lock_guard lock(out1Mutex_);
+        std::lock_guard lock(out1WindowMutex_);
         out1First.store(first);
         out1Last.store(last);
-        frameA.fill(0);
-        frameB.fill(0);
     } else {
         std::lock_guard lock(out2FrameMutex_);
         out2First.store(first);
@@ -239,18 +244,18 @@ void UsbDmxInterface::CloseInterfaces() {
     out1Index.store(-1);
     StopOut2Thread();
     {
-        std::lock_guard lock(out1Mutex_);
-        if (out1Handle_) {
-            out1Handle_->close();
-            out1Handle_.reset();
+        OutputDeviceSlot::Change change(out1Slot_);
+        if (out1Slot_.device()) {
+            out1Slot_.device()->close();
+            out1Slot_.device().reset();
         }
     }
     {
         // Released as well, so that the interface is free for other programs at once.
-        std::lock_guard lock(out2Mutex_);
-        if (out2Handle_) {
-            out2Handle_->close();
-            out2Handle_.reset();
+        OutputDeviceSlot::Change change(out2Slot_);
+        if (out2Slot_.device()) {
+            out2Slot_.device()->close();
+            out2Slot_.device().reset();
         }
     }
     opened.store(false);
@@ -258,13 +263,11 @@ void UsbDmxInterface::CloseInterfaces() {
 }
 
 bool UsbDmxInterface::out1Open() {
-    std::lock_guard lock(out1Mutex_);
-    return out1Handle_ != nullptr;
+    return out1Slot_.hasDevice();
 }
 
 bool UsbDmxInterface::out2Open() {
-    std::lock_guard lock(out2Mutex_);
-    return out2Handle_ != nullptr;
+    return out2Slot_.hasDevice();
 }
 
 DmxUniverse UsbDmxInterface::out2Frame() {
@@ -275,14 +278,20 @@ DmxUniverse UsbDmxInterface::out2Frame() {
 // ---------------------------------------------------------------------------------------------
 // OUT 1
 
-const std::uint8_t* UsbDmxInterface::PrepareFrameLocked(const DmxUniverse& sentFrame) {
+const std::uint8_t* UsbDmxInterface::CopyFrame(const DmxUniverse& sentFrame) {
     recoveryTried_ = false;
-    const std::int32_t first1 = out1First.load(std::memory_order_relaxed);
-    const int count1 = windowCount(first1, out1Last.load(std::memory_order_relaxed));
+    if (out1WindowMutex_.try_lock()) {
+        out1FirstInUse_ = out1First.load(std::memory_order_relaxed);
+        out1LastInUse_ = out1Last.load(std::memory_order_relaxed);
+        out1WindowMutex_.unlock();
+    }
+    const int count1 = windowCount(out1FirstInUse_, out1LastInUse_);
     DmxUniverse& target = bufferToggle ? frameB : frameA;
     bufferToggle = !bufferToggle;
     if (count1 > 0)
-        std::memcpy(target.data(), sentFrame.data() + (first1 - 1), count1);
+        std::memcpy(target.data(), sentFrame.data() + (out1FirstInUse_ - 1), count1);
+    // Slots beyond the window go out as 0, whatever an earlier, wider window left there.
+    std::fill(target.begin() + count1, target.end(), std::uint8_t{0});
 
     if (out2Running.load(std::memory_order_relaxed)) {
         std::lock_guard lock(out2FrameMutex_);
@@ -295,16 +304,28 @@ const std::uint8_t* UsbDmxInterface::PrepareFrameLocked(const DmxUniverse& sentF
 }
 
 void UsbDmxInterface::PrepareFrame(const DmxUniverse& sentFrame) {
-    std::lock_guard lock(out1Mutex_);
-    PrepareFrameLocked(sentFrame);
+    CopyFrame(sentFrame);
+}
+
+UsbDmxInterface::Out1Frame::Out1Frame(UsbDmxInterface& usb, const DmxUniverse& sentFrame)
+    : usb_(usb), borrow_(usb.out1Slot_), data(usb.CopyFrame(sentFrame)) {
+    usb_.out1Device_ = borrow_ ? &usb_.out1Slot_.device() : nullptr;
+}
+
+UsbDmxInterface::Out1Frame::~Out1Frame() {
+    usb_.out1Device_ = nullptr;
 }
 
 FtdiStatus UsbDmxInterface::out1Break(bool on) {
-    return onDevice(out1Handle_, [on](FtdiDevice& d) { return d.setBreak(on); });
+    if (out1Device_ == nullptr)
+        return kFtdiInvalidHandle;
+    return onDevice(*out1Device_, [on](FtdiDevice& d) { return d.setBreak(on); });
 }
 
 FtdiStatus UsbDmxInterface::out1Write(const std::uint8_t* data, std::uint32_t n) {
-    return onDevice(out1Handle_, [&](FtdiDevice& d) { return d.write(data, n, bytesWritten); });
+    if (out1Device_ == nullptr)
+        return kFtdiInvalidHandle;
+    return onDevice(*out1Device_, [&](FtdiDevice& d) { return d.write(data, n, bytesWritten); });
 }
 
 void UsbDmxInterface::WakeOut2() {
@@ -313,8 +334,7 @@ void UsbDmxInterface::WakeOut2() {
 }
 
 void UsbDmxInterface::SendFrame256(const DmxUniverse& sentFrame) {
-    std::lock_guard lock(out1Mutex_);
-    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    const Out1Frame frame(*this, sentFrame);
     FtdiStatus failed = kFtdiOk;
     auto keep = [&failed](FtdiStatus status) {
         if (failed == kFtdiOk)
@@ -324,13 +344,13 @@ void UsbDmxInterface::SendFrame256(const DmxUniverse& sentFrame) {
     keep(out1Break(false));
     keep(out1Write(&kStartCode, 1));
     WakeOut2();
-    keep(out1Write(buf, 256));
+    keep(out1Write(frame.data, 256));
     // The line is already out of break: this last call only probes the interface's health.
     const FtdiStatus probe = out1Break(false);
     Check(probe);
     // A frame lost while the probe still passes is not a reason for the recovery, but it is
     // worth one line in the log.
-    if (probe == kFtdiOk && failed != kFtdiOk && out1Handle_ && !out1WriteFailed_) {
+    if (probe == kFtdiOk && failed != kFtdiOk && !out1WriteFailed_) {
         out1WriteFailed_ = true;
         post(FailureKind::UsbOut1WriteFailed, failed);
     } else if (failed == kFtdiOk) {
@@ -339,31 +359,28 @@ void UsbDmxInterface::SendFrame256(const DmxUniverse& sentFrame) {
 }
 
 void UsbDmxInterface::SendFrame380(const DmxUniverse& sentFrame) {
-    std::lock_guard lock(out1Mutex_);
-    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    const Out1Frame frame(*this, sentFrame);
     bytesWritten = 0;
     Check(out1Break(true));
     Check(out1Break(false));
     Check(out1Write(&kStartCode, 1));
     WakeOut2();
-    Check(out1Write(buf, 380));
+    Check(out1Write(frame.data, 380));
     // The line rests in break until the next frame.
     Check(out1Break(true));
 }
 
 void UsbDmxInterface::SendFrame512(const DmxUniverse& sentFrame) {
-    std::lock_guard lock(out1Mutex_);
-    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    const Out1Frame frame(*this, sentFrame);
     Check(out1Break(true));
     Check(out1Break(false));
     Check(out1Write(&kStartCode, 1));
     WakeOut2();
-    Check(out1Write(buf, 512));
+    Check(out1Write(frame.data, 512));
 }
 
 void UsbDmxInterface::SendFrame18(const DmxUniverse& sentFrame) {
-    std::lock_guard lock(out1Mutex_);
-    const std::uint8_t* buf = PrepareFrameLocked(sentFrame);
+    const Out1Frame frame(*this, sentFrame);
     bytesWritten = 0;
     Check(out1Break(true));
     Check(out1Break(false));
@@ -371,8 +388,8 @@ void UsbDmxInterface::SendFrame18(const DmxUniverse& sentFrame) {
     WakeOut2();
     // Separate writes space the first 18 slots apart for receivers that need time between them.
     for (int k = 0; k < 18; ++k)
-        Check(out1Write(buf + k, 1));
-    Check(out1Write(buf + 18, 126));
+        Check(out1Write(frame.data + k, 1));
+    Check(out1Write(frame.data + 18, 126));
 }
 
 void UsbDmxInterface::SendFrame(OutputMode mode, const DmxUniverse& sentFrame) {
@@ -396,7 +413,8 @@ void UsbDmxInterface::SendFrame(OutputMode mode, const DmxUniverse& sentFrame) {
 
 void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
     const std::int32_t index = out1Index.load();
-    if (status == kFtdiOk || index < 0)
+    // While the window thread changes the device, the frame went nowhere on purpose.
+    if (status == kFtdiOk || index < 0 || out1Device_ == nullptr)
         return;
     if (opened.exchange(false)) {
         lastError.store(status);
@@ -407,13 +425,14 @@ void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
     if (recoveryTried_)
         return;
     recoveryTried_ = true;
-    if (out1Handle_) {
-        out1Handle_->resetDevice();
-        out1Handle_->close();
-        out1Handle_.reset();
+    std::unique_ptr<FtdiDevice>& handle = *out1Device_;
+    if (handle) {
+        handle->resetDevice();
+        handle->close();
+        handle.reset();
     }
     bool flowOk = false;
-    ConfigureSteps(index, out1Handle_, false, flowOk);
+    ConfigureSteps(index, handle, false, flowOk);
     if (flowOk) {
         opened.store(true);
         lastError.store(kUsbReconnected);
@@ -447,19 +466,23 @@ void UsbDmxInterface::Out2Loop() {
             std::lock_guard lock(out2FrameMutex_);
             sending = out2Frame_;
         }
-        std::lock_guard lock(out2Mutex_);
+        OutputDeviceSlot::Borrow borrow(out2Slot_);
+        // The window thread is changing the device: this frame goes nowhere.
+        if (!borrow)
+            continue;
+        std::unique_ptr<FtdiDevice>& handle = out2Slot_.device();
         const std::int32_t index = out2Index.load();
-        if (!out2Handle_ && !(out2Failing && index >= 0))
+        if (!handle && !(out2Failing && index >= 0))
             continue;
         // A failed frame is simply lost; the first failure and the return to working writes are
         // reported.
         FtdiStatus failed = kFtdiInvalidHandle;
-        if (out2Handle_) {
+        if (handle) {
             std::uint32_t written = 0;
-            failed = out2Handle_->setBreak(true);
-            const FtdiStatus steps[] = {out2Handle_->setBreak(false),
-                                        out2Handle_->write(&kStartCode, 1, written),
-                                        out2Handle_->write(sending.data(), 256, written)};
+            failed = handle->setBreak(true);
+            const FtdiStatus steps[] = {handle->setBreak(false),
+                                        handle->write(&kStartCode, 1, written),
+                                        handle->write(sending.data(), 256, written)};
             for (FtdiStatus status : steps) {
                 if (failed == kFtdiOk)
                     failed = status;
@@ -482,12 +505,12 @@ void UsbDmxInterface::Out2Loop() {
         if (index >= 0 && (!reopened || now - lastReopenMs >= kOut2RetryMs)) {
             reopened = true;
             lastReopenMs = now;
-            if (out2Handle_) {
-                out2Handle_->close();
-                out2Handle_.reset();
+            if (handle) {
+                handle->close();
+                handle.reset();
             }
             bool flowOk = false;
-            ConfigureSteps(index, out2Handle_, false, flowOk);
+            ConfigureSteps(index, handle, false, flowOk);
         }
     } while (!out2Stop.load());
     std::lock_guard lock(out2DoneMutex_);
@@ -589,6 +612,11 @@ void UsbDmxInterface::StopInputThread() {
         }
     }
     inThread_.join();
+}
+
+std::int32_t UsbDmxInterface::OpenStoredInput() {
+    const int index = inIndex.load();
+    return index < 0 ? 0 : OpenInput(index);
 }
 
 std::int32_t UsbDmxInterface::OpenInput(int index) {

@@ -2,9 +2,10 @@
 // each time OUT 1 sends) and the DMX IN receiver, all on FTDI-based interfaces.
 //
 // Threads: the processing cycle calls PrepareFrame and the senders; the OUT 2 thread sends OUT 2;
-// the DMX IN thread receives; every other method belongs to the window thread. One lock per
-// output is held for a whole frame send and for a device change on that output, so a change from
-// the menus never overlaps a frame.
+// the DMX IN thread receives; every other method belongs to the window thread. Each output's
+// device sits in an OutputDeviceSlot: its sender borrows it for one whole frame, and a device
+// change from the menus takes it between two frames and configures the new interface without
+// holding anything the sender waits for (the frames in between go to no device).
 #pragma once
 
 #include <atomic>
@@ -19,9 +20,11 @@
 #include "dmx/dmx_input.h"
 #include "dmx/dmx_messages.h"
 #include "dmx/interface_list.h"
+#include "dmx/output_device_slot.h"
 #include "dmx/output_mode.h"
 #include "platform/clock.h"
 #include "platform/ftdi_device.h"
+#include "platform/priority_inheritance_mutex.h"
 #include "scenes/scene_data.h"
 
 namespace tarvolin {
@@ -47,8 +50,8 @@ public:
     std::int32_t OpenInterfaces(InterfaceList& list);
     // Assigns device `index` (-1 = none) to OUT 1 (output <= 1) or OUT 2 (output >= 2).
     void SelectOutputDevice(int output, int index);
-    // Stores a new output window (already checked by the range window) and clears that output's
-    // frame buffers so slots beyond the window go out as 0.
+    // Stores a new output window (already checked by the range window); slots beyond the window
+    // go out as 0.
     void SetOutputWindow(int output, std::int32_t first, std::int32_t last);
     void CloseInterfaces();
     // Why the last enumeration or open failed, in words a person can act on (missing access
@@ -58,6 +61,9 @@ public:
     // and starts its thread. 0 for none or a failed open, -1..-4 like ConfigureDevice, else
     // deviceCount.
     std::int32_t OpenInput(int index);
+    // Start-up, after OpenInterfaces: opens the receiver OpenInterfaces found for `inId`, if it
+    // found one; returns as OpenInput does (0 without one).
+    std::int32_t OpenStoredInput();
 
     // --- processing cycle ---
     void PrepareFrame(const DmxUniverse& sentFrame);
@@ -88,7 +94,7 @@ public:
     // The DMX IN state and settings.
     DmxReceiver input;
 
-    // Cycle thread (under the OUT 1 lock).
+    // Cycle thread.
     bool bufferToggle = false;
     DmxUniverse frameA{}, frameB{};
     std::uint32_t bytesWritten = 0;
@@ -104,15 +110,29 @@ public:
 private:
     std::int32_t ConfigureSteps(int index, std::unique_ptr<FtdiDevice>& handle, bool stopAtFailure,
                                 bool& flowOk);
-    void HandleWriteStatus(FtdiStatus status);  // OUT 1 lock held
-    const std::uint8_t* PrepareFrameLocked(const DmxUniverse& sentFrame);
+    void HandleWriteStatus(FtdiStatus status);  // OUT 1's device borrowed
+    const std::uint8_t* CopyFrame(const DmxUniverse& sentFrame);
     FtdiStatus out1Break(bool on);
     FtdiStatus out1Write(const std::uint8_t* data, std::uint32_t n);
     void Check(FtdiStatus status) { HandleWriteStatus(status); }
     void WakeOut2();
-    void StartOut2Thread();  // OUT 2 lock held
+    void StartOut2Thread();
     void StopOut2Thread();
     void Out2Loop();
+    // Window thread: closes the output's device and configures interface `index` (-1 = none) in
+    // its place, with the device taken from the sender; true when the line settings took.
+    void ChangeDevice(OutputDeviceSlot& slot, std::atomic<std::int32_t>& outputIndex, int index);
+    // Cycle: one frame on OUT 1, copied into the next frame buffer (`data`), with OUT 1's device
+    // borrowed for as long as it lives.
+    struct Out1Frame {
+        Out1Frame(UsbDmxInterface& usb, const DmxUniverse& sentFrame);
+        ~Out1Frame();
+        Out1Frame(const Out1Frame&) = delete;
+        Out1Frame& operator=(const Out1Frame&) = delete;
+        UsbDmxInterface& usb_;
+        OutputDeviceSlot::Borrow borrow_;
+        const std::uint8_t* data;
+    };
     void StopInputThread();
     void InputLoop();
     // Receiver thread: waits up to `ms` for a stop request (true when one came).
@@ -125,14 +145,21 @@ private:
     EngineClock& clock_;
     DmxMessageSink* messages_;
 
-    std::mutex out1Mutex_;
-    std::unique_ptr<FtdiDevice> out1Handle_;
+    OutputDeviceSlot out1Slot_;
+    // Cycle: OUT 1's device in the frame being sent; null outside a frame and while the window
+    // thread changes the device.
+    std::unique_ptr<FtdiDevice>* out1Device_ = nullptr;
     bool recoveryTried_ = false;    // a failed reconnection is tried once per frame
     bool out1WriteFailed_ = false;  // the 256-slot mode's lost frame was reported
+    // The window thread stores OUT 1's window under this lock; the cycle only tries it and keeps
+    // the window it last read (out1FirstInUse_, out1LastInUse_) while the lock is taken, so it
+    // never waits and never sees half a change.
+    std::mutex out1WindowMutex_;
+    std::int32_t out1FirstInUse_ = 1, out1LastInUse_ = kDmxChannels;
 
-    std::mutex out2Mutex_;
-    std::unique_ptr<FtdiDevice> out2Handle_;
-    std::mutex out2FrameMutex_;  // short: the cycle's copy in, the OUT 2 thread's copy out
+    OutputDeviceSlot out2Slot_;
+    // Short: the cycle's copy in, the OUT 2 thread's (normal priority) copy out.
+    PriorityInheritanceMutex out2FrameMutex_;
     DmxUniverse out2Frame_{};
     AutoResetEvent out2Wake_;
     std::thread out2Thread_;

@@ -49,6 +49,8 @@ void CycleStatistics::recordCycle(const EngineState& state, double cycleTimeMs) 
     output.record(state.outputMs);
     if (!state.mayOutput)
         unsent.fetch_add(1, std::memory_order_relaxed);
+    if (state.usbOutputOff)
+        withoutUsbOutput.fetch_add(1, std::memory_order_relaxed);
     cycles.fetch_add(1, std::memory_order_release);
 }
 

@@ -43,6 +43,9 @@ struct CycleStatistics {
     TimingHistogram output;     // blackout and hold, send, displays and averages
     std::atomic<std::uint64_t> cycles{0};
     std::atomic<std::uint64_t> unsent{0};  // cycles that kept their frame (early or overlapping)
+    // Cycles that found USB output off: each waited period - 10 ms in place of the frame send,
+    // so that its timing resembles a cycle with output; that wait is in its output time.
+    std::atomic<std::uint64_t> withoutUsbOutput{0};
 
     // At the end of every cycle that ran (not paused); cycle thread.
     void recordCycle(const EngineState& state, double cycleTimeMs);

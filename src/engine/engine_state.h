@@ -4,19 +4,20 @@
 // Threads: most fields belong to the cycle thread alone. Fields the window thread changes are
 // atomics (paused, holdState, blackoutState, latencyTestOn, outputMode, periodMs); the live scene
 // and chase arrive through LiveHandover and the cycle's results leave through CyclePublication,
-// both guarded by a short lock, so no field is ever read while another thread writes it.
+// neither of which makes the cycle wait, so no field is ever read while another thread writes
+// it.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "audio/analysis_state.h"
 #include "dmx/frame_mailbox.h"
 #include "dmx/output_mode.h"
 #include "engine/graph_snapshot.h"
+#include "engine/latest_value.h"
 #include "scenes/scene_data.h"
 #include "symptoms/symptom_slot.h"
 
@@ -36,8 +37,9 @@ enum HoldState : std::uint8_t { kHoldOff = 0, kHoldCapture = 1, kHoldHolding = 2
 enum BlackoutState : std::uint8_t { kBlackoutOff = 0, kBlackoutOn = 1 };
 
 // Inputs of the scene window for the following cycles. The window thread writes them through
-// CycleDisplayUpdate; the cycle takes a copy once per cycle before its DJ stage. The lock is held
-// only for the copy.
+// CycleDisplayUpdate; the cycle takes a copy once per cycle before its DJ stage. Neither side
+// waits for the other: the window compares and copies its 11 KB chase every cycle while it plays,
+// which the cycle must not wait for.
 class LiveHandover {
 public:
     struct Inputs {
@@ -58,11 +60,18 @@ public:
     void take(Inputs& out);
 
 private:
-    std::mutex mutex_;
-    Inputs inputs_;
-    std::uint64_t sceneVersion_ = 0;
-    std::uint64_t chaseVersion_ = 0;
-    std::uint64_t takenSceneVersion_ = 0;
+    // The versions count the changes of the scene and the chase, so that each side copies the
+    // big arrays only when they changed.
+    struct Published {
+        Inputs inputs;
+        std::uint64_t sceneVersion = 0;
+        std::uint64_t chaseVersion = 0;
+    };
+    void handOver();  // window thread
+
+    Published window_;  // window thread
+    LatestValue<Published> published_;
+    std::uint64_t takenSceneVersion_ = 0;  // cycle thread
     std::uint64_t takenChaseVersion_ = 0;
 };
 
@@ -91,20 +100,23 @@ struct CycleReport {
     double linkTempo = 0.0;
 };
 
+// The newest report, from the cycle to one reading thread (the window thread, or the command
+// line's main thread); neither waits for the other.
 class CyclePublication {
 public:
+    // Cycle thread.
     void publish(const CycleReport& report) {
-        std::lock_guard lock(mutex_);
-        report_ = report;
+        reports_.back() = report;
+        reports_.publish();
     }
-    CycleReport read() const {
-        std::lock_guard lock(mutex_);
-        return report_;
+    // Reading thread: the newest report published (a default one before the first).
+    CycleReport read() {
+        reports_.take();
+        return reports_.front();
     }
 
 private:
-    mutable std::mutex mutex_;
-    CycleReport report_;
+    LatestValue<CycleReport> reports_;
 };
 
 struct EngineState {
@@ -124,6 +136,9 @@ struct EngineState {
     double outputMs = 0;
     // Whether the cycle in progress may send (false for an overlapping or early cycle).
     bool mayOutput = false;
+    // Whether the cycle in progress found USB output off and waited in place of the send, which
+    // its output time then holds.
+    bool usbOutputOff = false;
     // Whole ms from this cycle's start to its deadline; an early cycle sleeps them.
     int remainingMs = 0;
     // The counter reading at which the cycle in progress was due. A cycle is early only when it

@@ -107,6 +107,13 @@ struct UsbWriteStatus {
     std::int32_t status = 0;
 };
 
+// A line for the statistics log from the cycle thread, in two texts of static storage. The
+// receiving thread writes it, so the cycle never writes a file nor waits for the log.
+struct StatisticText {
+    const char* first = "";
+    const char* second = "";
+};
+
 // The kinds in the order of Message::Payload's alternatives.
 enum class MessageKind : int {
     Failure,
@@ -121,12 +128,13 @@ enum class MessageKind : int {
     ReloadNotice,
     UsbWriteStatus,
     Remote,  // a remote control's command (RemoteCommand)
+    StatisticText,
 };
 
 struct Message {
     using Payload = std::variant<FailureReport, Request, CaptureError, SavedFile, OpenGraph,
                                  SceneEdit, CycleDone, DmxFrameReceived, OpenProject, ReloadNotice,
-                                 UsbWriteStatus, RemoteCommand>;
+                                 UsbWriteStatus, RemoteCommand, StatisticText>;
 
     Payload payload;
 
@@ -147,7 +155,7 @@ inline constexpr bool kMessageKindHolds =
     std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind), Message::Payload>,
                    Payload>;
 static_assert(std::variant_size_v<Message::Payload> ==
-              static_cast<std::size_t>(MessageKind::Remote) + 1);
+              static_cast<std::size_t>(MessageKind::StatisticText) + 1);
 static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::Request, Request> &&
               kMessageKindHolds<MessageKind::CaptureError, CaptureError> &&
@@ -159,7 +167,8 @@ static_assert(kMessageKindHolds<MessageKind::Failure, FailureReport> &&
               kMessageKindHolds<MessageKind::OpenProject, OpenProject> &&
               kMessageKindHolds<MessageKind::ReloadNotice, ReloadNotice> &&
               kMessageKindHolds<MessageKind::UsbWriteStatus, UsbWriteStatus> &&
-              kMessageKindHolds<MessageKind::Remote, RemoteCommand>);
+              kMessageKindHolds<MessageKind::Remote, RemoteCommand> &&
+              kMessageKindHolds<MessageKind::StatisticText, StatisticText>);
 // The queue moves messages into its preallocated ring under its lock.
 static_assert(std::is_nothrow_move_constructible_v<Message> &&
               std::is_nothrow_move_assignable_v<Message>);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/message.h"
+#include "platform/priority_inheritance_mutex.h"
 
 namespace tarvolin {
 
@@ -41,8 +42,8 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable woken_;
+    PriorityInheritanceMutex mutex_;  // the cycle's wake-up takes it
+    std::condition_variable_any woken_;
 };
 
 class MessageQueue {
@@ -94,9 +95,10 @@ private:
 
     MessageHandler& handler_;
     MessageWakeUp& wakeUp_;
-    mutable std::mutex mutex_;
+    // The cycle posts under it while the receiving thread, of normal priority, may hold it.
+    mutable PriorityInheritanceMutex mutex_;
     // Signalled whenever an entry leaves the ring or a send's fate is decided.
-    std::condition_variable handled_;
+    std::condition_variable_any handled_;
     std::array<Entry, kCapacity> ring_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;

@@ -307,7 +307,8 @@ void send(EngineState& state, CycleEnvironment& env) {
     EngineClock& clock = *env.clock;
     if (state.mayOutput)
         stages.sendNetworkFrame(state.sentFrame);
-    if (stages.usbOutputEnabled() != 0) {
+    state.usbOutputOff = stages.usbOutputEnabled() == 0;
+    if (!state.usbOutputOff) {
         if (state.mayOutput) {
             stages.sendFrame(state.outputMode.load(std::memory_order_relaxed), state.sentFrame);
         } else {

@@ -116,6 +116,15 @@ void Show::openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, boo
     setNetworkOutputs(OpenNetworkOutputs(extra, programDirectory_, withKept, report, devices_.ola));
 }
 
+void Show::startNetworkOutputs(const std::vector<NetworkOutputConfig>& extra,
+                               const std::function<void(const std::string&)>& report) {
+    KeptNetworkOutputs kept = LoadKeptNetworkOutputs(programDirectory_, report);
+    kept.outputs.insert(kept.outputs.end(), extra.begin(), extra.end());
+    liveNetwork_.setLog(report);
+    liveNetwork_.setSacnSource(kept.source);
+    liveNetwork_.start(std::move(kept.outputs));
+}
+
 void Show::useStages(CycleStages& stages) {
     stagesOverride_ = &stages == stages_.get() ? nullptr : &stages;
     rebuildStages();
@@ -161,7 +170,10 @@ int Show::openOutputs() {
     usb.input.rejectValue.store(config_.rejectValue);
     usb.input.rejectSlot.store(config_.rejectSlot);
     // The driver's own switch, which the cycle sends by, stays off until enableOutput.
-    return usb.OpenInterfaces(interfaces_);
+    const int opened = usb.OpenInterfaces(interfaces_);
+    // DMX IN of the last run, here so that a program without menus receives too.
+    usb.OpenStoredInput();
+    return opened;
 }
 
 void Show::applyAnalysisConfig() {
@@ -464,7 +476,7 @@ void Show::postFailure(FailureReport report) {
 }
 
 void Show::appendStatisticText(const char* first, const char* second) {
-    log_.AppendStatisticText(first, second);
+    relay_.post(Message{StatisticText{first, second}});
 }
 
 }  // namespace tarvolin

@@ -99,8 +99,9 @@ public:
     ConfigReadResult readConfig();
     // Applies a configuration given by the caller instead of the file (render's --config).
     void useConfig(const ConfigData& config);
-    // The parallel port and the USB-DMX512 interfaces of the configuration; returns the number
-    // of interfaces opened (0 when OUT 1 could not be opened). The output stays switched off.
+    // The parallel port and the USB-DMX512 interfaces of the configuration, DMX IN's receiver
+    // included; returns the number of interfaces opened (0 when OUT 1 could not be opened). The
+    // output stays switched off.
     int openOutputs();
     // The analysis' input volume, automatic gain, equaliser, level threshold and no-signal
     // watch as configured.
@@ -214,6 +215,11 @@ public:
     // problem, now and later from the cycle's and the outputs' threads; it must not block.
     void openNetworkOutputs(const std::vector<NetworkOutputConfig>& extra, bool withKept,
                             const std::function<void(const std::string&)>& report);
+    // A show that runs (tarvolin-cli run, the desktop program): the outputs kept in the settings
+    // file and `extra` as the live outputs below, so both programs look names up off the cycle
+    // and take an interface that appears later. `report` as above. While no cycle runs.
+    void startNetworkOutputs(const std::vector<NetworkOutputConfig>& extra,
+                             const std::function<void(const std::string&)>& report);
     // The set in use; while no cycle runs.
     NetworkOutputs* networkOutputs() { return network_.current(); }
     // The network outputs as a window edits them while the show runs.

@@ -6,7 +6,6 @@
 #include "dmx/lpt_output.h"
 #include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
-#include "engine/kept_network_outputs.h"
 #include "persistence/config_file.h"
 #include "platform/adapters/ableton_link_session.h"
 #include "platform/adapters/libftdi_driver.h"
@@ -72,14 +71,9 @@ DesktopRuntime::DesktopRuntime(EngineClock& clock, std::string programDirectory,
     show_ = std::make_unique<Show>(clock, programDirectory, parts);
     // The Art-Net, sACN and OLA outputs kept in the settings file, as tarvolin-cli sends to them;
     // the Network Output window edits them while the show runs.
-    const auto report = [](const std::string& problem) {
+    show_->startNetworkOutputs({}, [](const std::string& problem) {
         std::fprintf(stderr, "tarvolin: %s\n", problem.c_str());
-    };
-    KeptNetworkOutputs kept = LoadKeptNetworkOutputs(programDirectory, report);
-    LiveNetworkOutputs& network = show_->liveNetworkOutputs();
-    network.setLog(report);
-    network.setSacnSource(kept.source);
-    network.start(std::move(kept.outputs));
+    });
 }
 
 DesktopRuntime::~DesktopRuntime() {

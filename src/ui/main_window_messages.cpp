@@ -36,6 +36,8 @@ int MainWindow::handleMessage(const Message& message) {
                 log_.AppendStatisticText("OnErrorMessage: ", payload.text);
             } else if constexpr (std::is_same_v<Payload, UsbWriteStatus>) {
                 log_.AppendStatistic(kUsbErrorLogText, payload.status);
+            } else if constexpr (std::is_same_v<Payload, StatisticText>) {
+                log_.AppendStatisticText(payload.first, payload.second);
             } else if constexpr (std::is_same_v<Payload, SavedFile>) {
                 onSavedFile(payload);
             } else if constexpr (std::is_same_v<Payload, SceneEdit>) {

@@ -43,6 +43,10 @@ struct LagCase {
     int lag;
     int bpm;
 };
+// ctest names each case after its printed parameter, which by default is the struct's bytes.
+void PrintTo(const LagCase& c, std::ostream* out) {
+    *out << c.periodMs << "ms_lag" << c.lag;
+}
 
 class Bpm3Lag : public ::testing::TestWithParam<LagCase> {};
 
@@ -145,6 +149,9 @@ struct TypedCase {
     const char* text;
     double bpm;
 };
+void PrintTo(const TypedCase& c, std::ostream* out) {
+    *out << "'" << c.text << "'";
+}
 
 class ManualBpmTyping : public ::testing::TestWithParam<TypedCase> {};
 

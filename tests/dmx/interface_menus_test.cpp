@@ -33,6 +33,7 @@ protected:
 
     void start() {
         usb.interfaceEnabled = usb.OpenInterfaces(list);
+        usb.OpenStoredInput();
         menus.Build(list, kOutputMode380);
     }
     bool checked(int command) { return menus.item(command)->checked; }

@@ -116,7 +116,7 @@ TEST(NetworkLookup, AReceiverNotFoundAtTheStartIsFoundLaterAndFollowedWhenItMove
         std::count(log.begin(), log.end(), "Art-Net stage-node universe 3: found at 10.0.0.9"), 1);
 }
 
-TEST(NetworkLookup, AddressesAndMulticastNeedNoLookupThread) {
+TEST(NetworkLookup, AddressesAndMulticastAreNeverLookedUp) {
     ScriptedNames names;
     std::atomic<std::uint32_t> lastTo{0};
     NetworkOutputs outputs;

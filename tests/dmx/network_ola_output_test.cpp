@@ -51,9 +51,14 @@ Channels channelsOf(int k) {
     return {f.begin(), f.end()};
 }
 
-fs::path testFolder() {
-    return fs::temp_directory_path() / ("tarvolin-ola-output-" + std::to_string(getpid()));
-}
+// The test's folder, removed with everything in it when the test ends, however it ends.
+struct TestFolder {
+    fs::path path = fs::temp_directory_path() / ("tarvolin-ola-output-" + std::to_string(getpid()));
+    ~TestFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
 
 // The Dummy plugin's one device (1) with its output port (0) into universe 1.
 std::string startPatchedDaemon(OlaDaemon& olad) {
@@ -66,7 +71,8 @@ std::string startPatchedDaemon(OlaDaemon& olad) {
 
 void showSendsThroughOla() {
     ASSERT_EQ(std::system("ip link set lo up"), 0);
-    const fs::path folder = testFolder();
+    const TestFolder scratch;
+    const fs::path& folder = scratch.path;
     OlaDaemon olad(folder / "olad");
     ASSERT_EQ(startPatchedDaemon(olad), "");
     auto reader = std::make_unique<OlaUniverseReader>();
@@ -162,7 +168,8 @@ double worstInterval(const std::string& out) {
 
 void runSendsThroughOla() {
     ASSERT_EQ(std::system("ip link set lo up"), 0);
-    const fs::path folder = testFolder();
+    const TestFolder scratch;
+    const fs::path& folder = scratch.path;
     OlaDaemon olad(folder / "olad");
     ASSERT_EQ(startPatchedDaemon(olad), "");
     // A project whose Submaster holds channel 1 at 200.

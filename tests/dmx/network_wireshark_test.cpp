@@ -2,10 +2,13 @@
 // (through tshark) capture them on the loopback interface and must find the frames we sent. As
 // root each test runs alone in a network namespace of its own, where no other program's packets
 // reach its capture.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +83,7 @@ DmxUniverse frameNumber(int k) {
 }
 
 constexpr const char* kInNamespace = "TARVOLIN_TSHARK_NETNS";
+constexpr std::uint16_t kMarkerPort = 9;  // discard
 
 class WiresharkCheck : public ::testing::Test {
 protected:
@@ -98,10 +102,13 @@ protected:
         fs::create_directories(dir);
         capture = dir / "capture.pcapng";
         const std::string log = (dir / "tshark.log").string();
-        // Only our two ports on the loopback interface, and never longer than 30 s.
-        std::vector<std::string> args = {
-            "tshark",         "-i", "lo",         "-f", "udp port 6454 or udp port 5568", "-w",
-            capture.string(), "-a", "duration:30"};
+        // Only our two ports and the marker's on the loopback interface, and never longer than
+        // 30 s. Each packet's port is also written to the log once it is in the file.
+        const std::string filter =
+            "udp port 6454 or udp port 5568 or udp port " + std::to_string(kMarkerPort);
+        std::vector<std::string> args = {"tshark",         "-i", "lo",         "-f", filter,   "-w",
+                                         capture.string(), "-P", "-l",         "-T", "fields", "-e",
+                                         "udp.dstport",    "-a", "duration:30"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -130,7 +137,21 @@ protected:
     void stopCapture() {
         if (pid <= 0)
             return;
-        std::this_thread::sleep_for(300ms);  // let the last packets reach the capture file
+        // The capture takes packets in batches, at its own pace on a busy machine: markers go
+        // out after ours until one is in the file, and so is all that was sent before it.
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kMarkerPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        const std::string log = (dir / "tshark.log").string();
+        while (readAll(log).find("\n" + std::to_string(kMarkerPort) + "\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            sendto(fd, "m", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            std::this_thread::sleep_for(20ms);
+        }
+        close(fd);
         kill(pid, SIGINT);
         int status = 0;
         waitpid(pid, &status, 0);

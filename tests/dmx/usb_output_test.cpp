@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "dmx/support/dmx_test_support.h"
@@ -372,6 +375,134 @@ TEST_F(UsbOutput, AnOutputSetToNoneSendsNothingAndRecoversNothing) {
     EXPECT_TRUE(sink.posted().empty());
     EXPECT_TRUE(logged.empty());
 }
+
+// Opens through another driver; while held, an open waits until it is let go, as opening a slow
+// USB device does.
+class HeldOpenDriver final : public FtdiDriver {
+public:
+    explicit HeldOpenDriver(FtdiDriver& inner) : inner_(inner) {}
+    FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
+        return inner_.enumerate(out);
+    }
+    FtdiStatus open(int index, std::unique_ptr<FtdiDevice>& out) override {
+        std::unique_lock lock(mutex_);
+        ++opening_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+        return inner_.open(index, out);
+    }
+    void hold(bool held) {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        changed_.notify_all();
+    }
+    // Waits until `count` opens have begun.
+    void waitForOpens(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return opening_ >= count; });
+    }
+
+private:
+    FtdiDriver& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    int opening_ = 0;
+};
+
+TEST(UsbOutputSwitch, TheCycleSendsOnWhileTheWindowOpensAnotherOut1) {
+    ManualClock clock;
+    clock.setAdvanceOnSleep(true);
+    VirtualFtdiBus bus(clock, 2);
+    HeldOpenDriver driver(bus);
+    test::RecordingSink sink;
+    UsbDmxInterface usb(driver, clock, &sink);
+    InterfaceList list;
+    ASSERT_EQ(usb.OpenInterfaces(list), 2);
+    driver.hold(true);
+    std::thread window([&] { usb.SelectOutputDevice(1, 1); });
+    driver.waitForOpens(2);  // the start-up's open of OUT 1, then the switch's
+
+    std::atomic<bool> sent{false};
+    std::thread cycle([&] {
+        usb.SendFrame(kOutputMode512, numberedFrame());
+        sent.store(true);
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!sent.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(sent.load()) << "the cycle waited for the window's open";
+    driver.hold(false);
+    cycle.join();
+    window.join();
+    EXPECT_TRUE(sink.posted().empty()) << "a switch is no write failure";
+
+    bus.unit(1).clearCalls();
+    usb.SendFrame(kOutputMode512, numberedFrame());
+    EXPECT_EQ(writes(bus.unit(1)).size(), 2u) << "the new OUT 1 sends";
+    EXPECT_EQ(bus.unit(0).openCount(), 0);
+    usb.CloseInterfaces();
+}
+
+// A device change whose new interface hangs in its configuration, on either output, while the
+// cycle goes on tick by tick: every tick ends while the configuration is held, the other output's
+// frames go on whole, the changed output's go nowhere (its old interface is closed first and its
+// sender tries no reconnection of its own), and the first frame after the change goes whole to
+// the new interface.
+class UsbOutputChange : public UsbOutputTwo, public ::testing::WithParamInterface<int> {
+protected:
+    // The writes of one frame of `output` on `unit`: OUT 1 sends them within the tick, OUT 2 on its
+    // thread soon after.
+    std::vector<Bytes> frameWrites(int output, VirtualFtdiUnit& unit) {
+        if (output == 2) {
+            EXPECT_TRUE(test::eventually([&] { return unit.count("write") == 2; }));
+        }
+        return writes(unit);
+    }
+    static std::vector<Bytes> expectedWrites(int output, const DmxUniverse& frame) {
+        return {Bytes{0}, channels(frame, 1, output == 1 ? 512 : 256)};
+    }
+};
+
+TEST_P(UsbOutputChange, AHangingConfigurationNeverHoldsUpTheCycle) {
+    const int output = GetParam();
+    const int other = output == 1 ? 2 : 1;
+    VirtualFtdiUnit& old = bus.unit(output - 1);
+    VirtualFtdiUnit& otherUnit = bus.unit(other - 1);
+    VirtualFtdiUnit& fresh = bus.unit(2);
+    openBoth();
+    fresh.holdCalls("baud");
+    std::thread window([&] { usb.SelectOutputDevice(output, 2); });
+    ASSERT_TRUE(fresh.waitUntilHeld(5000));
+
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        const DmxUniverse frame = numberedFrame(i);
+        otherUnit.clearCalls();
+        tick(kOutputMode512, frame);
+        EXPECT_EQ(fresh.heldCount(), 1) << "the tick waited for the configuration";
+        EXPECT_EQ(frameWrites(other, otherUnit), expectedWrites(other, frame));
+    }
+    EXPECT_EQ(callNames(old), (Names{"reset", "close"}));
+    EXPECT_EQ(callNames(fresh), (Names{"open", "reset"})) << "only the change touched it";
+
+    fresh.releaseHeldCalls();
+    window.join();
+    fresh.clearCalls();
+    const DmxUniverse frame = numberedFrame(9);
+    tick(kOutputMode512, frame);
+    EXPECT_EQ(frameWrites(output, fresh), expectedWrites(output, frame));
+    EXPECT_EQ((output == 1 ? usb.out1Index : usb.out2Index).load(), 2);
+    EXPECT_TRUE(sink.posted().empty()) << "a change is no write failure";
+    EXPECT_TRUE(logged.empty());
+    usb.CloseInterfaces();
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    for (int u = 0; u < bus.size(); ++u)
+        EXPECT_EQ(bus.unit(u).openCount(), 0) << u;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UsbOutputChange, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Out" + std::to_string(info.param); });
 
 TEST_F(UsbOutput, OpenChoosesInterfacesByTheirStoredIds) {
     usb.out1Id = InterfaceId("VDMX0002");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/processing_tick.h"
 #include "engine/support/recording_stages.h"
 #include "platform/manual_clock.h"
@@ -60,6 +63,49 @@ TEST(CycleStatistics, TheCycleCountsEveryCycleItsTimesAndTheFramesItKept) {
     // A cycle that sent took its 4 ms; the burst slept the whole ms to its deadline.
     EXPECT_DOUBLE_EQ(statistics.cycleTime.minMs(), 4.0);
     EXPECT_DOUBLE_EQ(statistics.cycleTime.maxMs(), 15.0);
+}
+
+// Without USB output the cycle waits period - 10 ms where it would send: its output time holds
+// that wait, and the statistics say which cycles it was, so a figure of 10 ms is not taken for
+// work. A cycle whose interface comes back sends again and is not counted.
+TEST(CycleStatistics, CyclesWithoutUsbOutputAreCountedWithTheirWait) {
+    struct Case {
+        int periodMs;
+        std::vector<int> usbEnabled;  // per cycle
+        std::uint64_t withoutUsb;
+        double maxOutputMs;
+    };
+    const Case cases[] = {
+        {20, {0, 0, 0}, 3, 10.0},
+        {30, {0, 0}, 2, 20.0},
+        {20, {0, 1, 1}, 1, 10.0},
+        {20, {1, 1}, 0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.periodMs);
+        ManualClock clock;
+        testing::RecordingStages stages;
+        stages.clock = &clock;
+        stages.sendMs = 4.0;
+        clock.setAdvanceOnSleep(true);
+        EngineState state;
+        state.periodMs.store(c.periodMs);
+        CycleStatistics statistics;
+        CycleEnvironment env;
+        env.clock = &clock;
+        env.stages = &stages;
+        env.statistics = &statistics;
+        for (std::size_t i = 0; i < c.usbEnabled.size(); ++i) {
+            stages.usbEnabled = c.usbEnabled[i];
+            clock.setNanoseconds(static_cast<std::int64_t>(i) * c.periodMs * 1000000);
+            ProcessingTick(state, env);
+        }
+        EXPECT_EQ(statistics.cycles.load(), c.usbEnabled.size());
+        EXPECT_EQ(statistics.withoutUsbOutput.load(), c.withoutUsb);
+        EXPECT_EQ(statistics.unsent.load(), 0u);
+        EXPECT_DOUBLE_EQ(statistics.output.maxMs(), c.maxOutputMs);
+        EXPECT_DOUBLE_EQ(statistics.cycleTime.maxMs(), c.maxOutputMs);
+    }
 }
 
 }  // namespace

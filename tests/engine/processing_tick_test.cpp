@@ -453,6 +453,10 @@ struct UsbOffCase {
     int mode;
     int expectedSleepMs;
 };
+// ctest names each case after its printed parameter, which by default is the struct's bytes.
+void PrintTo(const UsbOffCase& c, std::ostream* out) {
+    *out << "mode" << c.mode;
+}
 
 // The parameter interface comes first: the fixture is large, and the sanitizer cannot follow a
 // base that sits far from the start of the object.

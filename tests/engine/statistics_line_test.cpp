@@ -32,6 +32,10 @@ struct AverageCase {
     float average;
     const char* text;
 };
+// ctest names each case after its printed parameter, which by default is the struct's bytes.
+void PrintTo(const AverageCase& c, std::ostream* out) {
+    *out << c.average;
+}
 
 class StatisticsLineAverage : public ::testing::TestWithParam<AverageCase> {};
 

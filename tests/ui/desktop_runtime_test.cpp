@@ -278,6 +278,33 @@ TEST_F(DesktopRuntimeTest, AReceivedFrameReachesTheCycleWithoutTheWindowThread) 
     EXPECT_FALSE(show.takeReceivedFrame(taken)) << "the window took the frame";
 }
 
+// A pulled interface's failing write status reaches the statistics log through the desktop's own
+// wiring: the cycle posts it, the window writes the line.
+TEST_F(DesktopRuntimeTest, APulledInterfacesWriteStatusIsLoggedByTheWindow) {
+    writeFile("config.dat", SerializeConfig([] {
+                  ConfigData config;
+                  config.statisticsInterval = 10;
+                  return config;
+              }()));
+    makeRuntime(1, {card("Card")});
+    startOverRuntime();
+    ASSERT_EQ(window->interfaceEnabled(), 1);
+    ftdi->unit(0).unplug();
+    Show& show = runtime->show();
+    // OUT 1's sender reports the failure from its own thread; a later cycle takes it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string log;
+    while (log.find(kUsbErrorLogText) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        clock.advanceMs(20);
+        ProcessingTick(show.state(), show.environment());
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        log = readFile("statistic.txt");
+    }
+    EXPECT_NE(log.find(kUsbErrorLogText), std::string::npos) << log;
+}
+
 // The configured reserve input and silence reach the no-signal watch; "Reserve Audio Input"
 // switches to the reserve input and back; the no-signal box's Cancel returns to the main input
 // and lets the watch start afresh.

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "engine/processing_tick.h"
 #include "persistence/config_file.h"
 #include "persistence/settings_file.h"
+#include "platform/fakes/fake_ola_daemon.h"
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "platform/udp_socket.h"
@@ -82,6 +84,7 @@ protected:
         devices.resolve = [this](const std::string& host, std::uint32_t& address) {
             return names.resolve(host, address);
         };
+        devices.ola = olad.connector();
         runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         startWindowOver(*runtime);
     }
@@ -168,6 +171,7 @@ protected:
     UdpSocket receiver;
     std::string receiverTarget;
     HeldNames names;
+    FakeOlaDaemon olad;
     std::unique_ptr<VirtualFtdiBus> ftdi;
     std::unique_ptr<ScriptedSoundDevices> sound;
     std::unique_ptr<DesktopRuntime> runtime;
@@ -253,6 +257,35 @@ TEST_F(NetworkOutputWindowTest, ANameNotFoundIsListedWhileTheCycleSendsToTheOthe
         EXPECT_NE(id, std::this_thread::get_id()) << "looked up on the window's or cycle's thread";
 }
 
+TEST_F(NetworkOutputWindowTest, TheWindowFitsTheScreenAtALargeFont) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(before.pointSizeF() * 2);
+    QApplication::setFont(large);
+    NetworkOutputWindow& w = openWindow();
+    const QRect room = w.screen()->availableGeometry();
+    EXPECT_LE(w.minimumSizeHint().width(), room.width());
+    EXPECT_LE(w.frameGeometry().width(), room.width());
+    for (QPushButton* button : w.findChildren<QPushButton*>()) {
+        if (button->text() == "Close") {
+            const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(room.contains(shown)) << "its Close button on the screen";
+        }
+    }
+    QApplication::setFont(before);
+}
+
+// A 1600 x 900 screen at twice the scale has 800 x 450 of room at the usual font.
+TEST_F(NetworkOutputWindowTest, TheOutputDialogFitsAScreenAtTwiceTheScale) {
+    NetworkOutputWindow& w = openWindow();
+    const QSize room = w.screen()->availableGeometry().size() / 2;
+    NetworkOutputDialog dialog(NetworkOutputConfig{}, 100, {}, &w);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.frameGeometry().height(), room.height()) << "OK and Cancel on the screen";
+    EXPECT_LE(dialog.frameGeometry().width(), room.width());
+}
+
 TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
     test::ReplyFields fields;
     fields.ip = {127, 0, 0, 1};
@@ -286,6 +319,38 @@ TEST_F(NetworkOutputWindowTest, ADiscoveredNodeBecomesTheReceiver) {
     const std::vector<std::uint8_t>& poll = node.receivedPoll();
     ASSERT_GE(poll.size(), 10u);
     EXPECT_EQ(poll[9], 0x20) << "ArtPoll";
+}
+
+// An OLA universe chosen in the window: while olad is not running the window says so, and once
+// it runs the universe gets the show's frames.
+TEST_F(NetworkOutputWindowTest, AnOlaUniverseIsListedUntilOladRunsThenSentTo) {
+    olad.stop();
+    NetworkOutputWindow& w = openWindow();
+    ASSERT_TRUE(WithModal<NetworkOutputDialog>([&] { w.addButton().click(); },
+                                               [&](NetworkOutputDialog& d) {
+                                                   d.protocolBox().setCurrentIndex(2);
+                                                   EXPECT_EQ(d.protocolBox().currentText(), "OLA");
+                                                   EXPECT_FALSE(d.targetEdit().isEnabled());
+                                                   d.universeEdit().setText(QStringLiteral("5"));
+                                                   d.channelCountBox().setValue(4);
+                                                   d.okButton().click();
+                                               }));
+    ASSERT_TRUE(handedOver(1));
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Protocol)->text(), "OLA");
+    EXPECT_EQ(w.table().item(0, NetworkOutputWindow::Receiver)->text(), "the local olad");
+    EXPECT_TRUE(
+        statusBecomes(w, 0, "OLA is not running (the test's daemon is stopped); trying again"));
+
+    olad.start();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (olad.frames().empty() && std::chrono::steady_clock::now() < end) {
+        cycle();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(olad.frames().empty());
+    EXPECT_EQ(olad.frames()[0].universe, 5u);
+    EXPECT_EQ(olad.frames()[0].channels, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(statusBecomes(w, 0, "Sending to olad universe 5"));
 }
 
 // What the dialog's fields make of an output, or why they are refused, as a settings line.

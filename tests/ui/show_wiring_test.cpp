@@ -108,12 +108,16 @@ TEST_F(ShowWiringTest, SilenceBelowTheConfiguredThresholdSwitchesToTheReserveInp
                          "Specifikace: 1"),
               std::string::npos);
 
-    // Both inputs silent: the watch restarts the recording once and logs it.
+    // Both inputs silent: the watch restarts the recording once and logs it, through the window
+    // thread: the cycle writes no file.
     for (int i = 0; i < 21; ++i) {
-        cycle();
+        clock.advanceMs(20);
+        ProcessingTick(window->engineState(), window->liveShow().environment());
     }
-    EXPECT_NE(log().find(" -> opakovan StartRecord()Oba vstupy nemaji signal."), std::string::npos)
-        << log();
+    const std::string restarted = " -> opakovan StartRecord()Oba vstupy nemaji signal.";
+    EXPECT_EQ(log().find(restarted), std::string::npos) << "written by the cycle";
+    QApplication::processEvents();
+    EXPECT_NE(log().find(restarted), std::string::npos) << log();
 
     box->button2()->click();  // Cancel
     QApplication::processEvents();

@@ -283,5 +283,40 @@ TEST_F(StageViewTest, DraggedPlacesAndLibraryRolesSurviveARestart) {
     EXPECT_FALSE(window->stageView().settings().positions[0]);
 }
 
+TEST_F(StageViewTest, TheWindowClosesWithEscapeAndComesBackWhereItWasLeft) {
+    patchRig();
+    StageWindow& stage = openStage();
+    QAction* item = nullptr;
+    for (QAction* action : window->windowsMenu()->actions())
+        if (action->data().toInt() == kStageViewCommand)
+            item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isChecked());
+    // Its commands are on the stage's own context menu too.
+    const QList<QAction*> onStage = stage.canvas().actions();
+    EXPECT_TRUE(stage.canvas().contextMenuPolicy() == Qt::ActionsContextMenu);
+    EXPECT_TRUE(onStage.contains(stage.action(kStageSavePng)));
+    EXPECT_TRUE(onStage.contains(stage.action(kStageDefaultLayout)));
+    EXPECT_EQ(stage.action(kStageSavePng)->text(), QString::fromUtf8("Save as PNG\u2026"));
+
+    const QRect placed(stage.x() + 40, stage.y() + 30, stage.width() + 120, stage.height() + 60);
+    stage.setGeometry(placed);
+    QTest::keyClick(&stage, Qt::Key_Escape);
+    EXPECT_FALSE(stage.isVisible());
+    EXPECT_FALSE(item->isChecked());
+
+    window.reset();
+    startWindow();
+    StageWindow& again = openStage();
+    EXPECT_EQ(again.geometry(), placed);
+}
+
+TEST_F(StageViewTest, ASaveThatFailsSaysWhy) {
+    StageWindow& stage = openStage();
+    QString why;
+    EXPECT_FALSE(stage.savePng(QString::fromStdString(file("no such folder/stage.png")), &why));
+    EXPECT_FALSE(why.isEmpty());
+}
+
 }  // namespace
 }  // namespace tarvolin::testing

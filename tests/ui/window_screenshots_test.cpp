@@ -128,8 +128,10 @@ TEST_F(WindowScreenshotsTest, TheNetworkOutputWindows) {
     off.firstChannel = 257;
     off.channelCount = 256;
     off.enabled = false;
+    NetworkOutputConfig ola;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::Ola, "3", ola), "");
     LiveNetworkOutputs& live = w.liveShow().liveNetworkOutputs();
-    live.apply({art, sacn, off});
+    live.apply({art, sacn, off, ola});
     for (int i = 0; i < 5000 && live.status()[0].state == NetworkOutputStatus::State::Starting; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     w.onNetworkOutput();

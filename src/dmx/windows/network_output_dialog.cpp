@@ -126,7 +126,10 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
         "Asks the node at the receiver's address, or every node of the network with Broadcast"));
     broadcast_ = new QCheckBox(QStringLiteral("Broadcast"), group);
     nodes_ = new QListWidget(group);
-    nodes_->setMinimumHeight(nodes_->fontMetrics().height() * 4);
+    nodes_->setMinimumHeight(nodes_->fontMetrics().height() * 3);
+    // Opens at those three lines rather than the list's fixed default height, which kept OK and
+    // Cancel below the screen at a large font; it grows with the dialog.
+    nodes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     discoveryNote_ = new QLabel(group);
     discoveryNote_->setWordWrap(true);
     auto* discoverRow = new QHBoxLayout;

@@ -4,9 +4,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dmx/live_network_outputs.h"
 #include "dmx/windows/network_output_dialog.h"
@@ -52,12 +54,17 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(Status, QHeaderView::Stretch);
     table_->setWordWrap(false);
+    // Room for the columns and a short status; a long one is elided, whole in its tip. The
+    // window opens wide enough for a long one where the screen has the room.
     const QFontMetrics metrics = table_->fontMetrics();
+    const QString columns = QStringLiteral(
+        "Protocol  Receiver 192.168.100.200:6454  0.0.1  1-512  Priority  Enabled  ");
     table_->setMinimumSize(
-        metrics.horizontalAdvance(QStringLiteral(
-            "Protocol  Receiver 192.168.100.200:6454  0.0.1  1-512  Priority  Enabled  "
-            "Sending to 192.168.100.200")),
+        metrics.horizontalAdvance(columns + QStringLiteral("Sending to 192.168.100.200")),
         metrics.height() * 9);
+    preferredTableWidth_ = metrics.horizontalAdvance(
+        columns +
+        QStringLiteral("cannot find the address of 'stage-node': Name or service not known"));
 
     add_ = new QPushButton(QStringLiteral("Add..."), this);
     edit_ = new QPushButton(QStringLiteral("Edit..."), this);
@@ -105,6 +112,11 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
 
     fillTable();
     KeepTitleVisible(*this);
+    const QRect room = screen()->availableGeometry();
+    const QSize least = sizeHint();
+    resize(std::clamp(least.width() + preferredTableWidth_ - table_->minimumWidth(), least.width(),
+                      std::max(least.width(), room.width() * 9 / 10)),
+           least.height());
 }
 
 void NetworkOutputWindow::showEvent(QShowEvent* event) {
@@ -190,7 +202,6 @@ bool NetworkOutputWindow::edit(NetworkOutputConfig& config) {
 
 void NetworkOutputWindow::onAdd() {
     NetworkOutputConfig config;
-    config.host.clear();
     if (!edit(config))
         return;
     outputs_.push_back(config);

@@ -62,6 +62,7 @@ private:
     QLabel* problem_;
     QTimer* refresh_;
     bool filling_ = false;
+    int preferredTableWidth_ = 0;  // the table's width with a long status whole
 };
 
 }  // namespace tarvolin

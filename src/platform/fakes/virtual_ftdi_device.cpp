@@ -150,7 +150,8 @@ private:
         return closed_ ? kFtdiInvalidHandle : unit_.callStatus(name);
     }
     FtdiStatus simple(const char* name, std::int64_t arg) {
-        std::lock_guard lock(unit_.mutex_);
+        std::unique_lock lock(unit_.mutex_);
+        unit_.holdIfAsked(lock, name);
         const FtdiStatus st = statusLocked(name);
         unit_.record(name, arg, nullptr, 0, st);
         return st;
@@ -249,6 +250,38 @@ FtdiStatus VirtualFtdiUnit::callStatus(const char* name) const {
     return plugged_ && failing_ != name ? kFtdiOk : kFtdiIoError;
 }
 
+void VirtualFtdiUnit::holdCalls(std::string name, int limitMs) {
+    std::lock_guard lock(mutex_);
+    holding_ = std::move(name);
+    holdLimitMs_ = limitMs;
+    changed_.notify_all();
+}
+
+void VirtualFtdiUnit::releaseHeldCalls() {
+    holdCalls({});
+}
+
+bool VirtualFtdiUnit::waitUntilHeld(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return held_ > 0; });
+}
+
+int VirtualFtdiUnit::heldCount() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void VirtualFtdiUnit::holdIfAsked(std::unique_lock<std::mutex>& lock, const char* name) {
+    if (holding_ != name)
+        return;
+    ++held_;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::milliseconds(holdLimitMs_),
+                      [&] { return holding_ != name; });
+    --held_;
+    changed_.notify_all();
+}
+
 void VirtualFtdiUnit::failCalls(std::string name) {
     std::lock_guard lock(mutex_);
     failing_ = std::move(name);
@@ -276,7 +309,8 @@ FtdiStatus VirtualFtdiBus::open(int index, std::unique_ptr<FtdiDevice>& out) {
     if (index < 0 || index >= size())
         return kFtdiDeviceNotFound;
     VirtualFtdiUnit& u = unit(index);
-    std::lock_guard lock(u.mutex_);
+    std::unique_lock lock(u.mutex_);
+    u.holdIfAsked(lock, "open");
     FtdiStatus st = kFtdiOk;
     if (!u.plugged_)
         st = kFtdiDeviceNotFound;

@@ -47,6 +47,16 @@ public:
     // Calls named `name` (as recorded) fail with kFtdiIoError; an empty name ends that.
     void failCalls(std::string name);
 
+    // Calls named `name` (as recorded; "open" too) wait until releaseHeldCalls(), as a stuck or
+    // slow interface keeps its caller waiting; at most `limitMs` of real time each, so that a
+    // fault under test ends in a failure rather than a hang. Any thread.
+    void holdCalls(std::string name, int limitMs = 5000);
+    void releaseHeldCalls();
+    // Waits (real time, at most timeoutMs) until a call is held; true when one is.
+    bool waitUntilHeld(int timeoutMs);
+    // Number of calls held right now.
+    int heldCount() const;
+
     // Recording is on by default; a long dry run turns it off so memory stays flat.
     void setRecording(bool on);
     std::vector<VirtualFtdiCall> calls() const;
@@ -78,6 +88,7 @@ private:
     void record(const char* name, std::int64_t arg, const std::uint8_t* bytes, std::uint32_t n,
                 FtdiStatus status);
     FtdiStatus callStatus(const char* name) const;  // kFtdiOk or kFtdiIoError; lock held
+    void holdIfAsked(std::unique_lock<std::mutex>& lock, const char* name);
 
     EngineClock& clock_;
     const std::string serial_;
@@ -88,6 +99,9 @@ private:
     bool refuseOpen_ = false;
     bool recording_ = true;
     std::string failing_;
+    std::string holding_;
+    int holdLimitMs_ = 0;
+    int held_ = 0;
     int openCount_ = 0;
     std::vector<VirtualFtdiCall> calls_;
     // Input side.

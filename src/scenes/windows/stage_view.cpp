@@ -27,9 +27,11 @@ StageView::~StageView() {
 }
 
 void StageView::addMenuItem(QMenu& menu) {
-    QAction* item = menu.addAction(QStringLiteral("Stage View"));
-    item->setData(kStageViewCommand);
-    connect(item, &QAction::triggered, this, [this] { open(); });
+    item_ = menu.addAction(QStringLiteral("Stage View"));
+    item_->setData(kStageViewCommand);
+    // Checked while the window shows, as the other single windows of the menu.
+    item_->setCheckable(true);
+    connect(item_, &QAction::triggered, this, [this] { open(); });
 }
 
 StageWindow* StageView::window() const {
@@ -38,14 +40,19 @@ StageWindow* StageView::window() const {
 
 StageWindow* StageView::open() {
     if (!window_) {
-        window_ = new StageWindow(model_, stage_.positions, owner_);
+        window_ = new StageWindow(model_, stage_.positions, settingsPath_, owner_);
         connect(window_, &StageWindow::fixturePlaced, this, [this] { store(); });
+        connect(window_, &StageWindow::windowClosed, this, [this] {
+            if (item_)
+                item_->setChecked(false);
+        });
         connect(window_, &StageWindow::defaultLayoutRequested, this, &StageView::defaultLayout);
     }
     reading_ = source_.reader();
     refresh();
-    window_->show();
-    window_->raise();
+    window_->openWindow();
+    if (item_)
+        item_->setChecked(true);
     return window_;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/graph_snapshot.h"
 #include "scenes/stage_model.h"
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -67,6 +68,7 @@ private:
     std::string settingsPath_;
     QWidget* owner_;
     QPointer<StageWindow> window_;
+    QPointer<QAction> item_;  // "Stage View" of the Windows menu
     // Held while the window shows, so that the cycle fills the snapshot.
     GraphPublication::Reader reading_;
 

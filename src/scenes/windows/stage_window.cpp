@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QImageWriter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -18,6 +19,8 @@ StageCanvas::StageCanvas(const StageModel& model, StagePositions& positions, QWi
     : QWidget(parent), model_(model), positions_(positions), picture_(font()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The hand over an icon tells that fixtures are placed by dragging them.
+    setMouseTracking(true);
 }
 
 QSize StageCanvas::sizeHint() const {
@@ -97,23 +100,33 @@ StagePosition StageCanvas::placeAt(QPointF point) const {
     return at;
 }
 
+std::optional<std::size_t> StageCanvas::iconAt(QPointF point) const {
+    // The icon drawn last lies on top.
+    for (std::size_t k = model_.fixtures().size(); k-- > 0;) {
+        if (iconRect(k).contains(point))
+            return k;
+    }
+    return std::nullopt;
+}
+
 void StageCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    // The icon drawn last lies on top.
-    for (std::size_t k = model_.fixtures().size(); k-- > 0;) {
-        const QRectF icon = iconRect(k);
-        if (icon.contains(event->position())) {
-            dragging_ = k;
-            grab_ = event->position() - icon.center();
-            return;
-        }
+    if (const std::optional<std::size_t> k = iconAt(event->position())) {
+        dragging_ = *k;
+        grab_ = event->position() - iconRect(*k).center();
+        setCursor(Qt::ClosedHandCursor);
     }
 }
 
 void StageCanvas::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_ || *dragging_ >= model_.fixtures().size())
+    if (!dragging_ || *dragging_ >= model_.fixtures().size()) {
+        if (iconAt(event->position()))
+            setCursor(Qt::OpenHandCursor);
+        else
+            unsetCursor();
         return;
+    }
     const std::size_t k = *dragging_;
     const QRect before = extentOf(k).toAlignedRect();
     positions_[static_cast<std::size_t>(model_.fixtures()[k].index)] =
@@ -127,13 +140,16 @@ void StageCanvas::mouseReleaseEvent(QMouseEvent* event) {
     mouseMoveEvent(event);
     const std::size_t k = *dragging_;
     dragging_.reset();
+    setCursor(Qt::OpenHandCursor);
     if (k < model_.fixtures().size())
         emit fixturePlaced(model_.fixtures()[k].index);
 }
 
-StageWindow::StageWindow(const StageModel& model, StagePositions& positions, QWidget* owner)
-    : QWidget(owner, Qt::Window) {
+StageWindow::StageWindow(const StageModel& model, StagePositions& positions,
+                         std::string settingsPath, QWidget* owner)
+    : PlacedDialog(std::move(settingsPath), "WindowPos_StageView", owner) {
     setWindowTitle(QStringLiteral("Stage View"));
+    setObjectName(QStringLiteral("stageWindow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -149,6 +165,10 @@ StageWindow::StageWindow(const StageModel& model, StagePositions& positions, QWi
     QAction* layout = stage->addAction(QStringLiteral("Default Layout"));
     layout->setData(kStageDefaultLayout);
     connect(layout, &QAction::triggered, this, &StageWindow::defaultLayoutRequested);
+    // The same commands on the stage itself, where one looks for them with the right button.
+    canvas_->addAction(save);
+    canvas_->addAction(layout);
+    canvas_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(canvas_, &StageCanvas::fixturePlaced, this, &StageWindow::fixturePlaced);
 }
 
@@ -162,8 +182,13 @@ QAction* StageWindow::action(int command) const {
     return nullptr;
 }
 
-bool StageWindow::savePng(const QString& path) {
-    return canvas_->grab().save(path, "PNG");
+bool StageWindow::savePng(const QString& path, QString* why) {
+    QImageWriter writer(path, "PNG");
+    if (writer.write(canvas_->grab().toImage()))
+        return true;
+    if (why)
+        *why = writer.errorString();
+    return false;
 }
 
 void StageWindow::onSaveAs() {
@@ -172,9 +197,11 @@ void StageWindow::onSaveAs() {
                                                       QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty())
         return;
-    if (!savePng(path)) {
-        userMessages().error("Could not save the stage to " + path.toStdString() + ".",
-                             "Save as PNG");
+    QString why;
+    if (!savePng(path, &why)) {
+        userMessages().error(
+            "Could not save the stage to " + path.toStdString() + ": " + why.toStdString() + ".",
+            "Save as PNG");
     }
 }
 

@@ -1,7 +1,7 @@
 // "Stage View": the patched fixtures drawn on a 2D stage as the audience would see them, live at
 // the cycle's rate from the frame the cycle publishes. The floor is drawn once into a cached
 // pixmap; each cycle repaints only the fixtures whose look changed. Fixtures are placed by
-// dragging their icons. Window thread only.
+// dragging their icons. The window comes back where it was left. Window thread only.
 #pragma once
 
 #include <QPixmap>
@@ -10,6 +10,7 @@
 
 #include "scenes/pictures/stage_picture.h"
 #include "scenes/stage_model.h"
+#include "ui/placed_dialog.h"
 
 class QAction;
 class QMenuBar;
@@ -57,6 +58,8 @@ private:
     QRectF area() const;
     QRectF extentOf(std::size_t k) const;
     StagePosition placeAt(QPointF point) const;
+    // The fixture whose icon lies on top at `point`, if any.
+    std::optional<std::size_t> iconAt(QPointF point) const;
 
     const StageModel& model_;
     StagePositions& positions_;
@@ -68,15 +71,17 @@ private:
     int paints_ = 0;
 };
 
-class StageWindow final : public QWidget {
+class StageWindow final : public PlacedDialog {
     Q_OBJECT
 public:
-    StageWindow(const StageModel& model, StagePositions& positions, QWidget* owner = nullptr);
+    // `settingsPath` keeps the window's placement ("" keeps none).
+    StageWindow(const StageModel& model, StagePositions& positions, std::string settingsPath,
+                QWidget* owner = nullptr);
 
     StageCanvas& canvas() const { return *canvas_; }
     QAction* action(int command) const;
-    // Saves the stage as it shows now.
-    bool savePng(const QString& path);
+    // Saves the stage as it shows now; on failure `why` says what went wrong.
+    bool savePng(const QString& path, QString* why = nullptr);
 
 signals:
     void fixturePlaced(int index);

@@ -1,5 +1,6 @@
 #include "ola_daemon.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ola/Callback.h>
 #include <ola/Constants.h>
@@ -9,6 +10,7 @@
 #include <ola/network/IPV4Address.h>
 #include <ola/network/SocketAddress.h>
 #include <ola/network/TCPSocket.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +37,21 @@ constexpr const char* kPlugins[] = {
     "kinet",     "milinst", "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",
     "sandnet",   "shownet", "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial",
     "dmx4linux", "nanoleaf"};
+
+// Whether process `pid` still runs: a zombie nobody has reaped yet has ended too.
+bool running(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto state = line.rfind(')');
+    return state != std::string::npos && line.size() > state + 2 && line[state + 2] != 'Z';
+}
+
+// Readiness is awaited, never slept for: these bound only a daemon that is broken, and are far
+// beyond what a loaded 2-core machine takes.
+constexpr auto kStartLimit = 30s;
+constexpr auto kStopLimit = 30s;
 
 }  // namespace
 
@@ -63,7 +80,8 @@ void InOwnNetworkNamespace(void (*body)()) {
     EXPECT_EQ(status, 0) << "the namespace run failed (its output is above)";
 }
 
-OlaDaemon::OlaDaemon(fs::path folder) : folder_(std::move(folder)) {
+OlaDaemon::OlaDaemon(fs::path folder, std::string where)
+    : folder_(std::move(folder)), where_(std::move(where)) {
     fs::create_directories(folder_);
 }
 
@@ -73,7 +91,7 @@ OlaDaemon::~OlaDaemon() {
     fs::remove_all(folder_, ignored);
 }
 
-std::string OlaDaemon::start(const std::string& plugin) {
+std::string OlaDaemon::start(const std::string& plugin, const std::string& settings) {
     if (sh(std::string("id ") + kUser + " >/dev/null 2>&1") != 0 &&
         sh(std::string("useradd -r -M -s /usr/sbin/nologin ") + kUser) != 0)
         return "cannot add the user olad runs as";
@@ -81,36 +99,48 @@ std::string OlaDaemon::start(const std::string& plugin) {
     if (!fs::exists(folder_ / "ola-dummy.conf")) {
         for (const char* p : kPlugins)
             std::ofstream(folder_ / ("ola-" + std::string(p) + ".conf"))
-                << (p == plugin ? "enabled = true\n" : "enabled = false\n");
+                << (p == plugin ? "enabled = true\n" + settings : "enabled = false\n");
     }
     if (sh("chown -R " + std::string(kUser) + " " + c) != 0)
         return "cannot give " + c + " to " + kUser;
     // setpriv runs olad itself as the user (no session process between), so its id is the one
     // to end; the timeout ends a daemon a failed test left behind.
-    if (sh("timeout 120 setpriv --reuid=" + std::string(kUser) + " --regid=" + kUser +
+    if (sh(where_ + "timeout 120 setpriv --reuid=" + std::string(kUser) + " --regid=" + kUser +
            " --clear-groups olad -c " + c + " --no-http --no-register-with-dns-sd >>" + c +
            "/olad.log 2>&1 & echo $! >" + c + "/olad.pid") != 0)
         return "cannot start olad";
     std::ifstream(folder_ / "olad.pid") >> pid_;
-    for (int i = 0; i < 100; ++i) {
-        if (tool("ola_dev_info") == 0)
+    // It answers before its plugins have all made their devices (the E1.31 one does so once
+    // its interface is set up): a device listed is what a patch needs.
+    const auto end = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (sh(where_ + "ola_dev_info 2>/dev/null | grep -q '^Device '") == 0)
             return "";
-        std::this_thread::sleep_for(50ms);
+        if (!running(pid_))
+            return "olad ended; its log:\n" + log();
+        std::this_thread::sleep_for(20ms);
     }
-    return "olad did not answer; its log:\n" + log();
+    return "olad did not list its device; its log:\n" + log();
 }
 
 void OlaDaemon::stop() {
     if (pid_ <= 0)
         return;
-    ::kill(static_cast<pid_t>(pid_), SIGTERM);
-    for (int i = 0; i < 100 && ::kill(static_cast<pid_t>(pid_), 0) == 0; ++i)
-        std::this_thread::sleep_for(20ms);
+    const auto pid = static_cast<pid_t>(pid_);
+    ::kill(pid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + kStopLimit;
+    while (running(pid_) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    if (running(pid_)) {
+        ::kill(pid, SIGKILL);
+        while (running(pid_))
+            std::this_thread::sleep_for(10ms);
+    }
     pid_ = 0;
 }
 
 int OlaDaemon::tool(const std::string& command) const {
-    return sh(command + " >>" + folder_.string() + "/tools.log 2>&1");
+    return sh(where_ + command + " >>" + folder_.string() + "/tools.log 2>&1");
 }
 
 std::string OlaDaemon::log() const {
@@ -155,9 +185,25 @@ OlaUniverseReader::~OlaUniverseReader() {
     }
 }
 
-bool OlaUniverseReader::open(unsigned universe, std::chrono::milliseconds limit) {
-    client_->socket.reset(ola::network::TCPSocket::Connect(ola::network::IPV4SocketAddress(
-        ola::network::IPV4Address::Loopback(), ola::OLA_DEFAULT_PORT)));
+bool OlaUniverseReader::open(unsigned universe, std::chrono::milliseconds limit, long netnsOf) {
+    auto connect = [this] {
+        client_->socket.reset(ola::network::TCPSocket::Connect(ola::network::IPV4SocketAddress(
+            ola::network::IPV4Address::Loopback(), ola::OLA_DEFAULT_PORT)));
+    };
+    if (netnsOf == 0) {
+        connect();
+    } else {
+        // A socket stays in the namespace it was made in, so a thread of its own enters the
+        // daemon's namespace to connect and ends there; the rest of the program stays here.
+        std::thread([&] {
+            const int ns = ::open(("/proc/" + std::to_string(netnsOf) + "/ns/net").c_str(),
+                                  O_RDONLY | O_CLOEXEC);
+            if (ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0)
+                connect();
+            if (ns >= 0)
+                ::close(ns);
+        }).join();
+    }
     if (!client_->socket)
         return false;
     client_->client = std::make_unique<ola::client::OlaClient>(client_->socket.get());

@@ -26,16 +26,19 @@ void InOwnNetworkNamespace(void (*body)());
 
 class OlaDaemon {
 public:
-    // `folder` holds its configuration and log; removed with the daemon.
-    explicit OlaDaemon(std::filesystem::path folder);
+    // `folder` holds its configuration and log; removed with the daemon once it has ended (it
+    // saves its port and universe settings as it ends). `where` runs a command where the daemon
+    // is to run: "" here, or an nsenter prefix into another network namespace.
+    explicit OlaDaemon(std::filesystem::path folder, std::string where = "");
     ~OlaDaemon();
     OlaDaemon(const OlaDaemon&) = delete;
     OlaDaemon& operator=(const OlaDaemon&) = delete;
 
-    // Starts it with `plugin` (its name in "ola-NAME.conf") the one plugin enabled; "" once it
-    // answers, else what went wrong. A later start keeps the configuration it saved.
-    std::string start(const std::string& plugin);
-    // Ends it and waits until it has.
+    // Starts it with `plugin` (its name in "ola-NAME.conf") the one plugin enabled, configured
+    // by the lines `settings`; "" once it answers and its plugin has made its device, else what
+    // went wrong. A later start keeps the configuration it saved.
+    std::string start(const std::string& plugin, const std::string& settings = "");
+    // Ends it and waits until it has (and so has written what it saves).
     void stop();
     // Runs an OLA tool against it ("ola_patch -d 1 -p 0 -u 1"); its exit status.
     int tool(const std::string& command) const;
@@ -43,6 +46,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::string where_;
     long pid_ = 0;
 };
 
@@ -53,8 +57,10 @@ public:
     OlaUniverseReader(const OlaUniverseReader&) = delete;
     OlaUniverseReader& operator=(const OlaUniverseReader&) = delete;
 
-    // Connects to the local daemon and registers for `universe`; true once the daemon confirmed.
-    bool open(unsigned universe, std::chrono::milliseconds limit);
+    // Connects to the daemon of this network namespace, or of the one process `netnsOf` is in,
+    // and registers for `universe`; true once the daemon confirmed, so that every frame the
+    // universe takes from then on is read.
+    bool open(unsigned universe, std::chrono::milliseconds limit, long netnsOf = 0);
     // The frames received so far, each as many channels as the daemon gave.
     std::vector<std::vector<std::uint8_t>> frames() const;
     bool waitForFrames(std::size_t n, std::chrono::milliseconds limit) const;

@@ -1,0 +1,85 @@
+// The device one USB output sends on, shared by its sender (the processing cycle for OUT 1, OUT 2's
+// own thread) and the window thread, which changes it. The sender borrows the device for one
+// frame and never waits: while the window thread has it, that frame goes to no device. The window
+// thread takes it only between two frames, waiting for a frame in progress to end, and then holds
+// nothing the sender needs while it closes, opens and configures interfaces, which over USB takes
+// tens of milliseconds or hangs on a stuck interface.
+//
+// Threads: one sender (Borrow) and the window thread (Change); hasDevice from any thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "platform/ftdi_device.h"
+
+namespace tarvolin {
+
+class OutputDeviceSlot {
+public:
+    // Sender: the device for one frame, unless the window thread is changing it.
+    class Borrow {
+    public:
+        explicit Borrow(OutputDeviceSlot& slot) : slot_(slot) {
+            int expected = kFree;
+            borrowed_ = slot_.state_.compare_exchange_strong(
+                expected, kSending, std::memory_order_acquire, std::memory_order_relaxed);
+        }
+        ~Borrow() {
+            if (!borrowed_)
+                return;
+            slot_.release();
+            // Wakes a window thread that waits for this frame to end; without one this costs no
+            // system call.
+            slot_.state_.notify_one();
+        }
+        Borrow(const Borrow&) = delete;
+        Borrow& operator=(const Borrow&) = delete;
+        // False while the window thread changes the device: send nothing and recover nothing.
+        explicit operator bool() const { return borrowed_; }
+
+    private:
+        OutputDeviceSlot& slot_;
+        bool borrowed_ = false;
+    };
+
+    // Window thread: the device to itself for as long as this lives, after the frame in progress
+    // (if any) has ended.
+    class Change {
+    public:
+        explicit Change(OutputDeviceSlot& slot) : slot_(slot) {
+            int expected = kFree;
+            while (!slot_.state_.compare_exchange_weak(
+                expected, kChanging, std::memory_order_acquire, std::memory_order_relaxed)) {
+                if (expected == kSending)
+                    slot_.state_.wait(kSending, std::memory_order_relaxed);
+                expected = kFree;
+            }
+        }
+        ~Change() { slot_.release(); }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        OutputDeviceSlot& slot_;
+    };
+
+    // The device (null: none), for the holder of a Borrow or a Change only, who may replace it.
+    std::unique_ptr<FtdiDevice>& device() { return device_; }
+    // Whether a device was in the slot when its last holder let it go.
+    bool hasDevice() const { return hasDevice_.load(std::memory_order_acquire); }
+
+private:
+    enum : int { kFree, kSending, kChanging };
+
+    void release() {
+        hasDevice_.store(device_ != nullptr, std::memory_order_release);
+        state_.store(kFree, std::memory_order_release);
+    }
+
+    std::atomic<int> state_{kFree};
+    std::atomic<bool> hasDevice_{false};
+    std::unique_ptr<FtdiDevice> device_;
+};
+
+}  // namespace tarvolin
