@@ -44,6 +44,7 @@ public:
     QLabel& problemLabel() const { return *problem_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
