@@ -375,11 +375,15 @@ std::string Show::useOsc(const OscSettings& osc) {
     if (!osc.enabled)
         return "";
     std::uint32_t address = 0;
+    SenderFilter allowed;
     std::string error = OscReceiveAddress(osc.interfaceName, address);
+    if (error.empty())
+        error = OscAllowedSenders(osc.interfaceName, osc.acceptFrom, allowed);
     if (osc.port < 0) {
         error.clear();
     } else if (error.empty()) {
-        error = endpoint.listen(address, static_cast<std::uint16_t>(osc.port), remoteInput_);
+        error = endpoint.listen(address, static_cast<std::uint16_t>(osc.port), std::move(allowed),
+                                remoteInput_);
         if (!error.empty())
             error = "OSC cannot receive on port " + std::to_string(osc.port) + ": " + error;
     } else {

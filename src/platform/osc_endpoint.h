@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sender_filter.h"
 #include "platform/udp_sender.h"
 
 namespace tarvolin {
@@ -37,6 +38,9 @@ public:
     // A datagram that is no OSC: truncated, badly padded, an unterminated address. Receiving
     // thread.
     virtual void malformed() = 0;
+    // A datagram from a sender the endpoint does not take commands from; it was not read.
+    // Receiving thread.
+    virtual void refusedSender() = 0;
 };
 
 class OscSource {
@@ -51,9 +55,11 @@ class OscEndpoint {
 public:
     virtual ~OscEndpoint() = default;
     // Receives on `address` (IPv4, host order; 0 for every interface) and `port` (0: a free
-    // one) from now on, instead of where it received before. "" on success, else why not (the
-    // endpoint then receives nothing). `sink` must outlive the listening. Window thread.
-    virtual std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) = 0;
+    // one) from now on, instead of where it received before, taking datagrams only from the
+    // senders `allowed` lets in. "" on success, else why not (the endpoint then receives
+    // nothing). `sink` must outlive the listening. Window thread.
+    virtual std::string listen(std::uint32_t address, std::uint16_t port, SenderFilter allowed,
+                               OscPacketSink& sink) = 0;
     // The port received on, 0 while not listening. Window thread.
     virtual std::uint16_t listeningPort() const = 0;
     virtual void stopListening() = 0;

@@ -111,14 +111,15 @@ LibloOscEndpoint::~LibloOscEndpoint() {
 }
 
 std::string LibloOscEndpoint::listen(std::uint32_t address, std::uint16_t port,
-                                     OscPacketSink& sink) {
+                                     SenderFilter allowed, OscPacketSink& sink) {
     stopListening();
     const std::string error = receiver_.open(port, false, nullptr, address);
     if (!error.empty())
         return error;
     port_.store(receiver_.localPort());
     stopReceiving_.store(false);
-    receiving_ = std::thread([this, &sink] { receiveLoop(sink); });
+    receiving_ =
+        std::thread([this, allowed = std::move(allowed), &sink] { receiveLoop(allowed, sink); });
     return "";
 }
 
@@ -130,14 +131,17 @@ void LibloOscEndpoint::stopListening() {
     port_.store(0);
 }
 
-void LibloOscEndpoint::receiveLoop(OscPacketSink& sink) {
+void LibloOscEndpoint::receiveLoop(SenderFilter allowed, OscPacketSink& sink) {
     // The largest UDP datagram: nothing arrives cut short by the buffer.
     std::vector<std::uint8_t> buffer(65536);
     UdpEndpoint from;
     while (!stopReceiving_.load()) {
         const long got =
             receiver_.receive(buffer.data(), buffer.size(), from, std::chrono::milliseconds(100));
-        if (got > 0)
+        // Checked before liblo or the parser sees a byte of it.
+        if (got > 0 && !allowed.allows(from.address))
+            sink.refusedSender();
+        else if (got > 0)
             dispatchPacket(buffer.data(), static_cast<std::size_t>(got), sink, 0);
         else if (got < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -26,7 +26,8 @@ public:
     explicit LibloOscEndpoint(EngineClock& clock) : clock_(clock) {}
     ~LibloOscEndpoint() override;
 
-    std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) override;
+    std::string listen(std::uint32_t address, std::uint16_t port, SenderFilter allowed,
+                       OscPacketSink& sink) override;
     std::uint16_t listeningPort() const override { return port_.load(); }
     void stopListening() override;
     std::string sendTo(const UdpEndpoint& target, OscSource& source) override;
@@ -36,7 +37,7 @@ public:
     static constexpr int kSendPollMs = 5;
 
 private:
-    void receiveLoop(OscPacketSink& sink);
+    void receiveLoop(SenderFilter allowed, OscPacketSink& sink);
     void sendLoop(UdpEndpoint target, OscSource& source);
 
     EngineClock& clock_;

@@ -4,11 +4,13 @@
 
 namespace tarvolin {
 
-std::string FakeOscEndpoint::listen(std::uint32_t at, std::uint16_t port, OscPacketSink& sink) {
+std::string FakeOscEndpoint::listen(std::uint32_t at, std::uint16_t port, SenderFilter senders,
+                                    OscPacketSink& sink) {
     sink_ = nullptr;
     if (!listenError.empty())
         return listenError;
     address = at;
+    allowed = std::move(senders);
     // A free port, as the system would choose one.
     port_ = port != 0 ? port : 50000;
     sink_ = &sink;

@@ -17,7 +17,8 @@ public:
         std::optional<float> value;
     };
 
-    std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) override;
+    std::string listen(std::uint32_t address, std::uint16_t port, SenderFilter allowed,
+                       OscPacketSink& sink) override;
     std::uint16_t listeningPort() const override { return sink_ ? port_ : 0; }
     void stopListening() override { sink_ = nullptr; }
     std::string sendTo(const UdpEndpoint& target, OscSource& source) override;
@@ -34,6 +35,7 @@ public:
     // A port taken by someone else: listen fails with this text.
     std::string listenError;
     std::uint32_t address = 0;
+    SenderFilter allowed;  // the senders the show let in at the last listen
     std::optional<UdpEndpoint> target;
     std::vector<Sent> sent;
 
