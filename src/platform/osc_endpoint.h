@@ -28,6 +28,14 @@ struct OscOutgoing {
     float value = 0.0f;
 };
 
+// The receiver of what a source has due: a host name or an address, looked up by the sending
+// thread with `resolve`, so a slow name service never holds up the caller of sendTo.
+struct OscReceiver {
+    std::string host;
+    std::uint16_t port = 0;
+    ResolveIpv4Fn resolve;
+};
+
 class OscPacketSink {
 public:
     virtual ~OscPacketSink() = default;
@@ -63,10 +71,14 @@ public:
     // The port received on, 0 while not listening. Window thread.
     virtual std::uint16_t listeningPort() const = 0;
     virtual void stopListening() = 0;
-    // Sends what `source` has due to `target` from now on, instead of an earlier target. ""
-    // on success, else why not. `source` must outlive the sending. Window thread.
-    virtual std::string sendTo(const UdpEndpoint& target, OscSource& source) = 0;
+    // Sends what `source` has due to `receiver` from now on, instead of an earlier one; its
+    // host is looked up before the first send and again after a failure. "" when the sending
+    // started, else why not. `source` must outlive the sending. Window thread.
+    virtual std::string sendTo(OscReceiver receiver, OscSource& source) = 0;
     virtual void stopSending() = 0;
+    // Why nothing reaches the receiver now (its host did not resolve), "" while it does. Any
+    // thread.
+    virtual std::string sendProblem() const = 0;
 };
 
 }  // namespace tarvolin

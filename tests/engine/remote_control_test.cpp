@@ -197,6 +197,12 @@ protected:
     void SetUp() override {
         ShowDevices devices;
         devices.osc = &osc;
+        devices.resolve = [this](const std::string& host, std::uint32_t& address) {
+            lookedUp.push_back(host);
+            if (host == "nowhere")
+                return std::string("no such host");
+            return ResolveIpv4(host, address);
+        };
         show = std::make_unique<Show>(clock, "/nonexistent", devices, ReloadRoute::Direct);
         handler.show = show.get();
         show->attachBus(&bus);
@@ -232,6 +238,7 @@ protected:
 
     ManualClock clock;
     FakeOscEndpoint osc;
+    std::vector<std::string> lookedUp;  // the hosts the show's name service was asked for
     RemoteHandler handler;
     QueuedMessageBus bus{handler};
     std::unique_ptr<Show> show;
@@ -248,13 +255,14 @@ TEST_F(ShowRemote, TheSettingsChooseWhereToReceiveAndSend) {
     EXPECT_EQ(show->useOsc(settings), "");
     EXPECT_EQ(show->oscPort(), 9001);
     EXPECT_EQ(osc.address, 0x7F000001u) << "this machine only";
-    EXPECT_FALSE(osc.target) << "no receiver given";
+    EXPECT_FALSE(osc.receiver) << "no receiver given";
     EXPECT_FALSE(show->remoteFeedActive());
 
     settings.interfaceName = kOscEveryInterface;
     settings.output = "127.0.0.1:7000";
     EXPECT_EQ(show->useOsc(settings), "");
     EXPECT_EQ(osc.address, 0u);
+    osc.drain(0);
     ASSERT_TRUE(osc.target);
     EXPECT_EQ(osc.target->address, 0x7F000001u);
     EXPECT_EQ(osc.target->port, 7000);
@@ -267,6 +275,34 @@ TEST_F(ShowRemote, TheSettingsChooseWhereToReceiveAndSend) {
     osc.listenError = "Address already in use";
     EXPECT_EQ(show->useOsc(settings), "OSC cannot receive on port 9001: Address already in use");
     EXPECT_TRUE(show->remoteFeedActive()) << "the beats still go out";
+}
+
+// The window thread applies the settings; the receiver's name is looked up by the sending thread
+// before its first send, with the show's name service, and a failure is told, not thrown.
+TEST_F(ShowRemote, TheReceiversNameIsLookedUpBySendingNotByApplying) {
+    OscSettings settings;
+    settings.enabled = true;
+    settings.port = -1;
+    settings.output = "localhost:7000";
+    ASSERT_EQ(show->useOsc(settings), "");
+    EXPECT_TRUE(lookedUp.empty()) << "looked up on the window thread";
+    osc.drain(0);
+    EXPECT_EQ(lookedUp, std::vector<std::string>{"localhost"});
+    EXPECT_FALSE(osc.sent.empty()) << "the tempo goes out at once";
+    ASSERT_TRUE(osc.target);
+    EXPECT_EQ(osc.target->address, 0x7F000001u);
+    EXPECT_EQ(osc.target->port, 7000);
+    EXPECT_EQ(show->oscSendProblem(), "");
+
+    settings.output = "nowhere:7000";
+    lookedUp.clear();
+    ASSERT_EQ(show->useOsc(settings), "") << "the lookup's failure comes later";
+    EXPECT_TRUE(lookedUp.empty());
+    osc.sent.clear();
+    osc.drain(1000);
+    EXPECT_EQ(lookedUp, std::vector<std::string>{"nowhere"});
+    EXPECT_TRUE(osc.sent.empty());
+    EXPECT_EQ(show->oscSendProblem(), "no such host");
 }
 
 TEST_F(ShowRemote, CommandsChangeTheFramesAsTheButtonsDo) {

@@ -111,11 +111,58 @@ TEST(LibloOscEndpoint, WhatOneSendsTheOtherReceives) {
     ASSERT_NE(receiver.listeningPort(), 0);
     LibloOscEndpoint sender(realClock());
     OnceSource source;
-    ASSERT_EQ(sender.sendTo(UdpEndpoint{0x7F000001, receiver.listeningPort()}, source), "");
+    ASSERT_EQ(
+        sender.sendTo(OscReceiver{"127.0.0.1", receiver.listeningPort(), ResolveIpv4}, source), "");
     EXPECT_EQ(sink.wait(2), (std::vector<std::string>{"/tarvolin/beat ", "/tarvolin/bpm f 120"}));
     sender.stopSending();
     receiver.stopListening();
     EXPECT_EQ(receiver.listeningPort(), 0);
+}
+
+// A name service that answers only when the test lets it: sendTo must not wait for it.
+TEST(LibloOscEndpoint, TheReceiverIsLookedUpOnTheSendingThread) {
+    RecordingSink sink;
+    LibloOscEndpoint receiver(realClock());
+    ASSERT_EQ(receiver.listen(0x7F000001, 0, thisMachine(), sink), "");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answer = false;
+    bool answeredInTime = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id askedOn;
+    const ResolveIpv4Fn slowService = [&](const std::string& host, std::uint32_t& address) {
+        std::unique_lock lock(mutex);
+        askedOn = std::this_thread::get_id();
+        answeredInTime = changed.wait_for(lock, 2s, [&] { return answer; });
+        address = 0x7F000001;
+        return host == "booth-vj" ? std::string() : std::string("no such host");
+    };
+    LibloOscEndpoint sender(realClock());
+    OnceSource source;
+    ASSERT_EQ(sender.sendTo(OscReceiver{"booth-vj", receiver.listeningPort(), slowService}, source),
+              "");
+    {
+        std::lock_guard lock(mutex);
+        answer = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(sink.wait(2), (std::vector<std::string>{"/tarvolin/beat ", "/tarvolin/bpm f 120"}));
+    sender.stopSending();
+    EXPECT_TRUE(answeredInTime) << "sendTo waited for the name service";
+    EXPECT_NE(askedOn, caller);
+    EXPECT_EQ(sender.sendProblem(), "");
+
+    // A name that does not resolve: nothing is sent, and the endpoint says why.
+    OnceSource lost;
+    ASSERT_EQ(sender.sendTo(OscReceiver{"nowhere", receiver.listeningPort(), slowService}, lost),
+              "");
+    for (int i = 0; i < 200 && sender.sendProblem().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(sender.sendProblem(), "no such host");
+    sender.stopSending();
+    // Loopback delivers in order: a marker sent now comes right after the first two.
+    sendRaw(receiver.listeningPort(), std::string("/tarvolin/tap\0\0\0,\0\0\0", 20));
+    EXPECT_EQ(sink.wait(3).back(), "/tarvolin/tap ");
 }
 
 TEST(LibloOscEndpoint, BundlesAreOpenedAndDamageIsCounted) {

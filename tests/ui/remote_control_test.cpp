@@ -89,19 +89,19 @@ TEST_F(RemoteControlWindow, TheOscItemAppliesAtOnceAndTheNextStartKeepsIt) {
     EXPECT_TRUE(refused) << "a receiver that is not HOST:PORT keeps the dialog open";
     EXPECT_EQ(osc.listeningPort(), 9100);
     EXPECT_EQ(osc.address, 0x7F000001u) << "this computer only unless another is chosen";
-    ASSERT_TRUE(osc.target);
-    EXPECT_EQ(osc.target->port, 9200);
+    ASSERT_TRUE(osc.receiver);
+    EXPECT_EQ(osc.receiver->port, 9200);
 
     stop();
     EXPECT_EQ(osc.listeningPort(), 0) << "the program's end ends the receiving";
     SettingsFile settings;
     settings.load(SettingsFile::PathIn(folder));
     EXPECT_EQ(settings.integer(kSettingsSection, kOscPort), 9100);
-    osc.target.reset();
+    osc.receiver.reset();
     start();
     EXPECT_EQ(osc.listeningPort(), 9100);
-    ASSERT_TRUE(osc.target);
-    EXPECT_EQ(osc.target->port, 9200);
+    ASSERT_TRUE(osc.receiver);
+    EXPECT_EQ(osc.receiver->port, 9200);
 }
 
 TEST_F(RemoteControlWindow, AcceptFromNamesTheSendersAndIsKept) {

@@ -30,15 +30,19 @@ public:
                        OscPacketSink& sink) override;
     std::uint16_t listeningPort() const override { return port_.load(); }
     void stopListening() override;
-    std::string sendTo(const UdpEndpoint& target, OscSource& source) override;
+    std::string sendTo(OscReceiver receiver, OscSource& source) override;
     void stopSending() override;
+    std::string sendProblem() const override;
 
     // How often the sending thread asks its source.
     static constexpr int kSendPollMs = 5;
+    // How long the sending thread waits before it looks the receiver up again after a failure.
+    static constexpr int kResolveRetryMs = 2000;
 
 private:
     void receiveLoop(SenderFilter allowed, OscPacketSink& sink);
-    void sendLoop(UdpEndpoint target, OscSource& source);
+    void sendLoop(OscReceiver receiver, OscSource& source);
+    void setSendProblem(std::string problem);
 
     EngineClock& clock_;
     UdpSocket receiver_;
@@ -51,6 +55,8 @@ private:
     std::mutex sendMutex_;  // guards stopSending_ for the sending thread's wait
     std::condition_variable sendWake_;
     bool stopSending_ = false;
+    mutable std::mutex problemMutex_;  // guards sendProblem_
+    std::string sendProblem_;
 };
 
 }  // namespace tarvolin
