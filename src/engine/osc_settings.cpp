@@ -81,7 +81,8 @@ std::string OscAllowedSenders(const std::string& interfaceName, const std::strin
     bool found = false;
     for (const Ipv4Interface& i : ListIpv4Interfaces()) {
         if (interfaceName == kOscEveryInterface || i.name == interfaceName) {
-            allowed.add(i.address, i.netmask);
+            // An interface without a netmask lets in its own address, never everyone.
+            allowed.add(i.address, i.netmask != 0 ? i.netmask : 0xFFFFFFFF);
             found = true;
         }
     }
