@@ -12,6 +12,7 @@
 #include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
+#include "ui/window_placement.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -86,6 +87,29 @@ TEST_F(WindowPlacementTest, StoredPlacesComeBackWhereTheUserCanReachThem) {
             EXPECT_GE(area.height(), screen.height() - 60);
         }
         window.reset();
+    }
+}
+
+// Two monitors side by side, the second larger and with a panel along its top.
+TEST(ReachablePlace, TakesTheNearestOfSeveralScreens) {
+    const QList<QRect> screens{QRect(0, 0, 1600, 900), QRect(1600, 32, 1920, 1048)};
+    const QMargins frame(4, 24, 4, 4);
+    struct Case {
+        const char* what;
+        QRect stored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"on the second screen", QRect(2000, 300, 700, 500), QRect(2000, 300, 700, 500)},
+        {"across both screens", QRect(1300, 300, 700, 500), QRect(1300, 300, 700, 500)},
+        {"under the second screen's panel", QRect(2000, 20, 700, 500), QRect(2000, 56, 700, 500)},
+        {"mostly below the second screen", QRect(2000, 1050, 700, 500), QRect(2000, 576, 700, 500)},
+        {"right of both screens", QRect(4000, 300, 700, 500), QRect(2816, 300, 700, 500)},
+        {"below the first screen only", QRect(100, 950, 700, 500), QRect(100, 396, 700, 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReachablePlace(c.stored, frame, screens), c.expected);
     }
 }
 
