@@ -17,6 +17,9 @@ packages=(
 if [ "${TARVOLIN_SETUP_TEST:-0}" = 1 ]; then
     packages+=(tshark ola xvfb rtkit stress-ng aubio-tools lintian desktop-file-utils appstream
         ableton-link-utils jackd2)
+    # ip gives the network tests their namespaces' loopback and veth pairs; Debian's smallest
+    # images leave it out.
+    packages+=(iproute2)
     # oscsend and oscdump drive and hear tarvolin-cli run over OSC.
     packages+=(liblo-tools)
     # ALSA's sound-server device, through which the capture tests record with ALSA.

@@ -15,6 +15,7 @@ OscSettings ReadOscSettings(const SettingsFile& settings) {
         osc.port = static_cast<int>(port);
     osc.interfaceName = settings.text(kSettingsSection, kOscInterface).value_or("");
     osc.output = settings.text(kSettingsSection, kOscOutput).value_or("");
+    osc.acceptFrom = settings.text(kSettingsSection, kOscAcceptFrom).value_or("");
     return osc;
 }
 
@@ -23,6 +24,7 @@ void StoreOscSettings(SettingsFile& settings, const OscSettings& osc) {
     settings.setInteger(kSettingsSection, kOscPort, osc.port);
     settings.setText(kSettingsSection, kOscInterface, osc.interfaceName);
     settings.setText(kSettingsSection, kOscOutput, osc.output);
+    settings.setText(kSettingsSection, kOscAcceptFrom, osc.acceptFrom);
 }
 
 std::string ParseOscPort(const std::string& text, bool allowZero, int& port) {
@@ -65,6 +67,26 @@ std::string OscReceiveAddress(const std::string& interfaceName, std::uint32_t& a
         }
     }
     return "the network interface '" + interfaceName + "' has no IPv4 address";
+}
+
+std::string OscAllowedSenders(const std::string& interfaceName, const std::string& acceptFrom,
+                              SenderFilter& allowed) {
+    // A list the user wrote replaces the default, so a booth can let in one tablet alone.
+    if (acceptFrom.find_first_not_of(", \t") != std::string::npos)
+        return ParseSenderRanges(acceptFrom, allowed);
+    if (interfaceName.empty()) {
+        allowed.add(0x7F000000, 0xFF000000);  // 127.0.0.0/8
+        return "";
+    }
+    bool found = false;
+    for (const Ipv4Interface& i : ListIpv4Interfaces()) {
+        if (interfaceName == kOscEveryInterface || i.name == interfaceName) {
+            // An interface without a netmask lets in its own address, never everyone.
+            allowed.add(i.address, i.netmask != 0 ? i.netmask : 0xFFFFFFFF);
+            found = true;
+        }
+    }
+    return found ? "" : "the network interface '" + interfaceName + "' has no IPv4 address";
 }
 
 }  // namespace tarvolin

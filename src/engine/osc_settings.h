@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sender_filter.h"
+
 namespace tarvolin {
 
 class SettingsFile;
@@ -14,6 +16,7 @@ inline constexpr const char* kOscEnabled = "OscEnabled";
 inline constexpr const char* kOscPort = "OscPort";
 inline constexpr const char* kOscInterface = "OscInterface";
 inline constexpr const char* kOscOutput = "OscOutput";
+inline constexpr const char* kOscAcceptFrom = "OscAcceptFrom";
 // The interface choice for every interface of the machine.
 inline constexpr const char* kOscEveryInterface = "*";
 
@@ -24,6 +27,9 @@ struct OscSettings {
     std::string interfaceName;
     // "HOST:PORT" of the receiver of the beats, tempo and levels; "": none.
     std::string output;
+    // Who may send commands: addresses and CIDR ranges; "" lets in the subnet of the interface
+    // received on (of every interface for kOscEveryInterface; this machine for "").
+    std::string acceptFrom;
 
     bool operator==(const OscSettings&) const = default;
 };
@@ -39,5 +45,9 @@ std::string ParseOscPort(const std::string& text, bool allowZero, int& port);
 std::string ParseOscTarget(const std::string& text, std::string& host, int& port);
 // The address to receive on for an interface choice: "" on success, else why not.
 std::string OscReceiveAddress(const std::string& interfaceName, std::uint32_t& address);
+// The senders commands are taken from for an interface choice and an "Accept from:" text: ""
+// on success, else why not.
+std::string OscAllowedSenders(const std::string& interfaceName, const std::string& acceptFrom,
+                              SenderFilter& allowed);
 
 }  // namespace tarvolin

@@ -26,6 +26,7 @@ public:
         received_.fetch_add(1, std::memory_order_relaxed);
         ignored_.fetch_add(1, std::memory_order_relaxed);
     }
+    void refusedSender() override { malformed(); }
 
     // The bus's receiving thread took a posted command to carry it out.
     void taken() { inFlight_.fetch_sub(1, std::memory_order_relaxed); }

@@ -375,11 +375,15 @@ std::string Show::useOsc(const OscSettings& osc) {
     if (!osc.enabled)
         return "";
     std::uint32_t address = 0;
+    SenderFilter allowed;
     std::string error = OscReceiveAddress(osc.interfaceName, address);
+    if (error.empty())
+        error = OscAllowedSenders(osc.interfaceName, osc.acceptFrom, allowed);
     if (osc.port < 0) {
         error.clear();
     } else if (error.empty()) {
-        error = endpoint.listen(address, static_cast<std::uint16_t>(osc.port), remoteInput_);
+        error = endpoint.listen(address, static_cast<std::uint16_t>(osc.port), std::move(allowed),
+                                remoteInput_);
         if (!error.empty())
             error = "OSC cannot receive on port " + std::to_string(osc.port) + ": " + error;
     } else {
@@ -389,15 +393,14 @@ std::string Show::useOsc(const OscSettings& osc) {
         return error;
     std::string host;
     int port = 0;
-    UdpEndpoint target;
     std::string sendError = ParseOscTarget(osc.output, host, port);
-    if (sendError.empty())
-        sendError = devices_.resolve ? devices_.resolve(host, target.address)
-                                     : ResolveIpv4(host, target.address);
     if (sendError.empty()) {
-        target.port = static_cast<std::uint16_t>(port);
+        // The name is looked up by the endpoint's sending thread: a slow name service must not
+        // hold up the window.
+        OscReceiver receiver{host, static_cast<std::uint16_t>(port),
+                             devices_.resolve ? devices_.resolve : ResolveIpv4Fn(ResolveIpv4)};
         remoteSchedule_.restart();
-        sendError = endpoint.sendTo(target, remoteSchedule_);
+        sendError = endpoint.sendTo(std::move(receiver), remoteSchedule_);
     }
     if (sendError.empty())
         remoteFeed_.setActive(true);
@@ -405,6 +408,10 @@ std::string Show::useOsc(const OscSettings& osc) {
         error +=
             (error.empty() ? "" : "; ") + ("OSC cannot send to " + osc.output + ": ") + sendError;
     return error;
+}
+
+std::string Show::oscSendProblem() const {
+    return devices_.osc && osc_.enabled && !osc_.output.empty() ? devices_.osc->sendProblem() : "";
 }
 
 std::uint16_t Show::oscPort() const {

@@ -169,6 +169,9 @@ public:
     const OscSettings& oscSettings() const { return osc_; }
     // The port OSC is received on; 0 while not.
     std::uint16_t oscPort() const;
+    // Why the beats do not reach the OSC receiver now (its name did not resolve), "" while they
+    // do. Window thread.
+    std::string oscSendProblem() const;
     // The counts of received and ignored OSC messages.
     RemoteInput& remoteInput() { return remoteInput_; }
     // Whether the cycle leaves its beats and levels for a receiver.

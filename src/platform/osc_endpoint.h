@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sender_filter.h"
 #include "platform/udp_sender.h"
 
 namespace tarvolin {
@@ -27,6 +28,14 @@ struct OscOutgoing {
     float value = 0.0f;
 };
 
+// The receiver of what a source has due: a host name or an address, looked up by the sending
+// thread with `resolve`, so a slow name service never holds up the caller of sendTo.
+struct OscReceiver {
+    std::string host;
+    std::uint16_t port = 0;
+    ResolveIpv4Fn resolve;
+};
+
 class OscPacketSink {
 public:
     virtual ~OscPacketSink() = default;
@@ -37,6 +46,9 @@ public:
     // A datagram that is no OSC: truncated, badly padded, an unterminated address. Receiving
     // thread.
     virtual void malformed() = 0;
+    // A datagram from a sender the endpoint does not take commands from; it was not read.
+    // Receiving thread.
+    virtual void refusedSender() = 0;
 };
 
 class OscSource {
@@ -51,16 +63,22 @@ class OscEndpoint {
 public:
     virtual ~OscEndpoint() = default;
     // Receives on `address` (IPv4, host order; 0 for every interface) and `port` (0: a free
-    // one) from now on, instead of where it received before. "" on success, else why not (the
-    // endpoint then receives nothing). `sink` must outlive the listening. Window thread.
-    virtual std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) = 0;
+    // one) from now on, instead of where it received before, taking datagrams only from the
+    // senders `allowed` lets in. "" on success, else why not (the endpoint then receives
+    // nothing). `sink` must outlive the listening. Window thread.
+    virtual std::string listen(std::uint32_t address, std::uint16_t port, SenderFilter allowed,
+                               OscPacketSink& sink) = 0;
     // The port received on, 0 while not listening. Window thread.
     virtual std::uint16_t listeningPort() const = 0;
     virtual void stopListening() = 0;
-    // Sends what `source` has due to `target` from now on, instead of an earlier target. ""
-    // on success, else why not. `source` must outlive the sending. Window thread.
-    virtual std::string sendTo(const UdpEndpoint& target, OscSource& source) = 0;
+    // Sends what `source` has due to `receiver` from now on, instead of an earlier one; its
+    // host is looked up before the first send and again after a failure. "" when the sending
+    // started, else why not. `source` must outlive the sending. Window thread.
+    virtual std::string sendTo(OscReceiver receiver, OscSource& source) = 0;
     virtual void stopSending() = 0;
+    // Why nothing reaches the receiver now (its host did not resolve), "" while it does. Any
+    // thread.
+    virtual std::string sendProblem() const = 0;
 };
 
 }  // namespace tarvolin

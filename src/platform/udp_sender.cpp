@@ -63,6 +63,9 @@ std::vector<Ipv4Interface> ListIpv4Interfaces() {
         if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
             entry.broadcast =
                 ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+        if (i->ifa_netmask)
+            entry.netmask =
+                ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
         entry.up = (i->ifa_flags & IFF_UP) != 0;
         entry.multicast = (i->ifa_flags & IFF_MULTICAST) != 0;
         found.push_back(std::move(entry));

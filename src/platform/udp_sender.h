@@ -29,6 +29,7 @@ struct Ipv4Interface {
     std::string name;
     std::uint32_t address = 0;    // host order
     std::uint32_t broadcast = 0;  // 0 when the interface has none (loopback, point-to-point)
+    std::uint32_t netmask = 0;    // host order
     bool up = false;
     bool multicast = false;  // the interface can send multicast
 };

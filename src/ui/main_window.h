@@ -116,7 +116,8 @@ public:
 
     // Start-up steps, in order. Window thread, before the window is shown.
     void initialise();
-    // Shut-down steps 1..7 (the last one, ending the window, is the caller's).
+    // Saves the last project and the configuration, stops the timers, the remote control and
+    // the show's threads; ending the window is left to the caller.
     void shutDown();
 
     // MessageHandler: window thread.

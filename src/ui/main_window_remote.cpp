@@ -50,8 +50,10 @@ void MainWindow::stopRemoteControl() {
 
 void MainWindow::onOscSettings() {
     const std::uint16_t port = show_.oscPort();
-    const QString status = port != 0 ? QStringLiteral("Receiving on port %1.").arg(port)
-                                     : QStringLiteral("Not receiving.");
+    QString status = port != 0 ? QStringLiteral("Receiving on port %1.").arg(port)
+                               : QStringLiteral("Not receiving.");
+    if (const std::string problem = show_.oscSendProblem(); !problem.empty())
+        status += QString::fromStdString(" The beats cannot be sent: " + problem + ".");
     OscSettingsDialog dialog(show_.oscSettings(), status, this);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -136,17 +136,17 @@ void MainWindow::initialise() {
                                  ".\nThe project, config.dat and statistic.txt will not be saved.",
                              "Tarvolin");
     }
-    // 2: the window placement of the last run.
+    // The window placement of the last run.
     const bool firstRun = !RestoreWindowPlacement(
         *this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
     if (firstRun) {
         move(DefaultPlaces::main);
     }
-    // 4: the list's columns are set up with the controls; full-row selection.
-    // 5: no blackout; the Blackout button's tip.
+    // The list's columns and full-row selection were set up with the controls; the show starts
+    // without blackout, and the Blackout button's tip says what pressing it does.
     state_.blackoutState = kBlackoutOff;
     blackoutButton_->setToolTip(QStringLiteral("Set DMX output to OFF"));
-    // 6, 7: the start-up log and the configuration.
+    // The start-up log and the configuration.
     startLog_ = "START";
     if (show_.readConfig() == ConfigReadResult::Missing) {
         startLog_ += "Config don't exist.\n";
@@ -163,10 +163,10 @@ void MainWindow::initialise() {
         statisticsTimer1_.start(static_cast<int>(
             std::min<std::int64_t>(config_.statisticsInterval * std::int64_t{1000}, INT_MAX)));
     }
-    // 8, 9: parallel port and the USB-DMX512 interfaces.
+    // The parallel port and the USB-DMX512 interfaces.
     options_.devices->selectParallelPort(config_.parallelPort);
     interfaceEnabled_ = options_.devices->openInterfaces(config_);
-    // 10: the Audio Setting window, hidden, lists the sound devices and opens the sound input.
+    // The Audio Setting window, hidden, lists the sound devices and opens the sound input.
     createAudioWindow();
     show_.applyAnalysisConfig();
     if (AudioGainSettings* gain = options_.devices->analysisSettings()) {
@@ -175,20 +175,20 @@ void MainWindow::initialise() {
     if (NoSignalWatch* watch = options_.devices->noSignalWatch()) {
         ApplyConfigToWatch(config_, *watch);
     }
-    // 11: the start-up log.
+    // The start-up log goes to the statistics log.
     logStatistic("Program spusten. \n" + startLog_);
     startLog_.clear();
-    // 13, 14: interfaces and timing.
+    // Whether an interface answered, then the timing test that picks the output mode.
     log_.AppendStatistic("Interface connect: ", interfaceEnabled_);
     runTimingTest();
-    // 12: the interface and port menus, after the timing test so they show its mode checked.
+    // The interface and port menus, after the timing test so they show its mode checked.
     buildDmxMenus();
-    // 15: the Tool Tips Editor, hidden until its menu item shows it.
+    // The Tool Tips Editor, hidden until its menu item shows it.
     createToolTipsEditor();
-    // 15: the Info Bar with the interface line.
+    // The Info Bar with the interface line.
     onInfoBar();
     infoBar_->setInterfaceLine(interfaceEnabled_);
-    // 15: no interface connected.
+    // No interface connected: a notice.
     if (interfaceEnabled_ == 0) {
         if (config_.warningsOn) {
             queueMessage("Interface USB-DMX512 isn\u2019t connected.", "Interface");
@@ -199,18 +199,18 @@ void MainWindow::initialise() {
                 "Interface");
         }
     }
-    // 17: engine tables.
+    // The symptom table starts cleared.
     {
         auto guard = table_.lock();
         ClearTableAtStartUp(*guard);
     }
     state_.slotAverage.fill(0.0f);
-    // 18: the kinds in code order.
+    // The symptom kinds in code order.
     kinds_->clear();
     for (const SymptomKindInfo& info : kSymptomCatalogue) {
         kinds_->addItem(QString::fromUtf8(info.name));
     }
-    // 19, 20: the start project.
+    // The start project: the one named on the command line, else the last one.
     const std::string startPath = commandLineProject_.empty()
                                       ? options_.programDirectory + "/" + kLastProjectName
                                       : commandLineProject_;
@@ -229,32 +229,32 @@ void MainWindow::initialise() {
         projectPath_.clear();
         setTitle("Tarvolin - Last project");
     }
-    // 21.
+    // Which project was opened and the settings it starts with, for the statistics log.
     log_.AppendStatisticText("Project file: ", projectPath_);
     char values[160];
     std::snprintf(values, sizeof values, "%d %d %d %d %d %d %d ", config_.soundDevice,
                   config_.inputLine, config_.inputVolume, config_.autoVolume, config_.warningsOn,
                   config_.statisticsInterval, config_.autoRun);
     log_.AppendStatisticText("Parametry po inicializaci:", values);
-    // 22: the selection mark on the empty row.
+    // The selection mark on the empty row.
     list_->selectionModel()->setCurrentIndex(model_->index(model_->symptomRows(), 0),
                                              QItemSelectionModel::NoUpdate);
-    // 23: the DMX512 Output window.
+    // The DMX512 Output window.
     onOutputWindow();
     // A first run arranges its windows side by side, as "Default" would, from their real sizes.
     if (firstRun) {
         onWindowsLayout(WindowLayout::Default);
     }
-    // 24, 25.
+    // A better nice value for the process, then the show runs at once if so configured.
     RaiseProcessPriority();
     if (config_.autoRun) {
         onRun();
     }
-    // 26: the USB output on, "Enable" checked.
+    // The USB output on, "Enable" checked.
     interfaceMenus_->EnableOutputAtStartUp(interfaceEnabled_);
     dmxMenus_->syncChecks();
     startRemoteControl();
-    // 27.
+    // Messages queued during start-up are shown now that the window is up.
     if (!queued_.empty()) {
         messageTimer_.start();
     }
@@ -265,7 +265,7 @@ void MainWindow::shutDown() {
         return;
     }
     shutDownDone_ = true;
-    // 1: the last project, then the configuration only if that worked.
+    // The last project, then the configuration only if that worked.
     emit shutDownStep(QStringLiteral("last.tvl"));
     storeToolTipEdit();
     // The sound choices the configuration keeps are those of the Audio Setting window.
@@ -288,7 +288,8 @@ void MainWindow::shutDown() {
     StoreWindowPlacementOf(*this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
     logStatistic("--------------------------\n");
     logStatistic("End of Running.\n");
-    // 2..4.
+    // The statistics timers and the watchdog stop; the last statistics line; the symptom
+    // table empties.
     statisticsTimer1_.stop();
     statisticsTimer2_.stop();
     watchdog_.stop();
@@ -297,7 +298,7 @@ void MainWindow::shutDown() {
         auto guard = table_.lock();
         guard->setCount(0);
     }
-    // 5..7. No message is handled from here on: a thread blocked in a send (the cycle opening a
+    // No message is handled from here on: a thread blocked in a send (the cycle opening a
     // project, the DMX input with a frame) is released, so waiting for it to end cannot hang.
     stopRemoteControl();
     bus_->shutDown();

@@ -44,12 +44,18 @@ OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& 
     interface_->setCurrentIndex(chosen);
     output_ = new QLineEdit(QString::fromStdString(current.output), this);
     output_->setPlaceholderText(QStringLiteral("HOST:PORT, empty for none"));
+    acceptFrom_ = new QLineEdit(QString::fromStdString(current.acceptFrom), this);
+    acceptFrom_->setPlaceholderText(QStringLiteral("the network listened on"));
+    acceptFrom_->setToolTip(
+        QStringLiteral("Addresses or ranges such as 192.168.1.0/24, separated by commas. Empty: "
+                       "senders on the network of the interface listened on."));
     problem_ = new QLabel(status, this);
     problem_->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Port:"), port_);
     form->addRow(QStringLiteral("Listen on:"), interface_);
+    form->addRow(QStringLiteral("Accept from:"), acceptFrom_);
     form->addRow(QStringLiteral("Send beats to:"), output_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &OscSettingsDialog::accept);
@@ -65,7 +71,7 @@ OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& 
 }
 
 void OscSettingsDialog::updateEnabled() {
-    for (QWidget* w : std::initializer_list<QWidget*>{port_, interface_, output_})
+    for (QWidget* w : std::initializer_list<QWidget*>{port_, interface_, acceptFrom_, output_})
         w->setEnabled(enable_->isChecked());
 }
 
@@ -75,11 +81,18 @@ OscSettings OscSettingsDialog::settings() const {
     s.port = port_->value();
     s.interfaceName = interface_->currentData().toString().toStdString();
     s.output = output_->text().trimmed().toStdString();
+    s.acceptFrom = acceptFrom_->text().trimmed().toStdString();
     return s;
 }
 
 void OscSettingsDialog::accept() {
     const OscSettings s = settings();
+    SenderFilter allowed;
+    if (const std::string why = ParseSenderRanges(s.acceptFrom, allowed); !why.empty()) {
+        problem_->setText(QString::fromStdString("No command can be accepted: " + why + "."));
+        acceptFrom_->setFocus();
+        return;
+    }
     if (!s.output.empty()) {
         std::string host;
         int port = 0;

@@ -28,9 +28,11 @@ public:
     QSpinBox& portBox() { return *port_; }
     QComboBox& interfaceList() { return *interface_; }
     QLineEdit& outputEdit() { return *output_; }
+    QLineEdit& acceptFromEdit() { return *acceptFrom_; }
     QLabel& problemLabel() { return *problem_; }
 
-    // OK: refused, with the reason shown, while the receiver is not HOST:PORT.
+    // OK: refused, with the reason shown, while the receiver is not HOST:PORT or a sender to
+    // accept is not an address or range.
     void accept() override;
 
 private:
@@ -39,6 +41,7 @@ private:
     QCheckBox* enable_ = nullptr;
     QSpinBox* port_ = nullptr;
     QComboBox* interface_ = nullptr;
+    QLineEdit* acceptFrom_ = nullptr;
     QLineEdit* output_ = nullptr;
     QLabel* problem_ = nullptr;
 };

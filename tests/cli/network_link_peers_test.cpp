@@ -1,7 +1,8 @@
 // tarvolin-cli run against a real Link peer: LinkHut (driven through its keys on standard input,
 // its audio on a JACK server's dummy driver) in a network namespace this test creates, so Link's
-// multicast never leaves the machine. Follow: BPM III's channel pulses on LinkHut's 128 BPM beats
-// within 2 s; Lead: a 120 BPM click track brings LinkHut to 120 BPM. Needs root for the namespace
+// multicast never leaves the machine. LinkHut leads a session at 128 BPM before the run joins it.
+// Follow: BPM III's channel pulses on the session's beats within 2 s; Lead: a 120 BPM click track
+// brings LinkHut to 120 BPM. Needs root for the namespace
 // and the packages scripts/setup.sh installs for tests; skipped otherwise. JACK servers share one
 // registry of the machine, so these tests run one at a time (the network tests' lock).
 #include <fcntl.h>
@@ -11,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kInNamespace = "TARVOLIN_LINK_NETNS";
+// Link lets the older of two sessions win, but decides by their random ids when they were started
+// less than half a second apart.
+constexpr auto kSessionTie = 600ms;
+// A followed session's beat lights BPM III as long as a tapped beat does.
+constexpr auto kSessionPulse = 92ms;
 
 bool have(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -66,12 +74,20 @@ pid_t spawn(std::vector<std::string> args, const fs::path& log, int stdinFd = -1
     return pid;
 }
 
-void stop(pid_t& pid) {
+// Waits up to `grace` for the program to end by itself, then ends it.
+void stop(pid_t& pid, std::chrono::milliseconds grace = 0ms) {
     if (pid <= 0)
         return;
-    kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now() + grace;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
     pid = -1;
 }
 
@@ -126,6 +142,38 @@ std::vector<Frame> framesOf(const fs::path& trace) {
     return frames;
 }
 
+// A pulse on channel 1: the unlit frame before it and its first lit frame, in microseconds.
+struct Pulse {
+    std::int64_t before;
+    std::int64_t at;
+};
+
+// Where the beat of pulse `first` may lie for a grid of beats `spacing` apart on which every
+// pulse from `first` on came from the first cycle that started at or after its beat: that cycle
+// started before its frame was written, and the cycle of the unlit frame before started before
+// the beat and at most `lateness` before that frame was written. No grid fits when low > high.
+struct Phases {
+    double low = -1e18;
+    double high = 1e18;
+};
+Phases gridPhases(const std::vector<Pulse>& pulses, std::size_t first, double spacing,
+                  double lateness) {
+    Phases phases;
+    for (std::size_t i = first; i < pulses.size(); ++i) {
+        const double beat = static_cast<double>(i - first) * spacing;
+        phases.low = std::max(phases.low, static_cast<double>(pulses[i].before) - lateness - beat);
+        phases.high = std::min(phases.high, static_cast<double>(pulses[i].at) - beat);
+    }
+    return phases;
+}
+
+// The run's longest cycle in ms, from its start to the end of its output, as the run printed it.
+double longestCycleMs(const std::string& out) {
+    const std::size_t row = out.find("cycle time");
+    const std::size_t max = row == std::string::npos ? row : out.find("max", row);
+    return max == std::string::npos ? -1.0 : std::atof(out.c_str() + max + 3);
+}
+
 class LinkPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -165,15 +213,28 @@ protected:
         close(keys[0]);
         hutKeys = keys[1];
         ASSERT_GT(hut, 0);
-        std::this_thread::sleep_for(300ms);
+        // The keys wait in the pipe until LinkHut reads them, however long it takes to start.
         press('a');  // enable Link
+        ASSERT_TRUE(waitForHut([](const HutRow& row) { return row.found; })) << hutLogEnd();
+        const auto enabled = std::chrono::steady_clock::now();
+        // LinkHut adds 1 BPM to the tempo it shows; a key before that shows is lost.
+        for (double bpm = 121; bpm <= 128; ++bpm) {
+            press('e');
+            ASSERT_TRUE(waitForHut([bpm](const HutRow& row) {
+                return std::abs(row.tempo - bpm) < 0.01;
+            })) << hutLogEnd();
+        }
+        // Link settles two sessions started within half a second of each other by their random
+        // ids, and the younger one joins the older otherwise: LinkHut's 128 BPM must be older.
+        std::this_thread::sleep_until(enabled + kSessionTie);
     }
     void TearDown() override {
         if (hutKeys >= 0) {
             press('q');
             close(hutKeys);
         }
-        stop(hut);
+        // A JACK client killed before it closes keeps the server from stopping for seconds.
+        stop(hut, 3s);
         stop(jackd);
         std::error_code ec;
         if (!dir.empty())
@@ -191,13 +252,24 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << "the namespace run failed (output above)";
         return true;
     }
-    void press(char key, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            ASSERT_EQ(write(hutKeys, &key, 1), 1);
-            std::this_thread::sleep_for(30ms);
-        }
-    }
+    void press(char key) { ASSERT_EQ(write(hutKeys, &key, 1), 1); }
     HutRow hutRow() { return lastRow(readAll(dir / "linkhut.log")); }
+    // Its usage and last rows, for a failure's message.
+    std::string hutLogEnd() {
+        const std::string log = readAll(dir / "linkhut.log");
+        return log.substr(0, 400) + "\n...\n" + log.substr(log.size() > 400 ? log.size() - 400 : 0);
+    }
+    // Polls LinkHut's status rows (it writes one every few milliseconds) until `ready` holds.
+    template <typename Ready>
+    bool waitForHut(Ready ready) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!ready(hutRow())) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
     // A project whose BPM III symptom (quality threshold `threshold`) lights channel 1.
     std::string project(float threshold) {
         SymptomTable table;
@@ -228,7 +300,6 @@ protected:
 TEST_F(LinkPeersTest, FollowPutsBpmIIIOnTheSessionsBeatsWithinTwoSeconds) {
     if (ranInNamespace())
         return;
-    press('e', 8);  // 120 -> 128 BPM
     const fs::path trace = dir / "trace.txt";
     std::string out;
     ASSERT_EQ(run({"--seconds", "5", "--link", "follow", "--project", project(255), "--virtual-dmx",
@@ -241,22 +312,50 @@ TEST_F(LinkPeersTest, FollowPutsBpmIIIOnTheSessionsBeatsWithinTwoSeconds) {
     // Silence gives the detection no quality, so every pulse is the session's.
     const std::vector<Frame> frames = framesOf(trace);
     ASSERT_GT(frames.size(), 200u);
-    std::vector<std::int64_t> onsets;
+    std::vector<Pulse> pulses;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         if (frames[i].channel1 == 255 && frames[i - 1].channel1 == 0)
-            onsets.push_back(frames[i].micros);
+            pulses.push_back({frames[i - 1].micros, frames[i].micros});
     }
-    ASSERT_GE(onsets.size(), 6u);
-    EXPECT_LT(onsets.front() - frames.front().micros, 2'000'000) << "followed only that late";
-    std::int64_t worst = 0;
-    for (std::size_t n = 1; n < onsets.size(); ++n) {
-        const std::int64_t interval = onsets[n] - onsets[n - 1];
-        worst = std::max(worst, std::abs(interval - 468'750));
-        EXPECT_NEAR(static_cast<double>(interval), 468'750.0, 20'000.0) << "pulse " << n;
+    ASSERT_GE(pulses.size(), 6u);
+    EXPECT_LT(pulses.front().at - frames.front().micros, 2'000'000) << "followed only that late";
+
+    // A frame is written within its cycle, so at most the run's longest cycle after the cycle
+    // started; half a millisecond more for the back-to-back reads that map the engine's clock
+    // onto Link's and for rounding to microseconds.
+    const double longest = longestCycleMs(out);
+    ASSERT_GT(longest, 0.0) << out;
+    const double lateness = longest * 1000.0 + 500.0;
+    constexpr double kBeat = 60e6 / 128.0;
+    Phases grid = gridPhases(pulses, 0, kBeat, lateness);
+    bool tail = false;
+    if (grid.high < grid.low) {
+        // Joining the session during a beat's pulse shows the rest of that pulse at once.
+        grid = gridPhases(pulses, 1, kBeat, lateness);
+        const double beat = static_cast<double>(pulses.front().at) + kBeat;
+        const auto width = std::chrono::duration_cast<std::chrono::microseconds>(kSessionPulse);
+        grid.low = std::max(grid.low, beat - static_cast<double>(width.count()) - lateness);
+        grid.high = std::min(grid.high, beat);
+        tail = true;
     }
-    std::printf("first pulse after %.0f ms; pulses: %zu, worst distance from 468.75 ms: %.2f ms\n",
-                static_cast<double>(onsets.front() - frames.front().micros) / 1000.0, onsets.size(),
-                static_cast<double>(worst) / 1000.0);
+    std::string seen;
+    for (const Pulse& p : pulses)
+        seen += std::to_string(p.before - frames.front().micros) + ".." +
+                std::to_string(p.at - frames.front().micros) + " us\n";
+    EXPECT_LE(grid.low, grid.high)
+        << "no grid of beats 468.75 ms apart has every pulse in the first cycle after its beat; "
+           "pulses (unlit frame before .. first lit frame):\n"
+        << seen;
+    double worst = 0;
+    for (std::size_t n = tail ? 2 : 1; n < pulses.size(); ++n)
+        worst =
+            std::max(worst, std::abs(static_cast<double>(pulses[n].at - pulses[n - 1].at) - kBeat));
+    std::printf(
+        "first pulse after %.0f ms%s; pulses: %zu, worst distance from 468.75 ms: %.2f ms, "
+        "grid room %.2f ms, longest cycle %.3f ms\n",
+        static_cast<double>(pulses.front().at - frames.front().micros) / 1000.0,
+        tail ? " (the rest of a pulse)" : "", pulses.size(), worst / 1000.0,
+        (grid.high - grid.low) / 1000.0, longest);
 }
 
 TEST_F(LinkPeersTest, LeadBringsThePeerToTheClickTracksTempo) {
@@ -274,10 +373,12 @@ TEST_F(LinkPeersTest, LeadBringsThePeerToTheClickTracksTempo) {
                   out),
               kExitOk);
     std::printf("%s", out.c_str());
+    EXPECT_NE(out.find("Ableton Link: lead, 1 peers, 120.0 BPM"), std::string::npos) << out;
     std::this_thread::sleep_for(200ms);
     const HutRow row = hutRow();
-    ASSERT_TRUE(row.found) << readAll(dir / "linkhut.log").substr(0, 2000);
-    EXPECT_NEAR(row.tempo, 120.0, 0.5);
+    ASSERT_TRUE(row.found) << hutLogEnd();
+    // From the 128 BPM LinkHut started the session with.
+    EXPECT_NEAR(row.tempo, 120.0, 0.5) << hutLogEnd();
     std::printf("LinkHut's tempo: %.2f\n", row.tempo);
 }
 

@@ -1,11 +1,17 @@
 // Remote control over OSC: the addresses the show answers and how their arguments are read, the
 // show carrying the commands out as the headless program does, and the beats, tempo and levels
 // the cycle leaves for the sending thread with the rates they go out at.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/message_bus.h"
@@ -13,6 +19,7 @@
 #include "engine/remote_command.h"
 #include "engine/remote_feed.h"
 #include "engine/show.h"
+#include "platform/adapters/liblo_osc.h"
 #include "platform/fakes/fake_osc_endpoint.h"
 #include "platform/manual_clock.h"
 #include "symptoms/symptom_catalogue.h"
@@ -190,6 +197,12 @@ protected:
     void SetUp() override {
         ShowDevices devices;
         devices.osc = &osc;
+        devices.resolve = [this](const std::string& host, std::uint32_t& address) {
+            lookedUp.push_back(host);
+            if (host == "nowhere")
+                return std::string("no such host");
+            return ResolveIpv4(host, address);
+        };
         show = std::make_unique<Show>(clock, "/nonexistent", devices, ReloadRoute::Direct);
         handler.show = show.get();
         show->attachBus(&bus);
@@ -225,6 +238,7 @@ protected:
 
     ManualClock clock;
     FakeOscEndpoint osc;
+    std::vector<std::string> lookedUp;  // the hosts the show's name service was asked for
     RemoteHandler handler;
     QueuedMessageBus bus{handler};
     std::unique_ptr<Show> show;
@@ -241,13 +255,14 @@ TEST_F(ShowRemote, TheSettingsChooseWhereToReceiveAndSend) {
     EXPECT_EQ(show->useOsc(settings), "");
     EXPECT_EQ(show->oscPort(), 9001);
     EXPECT_EQ(osc.address, 0x7F000001u) << "this machine only";
-    EXPECT_FALSE(osc.target) << "no receiver given";
+    EXPECT_FALSE(osc.receiver) << "no receiver given";
     EXPECT_FALSE(show->remoteFeedActive());
 
     settings.interfaceName = kOscEveryInterface;
     settings.output = "127.0.0.1:7000";
     EXPECT_EQ(show->useOsc(settings), "");
     EXPECT_EQ(osc.address, 0u);
+    osc.drain(0);
     ASSERT_TRUE(osc.target);
     EXPECT_EQ(osc.target->address, 0x7F000001u);
     EXPECT_EQ(osc.target->port, 7000);
@@ -260,6 +275,34 @@ TEST_F(ShowRemote, TheSettingsChooseWhereToReceiveAndSend) {
     osc.listenError = "Address already in use";
     EXPECT_EQ(show->useOsc(settings), "OSC cannot receive on port 9001: Address already in use");
     EXPECT_TRUE(show->remoteFeedActive()) << "the beats still go out";
+}
+
+// The window thread applies the settings; the receiver's name is looked up by the sending thread
+// before its first send, with the show's name service, and a failure is told, not thrown.
+TEST_F(ShowRemote, TheReceiversNameIsLookedUpBySendingNotByApplying) {
+    OscSettings settings;
+    settings.enabled = true;
+    settings.port = -1;
+    settings.output = "localhost:7000";
+    ASSERT_EQ(show->useOsc(settings), "");
+    EXPECT_TRUE(lookedUp.empty()) << "looked up on the window thread";
+    osc.drain(0);
+    EXPECT_EQ(lookedUp, std::vector<std::string>{"localhost"});
+    EXPECT_FALSE(osc.sent.empty()) << "the tempo goes out at once";
+    ASSERT_TRUE(osc.target);
+    EXPECT_EQ(osc.target->address, 0x7F000001u);
+    EXPECT_EQ(osc.target->port, 7000);
+    EXPECT_EQ(show->oscSendProblem(), "");
+
+    settings.output = "nowhere:7000";
+    lookedUp.clear();
+    ASSERT_EQ(show->useOsc(settings), "") << "the lookup's failure comes later";
+    EXPECT_TRUE(lookedUp.empty());
+    osc.sent.clear();
+    osc.drain(1000);
+    EXPECT_EQ(lookedUp, std::vector<std::string>{"nowhere"});
+    EXPECT_TRUE(osc.sent.empty());
+    EXPECT_EQ(show->oscSendProblem(), "no such host");
 }
 
 TEST_F(ShowRemote, CommandsChangeTheFramesAsTheButtonsDo) {
@@ -366,6 +409,85 @@ TEST_F(ShowRemote, BeatsFollowTheTappedAndTheGivenTempo) {
 
     receive("/tarvolin/bpm", "i", {{'i', 0}});
     EXPECT_TRUE(beatTimes(100).empty()) << "silence has no beats";
+}
+
+TEST_F(ShowRemote, CommandsAreTakenFromTheNetworkListenedOnOrTheAcceptedSenders) {
+    OscSettings settings;
+    settings.enabled = true;
+    ASSERT_EQ(show->useOsc(settings), "");
+    EXPECT_TRUE(osc.allowed.allows(0x7F000001));
+    EXPECT_FALSE(osc.allowed.allows(0xC0A80114)) << "this machine only";
+
+    settings.interfaceName = kOscEveryInterface;
+    ASSERT_EQ(show->useOsc(settings), "");
+    for (const Ipv4Interface& i : ListIpv4Interfaces())
+        EXPECT_TRUE(osc.allowed.allows(i.address)) << i.name;
+    EXPECT_FALSE(osc.allowed.allows(0x08080808)) << "no interface's network";
+
+    settings.acceptFrom = "192.168.1.20, 10.0.0.0/24";
+    ASSERT_EQ(show->useOsc(settings), "");
+    EXPECT_TRUE(osc.allowed.allows(0xC0A80114));
+    EXPECT_TRUE(osc.allowed.allows(0x0A0000FE));
+    EXPECT_FALSE(osc.allowed.allows(0x7F000001)) << "the list replaces the network rule";
+
+    settings.acceptFrom = "10.0.0.0/33";
+    EXPECT_NE(show->useOsc(settings).find("'10.0.0.0/33'"), std::string::npos);
+    EXPECT_EQ(show->oscPort(), 0) << "nothing received from unknown senders";
+}
+
+// From 127.0.0.1, or from `from`.
+void sendFrom(std::uint32_t from, std::uint16_t port, const std::string& bytes) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+// Over real sockets: a sender outside "Accept from:" changes nothing; the allowed one does.
+TEST(ShowRemoteOverSockets, ARefusedSenderChangesNothing) {
+    ManualClock clock;
+    LibloOscEndpoint endpoint(realClock());
+    RemoteHandler handler;
+    QueuedMessageBus bus{handler};
+    ShowDevices devices;
+    devices.osc = &endpoint;
+    Show show(clock, "/nonexistent", devices, ReloadRoute::Direct);
+    handler.show = &show;
+    show.attachBus(&bus);
+    AddSymptom(*show.table().lock(), 0, kSubmaster);
+    show.table().lock()->entry(1).params[kSetting1] = 200;
+    show.table().lock()->entry(1).scene[0] = 255;
+    const auto cycleAfter = [&](std::uint64_t received) {
+        for (int i = 0; i < 200 && show.remoteInput().received() < received; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bus.processPending();
+        clock.advanceMs(20);
+        ProcessingTick(show.state(), show.environment());
+        return show.state().sentFrame[0];
+    };
+    OscSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.acceptFrom = "127.0.0.2/32";
+    ASSERT_EQ(show.useOsc(settings), "");
+    ASSERT_EQ(cycleAfter(0), 200);
+
+    const std::string blackout("/tarvolin/blackout\0\0,i\0\0\0\0\0\1", 28);
+    sendFrom(0x7F000001, show.oscPort(), blackout);
+    EXPECT_EQ(cycleAfter(1), 200);
+    EXPECT_EQ(show.remoteInput().ignored(), 1u);
+    sendFrom(0x7F000002, show.oscPort(), blackout);
+    EXPECT_EQ(cycleAfter(2), 0);
+    EXPECT_EQ(show.remoteInput().ignored(), 1u);
+    show.useOsc(OscSettings{});
+    show.attachBus(nullptr);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ protected:
     }
     // The main window over the runtime, initialised.
     MainWindow& startOverRuntime() { return startWindowOver(*runtime); }
-    // The sound start-up as step 10 runs it.
+    // The sound start-up as the main window's start-up runs it, after the Audio Setting window
+    // has listed the devices; messages it queues are returned.
     Queued startSound(ConfigData& config) {
         Queued queued;
         startLog = "START";

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -114,6 +115,7 @@ protected:
         ASSERT_TRUE(WithModal<NetworkOutputDialog>(
             [&] { w.addButton().click(); },
             [&](NetworkOutputDialog& d) {
+                EXPECT_EQ(d.windowTitle(), "Add Network Output");
                 d.targetEdit().setText(QString::fromStdString(target));
                 d.universeEdit().setText(QString::fromStdString(universe));
                 d.firstChannelBox().setValue(first);
@@ -221,10 +223,27 @@ TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntil
     cycle();
     EXPECT_EQ(received(), expected) << "on again";
 
+    // Enter on the list edits the chosen output, Delete removes it, as Remove does.
+    w.table().selectRow(0);
+    w.table().setFocus();
+    ASSERT_TRUE(WithModal<NetworkOutputDialog>([&] { QTest::keyClick(&w.table(), Qt::Key_Return); },
+                                               [&](NetworkOutputDialog& d) {
+                                                   EXPECT_EQ(d.windowTitle(),
+                                                             "Edit Network Output");
+                                                   EXPECT_EQ(d.universeEdit().text(), "0.1.2");
+                                                   d.reject();
+                                               }));
+    QTest::keyClick(&w.table(), Qt::Key_Delete);
+    EXPECT_EQ(w.table().rowCount(), 0);
+    ASSERT_TRUE(handedOver(4));
+    cycle();
+    EXPECT_TRUE(received(20ms).empty()) << "removed";
+
+    addOutput(w, receiverTarget, "0.1.2", 10, 3);
     w.table().selectRow(0);
     w.removeButton().click();
     EXPECT_EQ(w.table().rowCount(), 0);
-    ASSERT_TRUE(handedOver(4));
+    ASSERT_TRUE(handedOver(6));
     cycle();
     EXPECT_TRUE(received(20ms).empty()) << "removed";
 }
@@ -362,18 +381,19 @@ TEST_F(NetworkOutputWindowTest, TheDialogReadsEachProtocolsFieldsOrSaysWhatIsWro
         const char* universe;
         int first, count;
         const char* result;  // the settings line, or the start of the refusal
+        char faulty;         // the field to mend: 't'arget, 'u'niverse, channel 'c'ount
     };
     const Case cases[] = {
-        {0, "10.0.0.5", false, "0.1.2", 1, 512, "artnet 10.0.0.5:18 1 512"},
-        {0, "node.local:6455", false, "300", 10, 3, "artnet node.local:6455/300 10 3"},
-        {0, "10.0.0.5", false, "0.0.16", 1, 512, "the Art-Net universe must be"},
-        {0, "10.0.0.5", false, "32768", 1, 512, "the Art-Net universe must be"},
-        {0, "", false, "1", 1, 512, "Type the receiver's address or host name."},
-        {0, "10.0.0.5", false, "1", 500, 100, "Channels 500 to 599 do not fit"},
-        {1, "", true, "7", 1, 512, "sacn multicast:7 1 512 priority=100"},
-        {1, "10.0.0.9", false, "63999", 1, 512, "sacn 10.0.0.9:63999 1 512 priority=100"},
-        {1, "10.0.0.9", false, "0", 1, 512, "the sACN universe must be 1..63999"},
-        {2, "", false, "5", 1, 16, "ola 5 1 16"},
+        {0, "10.0.0.5", false, "0.1.2", 1, 512, "artnet 10.0.0.5:18 1 512", 0},
+        {0, "node.local:6455", false, "300", 10, 3, "artnet node.local:6455/300 10 3", 0},
+        {0, "10.0.0.5", false, "0.0.16", 1, 512, "the Art-Net universe must be", 'u'},
+        {0, "10.0.0.5", false, "32768", 1, 512, "the Art-Net universe must be", 'u'},
+        {0, "", false, "1", 1, 512, "Type the receiver's address or host name.", 't'},
+        {0, "10.0.0.5", false, "1", 500, 100, "Channels 500 to 599 do not fit", 'c'},
+        {1, "", true, "7", 1, 512, "sacn multicast:7 1 512 priority=100", 0},
+        {1, "10.0.0.9", false, "63999", 1, 512, "sacn 10.0.0.9:63999 1 512 priority=100", 0},
+        {1, "10.0.0.9", false, "0", 1, 512, "the sACN universe must be 1..63999", 'u'},
+        {2, "", false, "5", 1, 16, "ola 5 1 16", 0},
     };
     for (const Case& c : cases) {
         NetworkOutputDialog d(NetworkOutputConfig{}, 100, {});
@@ -386,6 +406,18 @@ TEST_F(NetworkOutputWindowTest, TheDialogReadsEachProtocolsFieldsOrSaysWhatIsWro
         const std::string error = d.readFields();
         const std::string got = error.empty() ? FormatNetworkOutput(d.config()) : error;
         EXPECT_EQ(got.rfind(c.result, 0), 0u) << c.universe << ": " << got;
+        // OK takes the focus to the field at fault.
+        d.show();
+        d.okButton().click();
+        QWidget* const fields[] = {&d.targetEdit(), &d.universeEdit(), &d.channelCountBox()};
+        QWidget* const faulty = c.faulty == 't'   ? fields[0]
+                                : c.faulty == 'u' ? fields[1]
+                                : c.faulty == 'c' ? fields[2]
+                                                  : nullptr;
+        if (faulty)
+            EXPECT_EQ(d.focusWidget(), faulty) << got;
+        else
+            EXPECT_EQ(d.result(), QDialog::Accepted) << got;
     }
     // A universe typed for one protocol is rewritten for the next.
     NetworkOutputDialog d(NetworkOutputConfig{}, 100, {});

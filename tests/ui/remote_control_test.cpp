@@ -89,24 +89,54 @@ TEST_F(RemoteControlWindow, TheOscItemAppliesAtOnceAndTheNextStartKeepsIt) {
     EXPECT_TRUE(refused) << "a receiver that is not HOST:PORT keeps the dialog open";
     EXPECT_EQ(osc.listeningPort(), 9100);
     EXPECT_EQ(osc.address, 0x7F000001u) << "this computer only unless another is chosen";
-    ASSERT_TRUE(osc.target);
-    EXPECT_EQ(osc.target->port, 9200);
+    ASSERT_TRUE(osc.receiver);
+    EXPECT_EQ(osc.receiver->port, 9200);
 
     stop();
     EXPECT_EQ(osc.listeningPort(), 0) << "the program's end ends the receiving";
     SettingsFile settings;
     settings.load(SettingsFile::PathIn(folder));
     EXPECT_EQ(settings.integer(kSettingsSection, kOscPort), 9100);
-    osc.target.reset();
+    osc.receiver.reset();
     start();
     EXPECT_EQ(osc.listeningPort(), 9100);
-    ASSERT_TRUE(osc.target);
-    EXPECT_EQ(osc.target->port, 9200);
+    ASSERT_TRUE(osc.receiver);
+    EXPECT_EQ(osc.receiver->port, 9200);
+}
+
+TEST_F(RemoteControlWindow, AcceptFromNamesTheSendersAndIsKept) {
+    start();
+    bool refused = false;
+    ASSERT_TRUE(WithModal<OscSettingsDialog>(
+        [&] { oscItem().trigger(); },
+        [&](OscSettingsDialog& d) {
+            d.enableBox().setChecked(true);
+            EXPECT_TRUE(d.acceptFromEdit().isEnabled());
+            d.acceptFromEdit().setText(QStringLiteral("192.168.1.20, tablet"));
+            d.accept();
+            refused = d.isVisible();
+            EXPECT_TRUE(d.problemLabel().text().contains(QStringLiteral("'tablet'")))
+                << d.problemLabel().text().toStdString();
+            d.acceptFromEdit().setText(QStringLiteral("192.168.1.20, 10.0.0.0/24"));
+            d.accept();
+        }));
+    EXPECT_TRUE(refused) << "a sender that is no address keeps the dialog open";
+    EXPECT_TRUE(osc.allowed.allows(0xC0A80114));
+    EXPECT_TRUE(osc.allowed.allows(0x0A000009));
+    EXPECT_FALSE(osc.allowed.allows(0xC0A80115));
+
+    stop();
+    SettingsFile settings;
+    settings.load(SettingsFile::PathIn(folder));
+    EXPECT_EQ(settings.text(kSettingsSection, kOscAcceptFrom), "192.168.1.20, 10.0.0.0/24");
+    osc.allowed = SenderFilter{};
+    start();
+    EXPECT_TRUE(osc.allowed.allows(0xC0A80114)) << "the next start takes the same senders";
 }
 
 TEST_F(RemoteControlWindow, APortTakenAtStartUpIsANotice) {
     SettingsFile settings;
-    StoreOscSettings(settings, OscSettings{true, 9100, "", ""});
+    StoreOscSettings(settings, OscSettings{true, 9100, "", "", ""});
     ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
     osc.listenError = "Address already in use";
     start();
@@ -119,7 +149,7 @@ TEST_F(RemoteControlWindow, APortTakenAtStartUpIsANotice) {
 
 TEST_F(RemoteControlWindow, CommandsMoveTheWindowsOwnButtons) {
     SettingsFile settings;
-    StoreOscSettings(settings, OscSettings{true, 9100, "", ""});
+    StoreOscSettings(settings, OscSettings{true, 9100, "", "", ""});
     ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
     MainWindow& w = start();
     add(kSubmaster);

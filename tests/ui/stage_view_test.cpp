@@ -292,6 +292,7 @@ TEST_F(StageViewTest, TheWindowClosesWithEscapeAndComesBackWhereItWasLeft) {
             item = action;
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(stage.windowType(), Qt::Window) << "maximised like any window";
     // Its commands are on the stage's own context menu too.
     const QList<QAction*> onStage = stage.canvas().actions();
     EXPECT_TRUE(stage.canvas().contextMenuPolicy() == Qt::ActionsContextMenu);

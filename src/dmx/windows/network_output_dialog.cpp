@@ -214,21 +214,29 @@ std::string NetworkOutputDialog::readFields() {
     const bool ola = protocol == NetworkProtocol::Ola;
     const bool multicast = sacn && multicast_->isChecked();
     const std::string host = multicast ? "multicast" : target_->text().trimmed().toStdString();
+    faulty_ = target_;
     if (host.empty() && !ola)
         return "Type the receiver's address or host name.";
     const std::string universe = universe_->text().trimmed().toStdString();
+    faulty_ = universe_;
     if (universe.empty())
         return "Type the universe.";
     NetworkOutputConfig config;
     if (std::string error =
             NetworkOutputConfig::Parse(protocol, ola ? universe : host + "/" + universe, config);
-        !error.empty())
+        !error.empty()) {
+        int number = 0;
+        if (!multicast && ParseNetworkUniverse(protocol, universe, number).empty())
+            faulty_ = target_;
         return error;
+    }
     const int first = first_->value();
     const int count = count_->value();
+    faulty_ = count_;
     if (first + count - 1 > kDmxChannels)
         return "Channels " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
                " do not fit the 512 of a frame.";
+    faulty_ = nullptr;
     config.firstChannel = first;
     config.channelCount = count;
     config.priority = sacn ? priority_->value() : -1;
@@ -243,6 +251,12 @@ void NetworkOutputDialog::onOk() {
     if (!error.empty()) {
         error_->setText(q(error));
         error_->show();
+        // Straight to the field at fault, its text chosen to be typed over.
+        if (faulty_) {
+            faulty_->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(faulty_))
+                edit->selectAll();
+        }
         return;
     }
     accept();

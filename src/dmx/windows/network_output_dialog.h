@@ -34,8 +34,10 @@ public:
 
     // The output as the fields give it, once OK accepted them.
     const NetworkOutputConfig& config() const { return config_; }
-    // Reads the fields into config(); "" when they are an output, else what is wrong.
+    // Reads the fields into config(); "" when they are an output, else what is wrong, and
+    // faultyField() is the field to mend.
     std::string readFields();
+    QWidget* faultyField() const { return faulty_; }
 
     // Where discovery awaits the answers and for how long (tests use a free port).
     void setDiscoveryListen(std::uint16_t port, std::chrono::milliseconds time) {
@@ -86,6 +88,7 @@ private:
     QLabel* discoveryNote_;
     QLabel* error_;
     QPushButton* ok_;
+    QWidget* faulty_ = nullptr;
 
     std::vector<ArtNetNode> found_;
     // The running discovery's cancel flag, shared with its thread, which may outlive the

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -92,6 +93,8 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
     connect(remove_, &QPushButton::clicked, this, &NetworkOutputWindow::onRemove);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { onEdit(); });
+    // The list's keys: Delete removes the chosen output, Enter edits it.
+    table_->installEventFilter(this);
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
         const bool chosen = table_->currentRow() >= 0;
         edit_->setEnabled(chosen);
@@ -117,6 +120,26 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
     resize(std::clamp(least.width() + preferredTableWidth_ - table_->minimumWidth(), least.width(),
                       std::max(least.width(), room.width() * 9 / 10)),
            least.height());
+}
+
+bool NetworkOutputWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+                case Qt::Key_Delete:
+                    onRemove();
+                    return true;
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    onEdit();
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return PlacedDialog::eventFilter(watched, event);
 }
 
 void NetworkOutputWindow::showEvent(QShowEvent* event) {
@@ -190,8 +213,11 @@ void NetworkOutputWindow::refreshStatus() {
     filling_ = false;
 }
 
-bool NetworkOutputWindow::edit(NetworkOutputConfig& config) {
+bool NetworkOutputWindow::edit(NetworkOutputConfig& config, const QString& title) {
     NetworkOutputDialog dialog(config, live_.sacnSource().priority, live_.resolver(), this);
+    // Not the list's own title: the two windows are told apart in the task bar.
+    dialog.setWindowTitle(title);
+    KeepTitleVisible(dialog);
     if (prepareDialog)
         prepareDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
@@ -202,7 +228,7 @@ bool NetworkOutputWindow::edit(NetworkOutputConfig& config) {
 
 void NetworkOutputWindow::onAdd() {
     NetworkOutputConfig config;
-    if (!edit(config))
+    if (!edit(config, QStringLiteral("Add Network Output")))
         return;
     outputs_.push_back(config);
     fillTable();
@@ -215,7 +241,7 @@ void NetworkOutputWindow::onEdit() {
     if (row < 0 || row >= static_cast<int>(outputs_.size()))
         return;
     NetworkOutputConfig config = outputs_[static_cast<std::size_t>(row)];
-    if (!edit(config))
+    if (!edit(config, QStringLiteral("Edit Network Output")))
         return;
     outputs_[static_cast<std::size_t>(row)] = config;
     fillTable();

@@ -44,13 +44,15 @@ public:
     QLabel& problemLabel() const { return *problem_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void fillTable();
     void apply();
-    bool edit(NetworkOutputConfig& config);
+    // The output dialog over `config`, titled `title`; true when OK took it.
+    bool edit(NetworkOutputConfig& config, const QString& title);
 
     LiveNetworkOutputs& live_;
     std::string programDirectory_;

@@ -111,14 +111,15 @@ LibloOscEndpoint::~LibloOscEndpoint() {
 }
 
 std::string LibloOscEndpoint::listen(std::uint32_t address, std::uint16_t port,
-                                     OscPacketSink& sink) {
+                                     SenderFilter allowed, OscPacketSink& sink) {
     stopListening();
     const std::string error = receiver_.open(port, false, nullptr, address);
     if (!error.empty())
         return error;
     port_.store(receiver_.localPort());
     stopReceiving_.store(false);
-    receiving_ = std::thread([this, &sink] { receiveLoop(sink); });
+    receiving_ =
+        std::thread([this, allowed = std::move(allowed), &sink] { receiveLoop(allowed, sink); });
     return "";
 }
 
@@ -130,21 +131,24 @@ void LibloOscEndpoint::stopListening() {
     port_.store(0);
 }
 
-void LibloOscEndpoint::receiveLoop(OscPacketSink& sink) {
+void LibloOscEndpoint::receiveLoop(SenderFilter allowed, OscPacketSink& sink) {
     // The largest UDP datagram: nothing arrives cut short by the buffer.
     std::vector<std::uint8_t> buffer(65536);
     UdpEndpoint from;
     while (!stopReceiving_.load()) {
         const long got =
             receiver_.receive(buffer.data(), buffer.size(), from, std::chrono::milliseconds(100));
-        if (got > 0)
+        // Checked before liblo or the parser sees a byte of it.
+        if (got > 0 && !allowed.allows(from.address))
+            sink.refusedSender();
+        else if (got > 0)
             dispatchPacket(buffer.data(), static_cast<std::size_t>(got), sink, 0);
         else if (got < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
-std::string LibloOscEndpoint::sendTo(const UdpEndpoint& target, OscSource& source) {
+std::string LibloOscEndpoint::sendTo(OscReceiver receiver, OscSource& source) {
     stopSending();
     const std::string error = sender_.open(0, true);
     if (!error.empty())
@@ -153,7 +157,9 @@ std::string LibloOscEndpoint::sendTo(const UdpEndpoint& target, OscSource& sourc
         std::lock_guard lock(sendMutex_);
         stopSending_ = false;
     }
-    sending_ = std::thread([this, target, &source] { sendLoop(target, source); });
+    setSendProblem("");
+    sending_ = std::thread(
+        [this, receiver = std::move(receiver), &source] { sendLoop(receiver, source); });
     return "";
 }
 
@@ -168,24 +174,51 @@ void LibloOscEndpoint::stopSending() {
     sender_.close();
 }
 
-void LibloOscEndpoint::sendLoop(UdpEndpoint target, OscSource& source) {
+std::string LibloOscEndpoint::sendProblem() const {
+    std::lock_guard lock(problemMutex_);
+    return sendProblem_;
+}
+
+void LibloOscEndpoint::setSendProblem(std::string problem) {
+    std::lock_guard lock(problemMutex_);
+    sendProblem_ = std::move(problem);
+}
+
+void LibloOscEndpoint::sendLoop(OscReceiver receiver, OscSource& source) {
     std::array<OscOutgoing, 8> due{};
     std::array<std::uint8_t, 256> packet{};
+    UdpEndpoint target{0, receiver.port};
+    bool resolved = false;
+    std::int64_t nextLookupMs = 0;
     std::unique_lock lock(sendMutex_);
     while (!sendWake_.wait_for(lock, std::chrono::milliseconds(kSendPollMs),
                                [this] { return stopSending_; })) {
         lock.unlock();
         const auto nowMs = static_cast<std::int64_t>(clock_.counterToMs(clock_.counter()));
+        if (!resolved && nowMs >= nextLookupMs) {
+            std::string problem = receiver.resolve ? receiver.resolve(receiver.host, target.address)
+                                                   : ResolveIpv4(receiver.host, target.address);
+            resolved = problem.empty();
+            if (!resolved)
+                nextLookupMs = nowMs + kResolveRetryMs;
+            setSendProblem(std::move(problem));
+        }
+        // What falls due while the receiver is unknown is dropped: beats and levels are only
+        // worth their moment.
         const int n = source.collect(nowMs, due);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && resolved; ++i) {
             lo_message message = lo_message_new();
             if (due[static_cast<std::size_t>(i)].hasValue)
                 lo_message_add_float(message, due[static_cast<std::size_t>(i)].value);
             const char* address = due[static_cast<std::size_t>(i)].address;
             std::size_t size = lo_message_length(message, address);
             if (size <= packet.size() &&
-                lo_message_serialise(message, address, packet.data(), &size))
-                sender_.send(target, packet.data(), size);
+                lo_message_serialise(message, address, packet.data(), &size) &&
+                sender_.send(target, packet.data(), size) != 0) {
+                // The address may have moved (a DHCP lease, a renamed host): looked up again.
+                resolved = false;
+                nextLookupMs = nowMs + kResolveRetryMs;
+            }
             lo_message_free(message);
         }
         lock.lock();

@@ -26,18 +26,23 @@ public:
     explicit LibloOscEndpoint(EngineClock& clock) : clock_(clock) {}
     ~LibloOscEndpoint() override;
 
-    std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) override;
+    std::string listen(std::uint32_t address, std::uint16_t port, SenderFilter allowed,
+                       OscPacketSink& sink) override;
     std::uint16_t listeningPort() const override { return port_.load(); }
     void stopListening() override;
-    std::string sendTo(const UdpEndpoint& target, OscSource& source) override;
+    std::string sendTo(OscReceiver receiver, OscSource& source) override;
     void stopSending() override;
+    std::string sendProblem() const override;
 
     // How often the sending thread asks its source.
     static constexpr int kSendPollMs = 5;
+    // How long the sending thread waits before it looks the receiver up again after a failure.
+    static constexpr int kResolveRetryMs = 2000;
 
 private:
-    void receiveLoop(OscPacketSink& sink);
-    void sendLoop(UdpEndpoint target, OscSource& source);
+    void receiveLoop(SenderFilter allowed, OscPacketSink& sink);
+    void sendLoop(OscReceiver receiver, OscSource& source);
+    void setSendProblem(std::string problem);
 
     EngineClock& clock_;
     UdpSocket receiver_;
@@ -50,6 +55,8 @@ private:
     std::mutex sendMutex_;  // guards stopSending_ for the sending thread's wait
     std::condition_variable sendWake_;
     bool stopSending_ = false;
+    mutable std::mutex problemMutex_;  // guards sendProblem_
+    std::string sendProblem_;
 };
 
 }  // namespace tarvolin

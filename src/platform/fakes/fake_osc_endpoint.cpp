@@ -4,19 +4,23 @@
 
 namespace tarvolin {
 
-std::string FakeOscEndpoint::listen(std::uint32_t at, std::uint16_t port, OscPacketSink& sink) {
+std::string FakeOscEndpoint::listen(std::uint32_t at, std::uint16_t port, SenderFilter senders,
+                                    OscPacketSink& sink) {
     sink_ = nullptr;
     if (!listenError.empty())
         return listenError;
     address = at;
+    allowed = std::move(senders);
     // A free port, as the system would choose one.
     port_ = port != 0 ? port : 50000;
     sink_ = &sink;
     return "";
 }
 
-std::string FakeOscEndpoint::sendTo(const UdpEndpoint& to, OscSource& source) {
-    target = to;
+std::string FakeOscEndpoint::sendTo(OscReceiver to, OscSource& source) {
+    receiver = std::move(to);
+    target.reset();
+    problem.clear();
     source_ = &source;
     return "";
 }
@@ -39,8 +43,16 @@ bool FakeOscEndpoint::deliverGarbage() {
 void FakeOscEndpoint::drain(std::int64_t nowMs) {
     if (!source_)
         return;
+    if (!target && receiver->resolve) {
+        UdpEndpoint resolved{0, receiver->port};
+        problem = receiver->resolve(receiver->host, resolved.address);
+        if (problem.empty())
+            target = resolved;
+    }
     std::array<OscOutgoing, 8> due{};
     const int n = source_->collect(nowMs, due);
+    if (!target)
+        return;
     for (int i = 0; i < n; ++i) {
         const OscOutgoing& m = due[static_cast<std::size_t>(i)];
         sent.push_back(Sent{m.address, m.hasValue ? std::optional<float>(m.value) : std::nullopt});

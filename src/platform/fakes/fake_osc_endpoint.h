@@ -17,24 +17,30 @@ public:
         std::optional<float> value;
     };
 
-    std::string listen(std::uint32_t address, std::uint16_t port, OscPacketSink& sink) override;
+    std::string listen(std::uint32_t address, std::uint16_t port, SenderFilter allowed,
+                       OscPacketSink& sink) override;
     std::uint16_t listeningPort() const override { return sink_ ? port_ : 0; }
     void stopListening() override { sink_ = nullptr; }
-    std::string sendTo(const UdpEndpoint& target, OscSource& source) override;
+    std::string sendTo(OscReceiver receiver, OscSource& source) override;
     void stopSending() override { source_ = nullptr; }
+    std::string sendProblem() const override { return problem; }
 
     // As the receiving thread would: one message, or a datagram that is no OSC. False while not
     // listening.
     bool deliver(const std::string& address, const std::string& types,
                  const std::vector<OscArgument>& arguments = {});
     bool deliverGarbage();
-    // As the sending thread would at `nowMs`; what was sent is appended to `sent`.
+    // As the sending thread would at `nowMs`: the receiver is looked up until it resolves, then
+    // what was sent is appended to `sent`.
     void drain(std::int64_t nowMs);
 
     // A port taken by someone else: listen fails with this text.
     std::string listenError;
     std::uint32_t address = 0;
-    std::optional<UdpEndpoint> target;
+    SenderFilter allowed;                 // the senders the show let in at the last listen
+    std::optional<OscReceiver> receiver;  // as the show gave it
+    std::optional<UdpEndpoint> target;    // where it resolved to
+    std::string problem;
     std::vector<Sent> sent;
 
 private:

@@ -150,6 +150,8 @@ StageWindow::StageWindow(const StageModel& model, StagePositions& positions,
     : PlacedDialog(std::move(settingsPath), "WindowPos_StageView", owner) {
     setWindowTitle(QStringLiteral("Stage View"));
     setObjectName(QStringLiteral("stageWindow"));
+    // A view one enlarges, not a dialog: a plain window keeps its maximise button.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

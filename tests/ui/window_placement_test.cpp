@@ -1,0 +1,117 @@
+// Stored window places brought back onto the screen: a place from a larger desktop, another
+// scale or an unplugged monitor must not leave a window where the user cannot reach it, and a
+// place on the screen comes back exactly as stored.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRect>
+#include <QScreen>
+#include <string>
+
+#include "persistence/settings_file.h"
+#include "ui/info_bar.h"
+#include "ui/support/desktop_fixture.h"
+#include "ui/support/qt_app.h"
+#include "ui/window_placement.h"
+
+namespace tarvolin::testing {
+namespace {
+
+using WindowPlacementTest = DesktopFixture;
+
+WindowPlacement placeAt(const QRect& area) {
+    WindowPlacement p;
+    p.left = area.left();
+    p.top = area.top();
+    p.right = area.left() + area.width();
+    p.bottom = area.top() + area.height();
+    return p;
+}
+
+struct StoredPlace {
+    const char* what;
+    QRect stored;  // the inside of the window, as the settings file keeps it
+    bool kept;
+};
+
+TEST_F(WindowPlacementTest, StoredPlacesComeBackWhereTheUserCanReachThem) {
+    const StoredPlace cases[] = {
+        {"on the screen", QRect(200, 150, 900, 600), true},
+        {"near the screen's top left corner", QRect(10, 40, 700, 500), true},
+        {"mostly on the screen", QRect(1300, 500, 500, 500), true},
+        {"right of a 1600 px screen", QRect(2426, 300, 700, 500), false},
+        {"above and left of the screen", QRect(-900, -400, 700, 500), false},
+        {"title bar above the screen", QRect(300, -10, 700, 500), false},
+        {"mostly below the screen", QRect(300, 860, 700, 500), false},
+        {"larger than the screen", QRect(-50, -50, 2400, 1300), false},
+    };
+    qtApp();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const StoredPlace& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SettingsFile settings;
+            StoreWindowPlacement(settings, kWindowPosMain, placeAt(c.stored));
+            StoreWindowPlacement(settings, kWindowPosInfoBar, placeAt(c.stored));
+            ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
+        }
+        MainWindow& w = startWindow();
+        w.show();
+        QApplication::processEvents();
+        InfoBar& infoBar = *w.infoBar();
+        ASSERT_TRUE(infoBar.isVisible());
+        for (QWidget* placed : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&infoBar)}) {
+            SCOPED_TRACE(placed->windowTitle().toStdString());
+            const QRect frame = placed->frameGeometry();
+            if (c.kept) {
+                EXPECT_EQ(placed->pos(),
+                          c.stored.topLeft() - (placed->geometry().topLeft() - frame.topLeft()));
+                EXPECT_EQ(placed->geometry().topLeft(), c.stored.topLeft());
+                continue;
+            }
+            EXPECT_TRUE(screen.contains(frame));
+        }
+        // The main window takes the stored size whenever it fits.
+        const QRect area = w.geometry();
+        if (c.kept) {
+            EXPECT_EQ(area, c.stored);
+        } else if (c.stored.width() < screen.width() && c.stored.height() < screen.height()) {
+            EXPECT_EQ(area.size(), c.stored.size());
+            // Moved only as far as needed: a window off one side keeps its other coordinate.
+            if (c.stored.top() >= 0 && c.stored.bottom() < screen.height()) {
+                EXPECT_EQ(area.top(), c.stored.top());
+            }
+        } else {
+            // The frame is the window manager's: only a title bar's worth of room is left over.
+            EXPECT_GE(area.width(), screen.width() - 40);
+            EXPECT_GE(area.height(), screen.height() - 60);
+        }
+        window.reset();
+    }
+}
+
+// Two monitors side by side, the second larger and with a panel along its top.
+TEST(ReachablePlace, TakesTheNearestOfSeveralScreens) {
+    const QList<QRect> screens{QRect(0, 0, 1600, 900), QRect(1600, 32, 1920, 1048)};
+    const QMargins frame(4, 24, 4, 4);
+    struct Case {
+        const char* what;
+        QRect stored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"on the second screen", QRect(2000, 300, 700, 500), QRect(2000, 300, 700, 500)},
+        {"across both screens", QRect(1300, 300, 700, 500), QRect(1300, 300, 700, 500)},
+        {"under the second screen's panel", QRect(2000, 20, 700, 500), QRect(2000, 56, 700, 500)},
+        {"mostly below the second screen", QRect(2000, 1050, 700, 500), QRect(2000, 576, 700, 500)},
+        {"right of both screens", QRect(4000, 300, 700, 500), QRect(2816, 300, 700, 500)},
+        {"below the first screen only", QRect(100, 950, 700, 500), QRect(100, 396, 700, 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReachablePlace(c.stored, frame, screens), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace tarvolin::testing
