@@ -8,20 +8,16 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "common/cli_command.h"
 #include "scenes/support/scratch_folder.h"
 
 namespace tarvolin::cli {
 namespace {
 
+using tarvolin::testing::examplesFolder;
 using tarvolin::testing::FileSizeLimit;
 using tarvolin::testing::ScratchFolder;
-
-std::string examples() {
-    if (const char* source = std::getenv("TARVOLIN_SOURCE_DIR"))
-        return std::string(source) + "/examples";
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples")
-        .string();
-}
+using Outcome = tarvolin::testing::CommandOutcome;
 
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
@@ -30,21 +26,11 @@ int occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-struct Outcome {
-    int code = -1;
-    std::string err;
-};
-
 Outcome render(const Args& extra) {
-    Args args{"--project", examples() + "/demo.tvl", "--audio", examples() + "/demo-track.wav"};
+    Args args{"--project", examplesFolder() + "/demo.tvl", "--audio",
+              examplesFolder() + "/demo-track.wav"};
     args.insert(args.end(), extra.begin(), extra.end());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    Outcome o;
-    o.code = commandRender(args);
-    ::testing::internal::GetCapturedStdout();
-    o.err = ::testing::internal::GetCapturedStderr();
-    return o;
+    return tarvolin::testing::runCapturingOutput(commandRender, args);
 }
 
 TEST(OutputFailures, ATraceOnAFullDiskIsReportedOnceAndFailsTheRender) {

@@ -12,6 +12,7 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "common/cli_command.h"
 #include "persistence/project_file.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_table.h"
@@ -67,12 +68,10 @@ protected:
     int run(Args args) {
         args.insert(args.end(),
                     {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        const int code = commandRun(args);
-        ::testing::internal::GetCapturedStdout();
-        err = ::testing::internal::GetCapturedStderr();
-        return code;
+        const tarvolin::testing::CommandOutcome outcome =
+            tarvolin::testing::runCapturingOutput(commandRun, args);
+        err = outcome.err;
+        return outcome.code;
     }
     std::string write(const char* name, const std::string& text) {
         const fs::path path = dir / name;

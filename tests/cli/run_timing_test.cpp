@@ -10,19 +10,14 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "common/cli_command.h"
 #include "scenes/support/scratch_folder.h"
 
 namespace tarvolin::cli {
 namespace {
 
+using tarvolin::testing::examplesFolder;
 using tarvolin::testing::ScratchFolder;
-
-std::string examples() {
-    if (const char* source = std::getenv("TARVOLIN_SOURCE_DIR"))
-        return std::string(source) + "/examples";
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples")
-        .string();
-}
 
 // The number after `label` in `text`, or -1.
 long long numberAfter(const std::string& text, const std::string& label) {
@@ -39,7 +34,7 @@ TEST(RunTiming, CyclesWithoutUsbOutputAreCountedAsWaiting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waits);
         ScratchFolder home;
-        Args args{"--seconds", "1",        "--audio-file", examples() + "/demo-track.wav",
+        Args args{"--seconds", "1",        "--audio-file", examplesFolder() + "/demo-track.wav",
                   "--home",    home.path()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         ::testing::internal::CaptureStdout();

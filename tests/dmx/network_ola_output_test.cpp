@@ -16,6 +16,7 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "common/cli_command.h"
 #include "dmx/network_output.h"
 #include "dmx/ola_output.h"
 #include "engine/processing_tick.h"
@@ -174,18 +175,7 @@ void runSendsThroughOla() {
     ASSERT_EQ(startPatchedDaemon(olad), "");
     // A project whose Submaster holds channel 1 at 200.
     const std::string project = (folder / "show.tvl").string();
-    {
-        SymptomTable table;
-        {
-            auto t = table.lock();
-            AddSymptom(*t, 0, kSubmaster);
-            t->entry(1).params[kSetting1] = 200;
-            t->entry(1).scene[0] = 255;
-            t->entry(1).targetName = "1";
-        }
-        ProjectRecords records;
-        ASSERT_TRUE(SaveProject(project, table, records));
-    }
+    ASSERT_TRUE(tarvolin::testing::saveSubmasterProject(project));
     auto arrives = [](const OlaUniverseReader& reader) {
         return reader.waitForFrames(10, 5s) && reader.frames().back().at(0) == 200;
     };

@@ -21,9 +21,7 @@
 
 #include "cli_args.h"
 #include "commands.h"
-#include "persistence/project_file.h"
-#include "symptoms/symptom_catalogue.h"
-#include "symptoms/symptom_table.h"
+#include "common/cli_command.h"
 
 namespace tarvolin::cli {
 namespace {
@@ -35,28 +33,18 @@ protected:
     void SetUp() override {
         dir = fs::path(::testing::TempDir()) / ("run_outputs_" + std::to_string(getpid()));
         fs::create_directories(dir);
-        SymptomTable table;
-        {
-            auto t = table.lock();
-            AddSymptom(*t, 0, kSubmaster);
-            t->entry(1).params[kSetting1] = 200;
-            t->entry(1).scene[0] = 255;
-            t->entry(1).targetName = "1";
-        }
-        ProjectRecords records;
-        ASSERT_TRUE(SaveProject((dir / "show.tvl").string(), table, records));
+        ASSERT_TRUE(tarvolin::testing::saveSubmasterProject((dir / "show.tvl").string()));
     }
     void TearDown() override { fs::remove_all(dir); }
 
     int run(Args args) {
         args.insert(args.end(),
                     {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        const int code = commandRun(args);
-        out = ::testing::internal::GetCapturedStdout();
-        err = ::testing::internal::GetCapturedStderr();
-        return code;
+        const tarvolin::testing::CommandOutcome outcome =
+            tarvolin::testing::runCapturingOutput(commandRun, args);
+        out = outcome.out;
+        err = outcome.err;
+        return outcome.code;
     }
 
     fs::path dir;
