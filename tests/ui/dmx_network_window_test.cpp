@@ -39,6 +39,7 @@
 #include "ui/desktop_runtime.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
+#include "ui/support/runtime_fixture.h"
 
 namespace tarvolin::testing {
 namespace {
@@ -67,35 +68,22 @@ struct HeldNames {
     }
 };
 
-class NetworkOutputWindowTest : public DesktopFixture {
+class NetworkOutputWindowTest : public RuntimeFixture {
 protected:
     void SetUp() override {
         DesktopFixture::SetUp();
         ASSERT_EQ(receiver.open(0, false), "");
         receiverTarget = "127.0.0.1:" + std::to_string(receiver.localPort());
-        ConfigData config;
-        config.outputMode = kOutputMode512;
-        writeFile("config.dat", SerializeConfig(config));
-        ftdi = std::make_unique<VirtualFtdiBus>(clock, 1);
-        sound = std::make_unique<ScriptedSoundDevices>(std::vector<ScriptedCard>{
-            {"System default mixer", std::vector<std::string>{"Line"}, 0, ""}});
         RuntimeDevices devices;
-        devices.sound = sound.get();
-        devices.ftdi = ftdi.get();
         devices.resolve = [this](const std::string& host, std::uint32_t& address) {
             return names.resolve(host, address);
         };
         devices.ola = olad.connector();
-        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
-        startWindowOver(*runtime);
+        startRuntime(std::move(devices));
     }
     void TearDown() override {
         names.release();
-        if (window)
-            window->shutDown();
-        window.reset();
-        runtime.reset();
-        DesktopFixture::TearDown();
+        RuntimeFixture::TearDown();
     }
 
     NetworkOutputWindow& openWindow() {
@@ -174,9 +162,6 @@ protected:
     std::string receiverTarget;
     HeldNames names;
     FakeOlaDaemon olad;
-    std::unique_ptr<VirtualFtdiBus> ftdi;
-    std::unique_ptr<ScriptedSoundDevices> sound;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 TEST_F(NetworkOutputWindowTest, AnAddedArtNetOutputIsSentToFromTheNextCycleUntilRemoved) {

@@ -31,36 +31,18 @@
 #include "ui/dmx_menus.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
+#include "ui/support/runtime_fixture.h"
 
 namespace tarvolin::testing {
 namespace {
 
-class DmxWindowsTest : public DesktopFixture {
+class DmxWindowsTest : public RuntimeFixture {
 protected:
     void SetUp() override {
         DesktopFixture::SetUp();
-        ConfigData config;
-        config.outputMode = kOutputMode512;
-        writeFile("config.dat", SerializeConfig(config));
-        ftdi = std::make_unique<VirtualFtdiBus>(clock, 1);
-        sound = std::make_unique<ScriptedSoundDevices>(std::vector<ScriptedCard>{
-            {"System default mixer", std::vector<std::string>{"Line"}, 0, ""}});
-        RuntimeDevices devices;
-        devices.sound = sound.get();
-        devices.ftdi = ftdi.get();
-        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
-        startWindowOver(*runtime);
+        startRuntime();
         ASSERT_EQ(window->interfaceEnabled(), 1);
     }
-    void TearDown() override {
-        if (window) {
-            window->shutDown();
-        }
-        window.reset();
-        runtime.reset();
-        DesktopFixture::TearDown();
-    }
-
     // One cycle whose symptoms left every channel at `level` (the symptoms' merge is what the
     // limiter works on), then the slots of the frame OUT 1 received (the start code excluded).
     std::vector<std::uint8_t> cycle(std::uint8_t level) {
@@ -94,10 +76,6 @@ protected:
         ASSERT_TRUE(WithModal<OutputSpeedDialog>(
             [&] { configItem("Speed DMX Output", 32802).trigger(); }, answer));
     }
-
-    std::unique_ptr<VirtualFtdiBus> ftdi;
-    std::unique_ptr<ScriptedSoundDevices> sound;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 TEST_F(DmxWindowsTest, SpeedWindowLimitsTheSentFrameOnlyThroughOkAndApply) {

@@ -20,13 +20,14 @@
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "ui/desktop_runtime.h"
 #include "ui/support/desktop_fixture.h"
+#include "ui/support/runtime_fixture.h"
 
 namespace tarvolin::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class OlaOutputDesktopTest : public DesktopFixture {
+class OlaOutputDesktopTest : public RuntimeFixture {
 protected:
     void start(const std::string& keptLine) {
         NetworkSettings kept;
@@ -36,25 +37,9 @@ protected:
         SettingsFile settings;
         StoreNetworkSettings(settings, kept);
         ASSERT_TRUE(settings.save(SettingsFile::PathIn(folder)));
-        ConfigData dat;
-        dat.outputMode = kOutputMode512;
-        writeFile("config.dat", SerializeConfig(dat));
-        ftdi = std::make_unique<VirtualFtdiBus>(clock, 1);
-        sound = std::make_unique<ScriptedSoundDevices>(std::vector<ScriptedCard>{
-            {"System default mixer", std::vector<std::string>{"Line"}, 0, ""}});
         RuntimeDevices devices;
-        devices.sound = sound.get();
-        devices.ftdi = ftdi.get();
         devices.ola = daemon.connector();
-        runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
-        startWindowOver(*runtime);
-    }
-    void TearDown() override {
-        if (window)
-            window->shutDown();
-        window.reset();
-        runtime.reset();
-        DesktopFixture::TearDown();
+        startRuntime(std::move(devices));
     }
     // The listing's words for the one output, once they are `text` (or after 5 s).
     std::string statusOnce(const std::string& text) {
@@ -79,9 +64,6 @@ protected:
     }
 
     FakeOlaDaemon daemon;
-    std::unique_ptr<VirtualFtdiBus> ftdi;
-    std::unique_ptr<ScriptedSoundDevices> sound;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 TEST_F(OlaOutputDesktopTest, AKeptOlaOutputReceivesTheCyclesFramesAndIsListed) {
