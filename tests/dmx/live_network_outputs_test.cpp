@@ -11,12 +11,14 @@
 #include <mutex>
 #include <thread>
 
+#include "common/held_names.h"
 #include "platform/udp_socket.h"
 
 namespace tarvolin {
 namespace {
 
 using namespace std::chrono_literals;
+using tarvolin::testing::HeldNames;
 
 template <typename Pred>
 bool eventually(Pred done, std::chrono::milliseconds limit = 5s) {
@@ -28,28 +30,6 @@ bool eventually(Pred done, std::chrono::milliseconds limit = 5s) {
     }
     return true;
 }
-
-// A name service that answers only when the test lets it, and remembers where it was asked.
-struct HeldNames {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool open = false;
-    std::thread::id askedOn;
-
-    std::string resolve(const std::string&, std::uint32_t&) {
-        std::unique_lock lock(mutex);
-        askedOn = std::this_thread::get_id();
-        released.wait(lock, [this] { return open; });
-        return "Name or service not known";
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        released.notify_all();
-    }
-};
 
 NetworkOutputConfig artNet(const std::string& target, int first = 1, int count = 512) {
     NetworkOutputConfig config;
@@ -139,7 +119,9 @@ TEST_F(LiveNetworkOutputsTest, ANameBeingLookedUpHoldsNeitherTheCycleNorTheOther
                    "trying again";
     })) << live.status()[0].text;
     std::lock_guard lock(names.mutex);
-    EXPECT_NE(names.askedOn, std::this_thread::get_id());
+    ASSERT_FALSE(names.askedOn.empty());
+    for (std::thread::id id : names.askedOn)
+        EXPECT_NE(id, std::this_thread::get_id());
 }
 
 // Each sACN output sends with its own priority; one without takes the machine's.

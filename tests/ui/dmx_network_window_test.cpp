@@ -24,6 +24,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/held_names.h"
 #include "dmx/live_network_outputs.h"
 #include "dmx/network_settings.h"
 #include "dmx/support/artnet_test_responder.h"
@@ -45,28 +46,6 @@ namespace tarvolin::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A name service that answers only when the test lets it, and remembers the threads it served.
-struct HeldNames {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool open = false;
-    std::vector<std::thread::id> askedOn;
-
-    std::string resolve(const std::string&, std::uint32_t&) {
-        std::unique_lock lock(mutex);
-        askedOn.push_back(std::this_thread::get_id());
-        released.wait(lock, [this] { return open; });
-        return "Name or service not known";
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        released.notify_all();
-    }
-};
 
 class NetworkOutputWindowTest : public RuntimeFixture {
 protected:
