@@ -24,26 +24,14 @@
 #include "platform/clock.h"
 #include "platform/periodic_timer.h"
 #include "platform/user_messages.h"
+#include "support/cycle_intervals.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/time_reloader_bus_host.h"
 
 namespace tarvolin {
 namespace {
 
-class StampingOutput final : public CycleStages {
-public:
-    static constexpr int kMaxCycles = 1000;
-    int usbOutputEnabled() override { return 1; }
-    void sendFrame(int, const DmxUniverse&) override {
-        const int n = count.load(std::memory_order_relaxed);
-        if (n < kMaxCycles) {
-            stamps[static_cast<std::size_t>(n)] = PeriodicTimer::monotonicNs();
-            count.store(n + 1, std::memory_order_release);
-        }
-    }
-    std::array<std::int64_t, kMaxCycles> stamps{};
-    std::atomic<int> count{0};
-};
+using bench::StampingOutput;
 
 class Window final : public MessageHandler {
 public:
@@ -143,32 +131,13 @@ void BM_CycleIntervalsWhileTheWindowStalls(benchmark::State& state) {
         input.join();
         show.engine().stop();
         realTime = show.engine().realTime();
-        const int n = output.count.load();
-        for (int i = 1; i < n; ++i) {
-            intervals.push_back(
-                static_cast<double>(output.stamps[static_cast<std::size_t>(i)] -
-                                    output.stamps[static_cast<std::size_t>(i - 1)]) /
-                1e6);
-        }
+        bench::appendIntervalsMs(output.stamps, output.count.load(), intervals);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (intervals.empty())
         return;
-    std::vector<double> jitter;
-    for (double ms : intervals)
-        jitter.push_back(std::fabs(ms - 20.0));
-    std::sort(jitter.begin(), jitter.end());
-    const auto [lo, hi] = std::minmax_element(intervals.begin(), intervals.end());
-    double sum = 0;
-    for (double ms : intervals)
-        sum += ms;
-    state.counters["cycles"] = static_cast<double>(intervals.size() + 1);
-    state.counters["worst_ms"] = *hi;
-    state.counters["best_ms"] = *lo;
-    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
-    state.counters["jitter_max_ms"] = jitter.back();
-    state.counters["jitter_p99_ms"] = jitter[jitter.size() * 99 / 100];
+    bench::reportIntervals(state, intervals, "cycles", true);
     state.counters["real_time"] = realTime ? 1 : 0;
 }
 BENCHMARK(BM_CycleIntervalsWhileTheWindowStalls)

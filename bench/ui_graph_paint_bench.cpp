@@ -28,6 +28,8 @@
 #include "platform/clock.h"
 #include "platform/periodic_timer.h"
 #include "platform/user_messages.h"
+#include "support/cycle_intervals.h"
+#include "support/offscreen_app.h"
 #include "ui/graph_plot.h"
 #include "ui/graph_window.h"
 
@@ -35,13 +37,7 @@ namespace tarvolin {
 namespace {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "ui_graph_paint_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication instance(argc, argv);
-    return instance;
+    return bench::offscreenApp("ui_graph_paint_bench");
 }
 
 // A cycle's worth of changing data, as the cycle would publish it.
@@ -132,20 +128,7 @@ void BM_TenGraphsTick(benchmark::State& state) {
 }
 BENCHMARK(BM_TenGraphsTick)->Unit(benchmark::kMicrosecond);
 
-class StampingOutput final : public CycleStages {
-public:
-    static constexpr int kMaxCycles = 1000;
-    int usbOutputEnabled() override { return 1; }
-    void sendFrame(int, const DmxUniverse&) override {
-        const int n = count.load(std::memory_order_relaxed);
-        if (n < kMaxCycles) {
-            stamps[static_cast<std::size_t>(n)] = PeriodicTimer::monotonicNs();
-            count.store(n + 1, std::memory_order_release);
-        }
-    }
-    std::array<std::int64_t, kMaxCycles> stamps{};
-    std::atomic<int> count{0};
-};
+using bench::StampingOutput;
 
 class IgnoringWindow final : public MessageHandler {
 public:
@@ -183,29 +166,13 @@ void BM_CycleJitterWithTenGraphs(benchmark::State& state) {
         }
         show.engine().stop();
         graphs.clear();
-        const int n = output.count.load();
-        for (int i = 1; i < n; ++i) {
-            intervals.push_back(
-                static_cast<double>(output.stamps[static_cast<std::size_t>(i)] -
-                                    output.stamps[static_cast<std::size_t>(i - 1)]) /
-                1e6);
-        }
+        bench::appendIntervalsMs(output.stamps, output.count.load(), intervals);
     }
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
     if (intervals.empty())
         return;
-    std::vector<double> jitter;
-    for (double ms : intervals)
-        jitter.push_back(std::fabs(ms - 20.0));
-    std::sort(jitter.begin(), jitter.end());
-    double sum = 0;
-    for (double ms : intervals)
-        sum += ms;
-    state.counters["cycles"] = static_cast<double>(intervals.size() + 1);
-    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
-    state.counters["jitter_max_ms"] = jitter.back();
-    state.counters["jitter_p99_ms"] = jitter[jitter.size() * 99 / 100];
+    bench::reportIntervals(state, intervals, "cycles", false);
     state.counters["window_loops"] = windowTicks;
 }
 BENCHMARK(BM_CycleJitterWithTenGraphs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

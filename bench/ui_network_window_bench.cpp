@@ -29,18 +29,14 @@
 #include "dmx/windows/network_output_window.h"
 #include "engine/show.h"
 #include "platform/clock.h"
+#include "support/cycle_intervals.h"
+#include "support/offscreen_app.h"
 
 namespace tarvolin {
 namespace {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "ui_network_window_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication application(argc, argv);
-    return application;
+    return bench::offscreenApp("ui_network_window_bench");
 }
 
 NetworkOutputConfig artNet(const std::string& target) {
@@ -144,30 +140,13 @@ void BM_CycleIntervalsWhileTheNetworkWindowEdits(benchmark::State& state) {
         stop.store(true);
         listen.join();
         ::close(fd);
-        const int n = count.load();
-        for (int i = 1; i < n; ++i)
-            intervals.push_back(static_cast<double>(stamps[static_cast<std::size_t>(i)] -
-                                                    stamps[static_cast<std::size_t>(i - 1)]) /
-                                1e6);
+        bench::appendIntervalsMs(stamps, count.load(), intervals);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (intervals.empty())
         return;
-    std::vector<double> jitter;
-    for (double ms : intervals)
-        jitter.push_back(std::fabs(ms - 20.0));
-    std::sort(jitter.begin(), jitter.end());
-    const auto [lo, hi] = std::minmax_element(intervals.begin(), intervals.end());
-    double sum = 0;
-    for (double ms : intervals)
-        sum += ms;
-    state.counters["frames"] = static_cast<double>(intervals.size() + 1);
-    state.counters["worst_ms"] = *hi;
-    state.counters["best_ms"] = *lo;
-    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
-    state.counters["jitter_max_ms"] = jitter.back();
-    state.counters["jitter_p99_ms"] = jitter[jitter.size() * 99 / 100];
+    bench::reportIntervals(state, intervals, "frames", true);
     state.counters["real_time"] = realTime ? 1 : 0;
 }
 // Argument 0: the window open, the list left alone (the machine's own jitter); 1: edited.

@@ -31,18 +31,14 @@
 #include "scenes/stage_model.h"
 #include "scenes/windows/stage_view.h"
 #include "scenes/windows/stage_window.h"
+#include "support/cycle_intervals.h"
+#include "support/offscreen_app.h"
 
 namespace tarvolin {
 namespace {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "ui_stage_paint_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication instance(argc, argv);
-    return instance;
+    return bench::offscreenApp("ui_stage_paint_bench");
 }
 
 // Sixteen fixtures of eight channels each, named as a hand patch names them.
@@ -126,20 +122,9 @@ void BM_StageRender(benchmark::State& state) {
 BENCHMARK(BM_StageRender)->Unit(benchmark::kMicrosecond);
 
 // Every fixture's channels change every cycle; the frame's sending time is stamped.
-class ChangingOutput final : public CycleStages {
+class ChangingOutput final : public bench::StampingOutput {
 public:
-    static constexpr int kMaxCycles = 1000;
-    int usbOutputEnabled() override { return 1; }
     void applySpeedLimit(DmxUniverse& work, DmxUniverse&) override { fillFrame(work, ++n_, 16); }
-    void sendFrame(int, const DmxUniverse&) override {
-        const int n = count.load(std::memory_order_relaxed);
-        if (n < kMaxCycles) {
-            stamps[static_cast<std::size_t>(n)] = PeriodicTimer::monotonicNs();
-            count.store(n + 1, std::memory_order_release);
-        }
-    }
-    std::array<std::int64_t, kMaxCycles> stamps{};
-    std::atomic<int> count{0};
 
 private:
     std::uint64_t n_ = 0;
@@ -193,30 +178,14 @@ void BM_CycleJitterWithStageView(benchmark::State& state) {
         if (view->window())
             paints = view->window()->canvas().paints();
         view.reset();
-        const int n = output.count.load();
-        for (int i = 1; i < n; ++i) {
-            intervals.push_back(
-                static_cast<double>(output.stamps[static_cast<std::size_t>(i)] -
-                                    output.stamps[static_cast<std::size_t>(i - 1)]) /
-                1e6);
-        }
+        bench::appendIntervalsMs(output.stamps, output.count.load(), intervals);
     }
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
     setUserMessages(nullptr);
     if (intervals.empty())
         return;
-    std::vector<double> jitter;
-    for (double ms : intervals)
-        jitter.push_back(std::fabs(ms - 20.0));
-    std::sort(jitter.begin(), jitter.end());
-    double sum = 0;
-    for (double ms : intervals)
-        sum += ms;
-    state.counters["cycles"] = static_cast<double>(intervals.size() + 1);
-    state.counters["mean_ms"] = sum / static_cast<double>(intervals.size());
-    state.counters["jitter_max_ms"] = jitter.back();
-    state.counters["jitter_p99_ms"] = jitter[jitter.size() * 99 / 100];
+    bench::reportIntervals(state, intervals, "cycles", false);
     state.counters["paints"] = paints;
 }
 BENCHMARK(BM_CycleJitterWithStageView)
