@@ -60,6 +60,14 @@ void patchRig(FixtureRecords& fixtures, ToolTipTexts& names) {
     }
 }
 
+// The same rig as the stage model's patch, without a show around it.
+void patchRig(StageModel& model) {
+    FixtureRecords fixtures = NewProjectFixtures();
+    ToolTipTexts names;
+    patchRig(fixtures, names);
+    model.setPatch(fixtures, names, LibraryRoles{});
+}
+
 // A frame in which the first `changing` fixtures differ from cycle n - 1.
 void fillFrame(DmxUniverse& frame, std::uint64_t n, int changing) {
     for (int i = 0; i < kFixtures; ++i) {
@@ -72,11 +80,8 @@ void fillFrame(DmxUniverse& frame, std::uint64_t n, int changing) {
 
 void BM_StageCycle(benchmark::State& state) {
     app();
-    FixtureRecords fixtures = NewProjectFixtures();
-    ToolTipTexts names;
-    patchRig(fixtures, names);
     StageModel model;
-    model.setPatch(fixtures, names, LibraryRoles{});
+    patchRig(model);
     StagePositions positions;
     StageCanvas canvas(model, positions);
     canvas.resize(canvas.sizeHint());
@@ -104,11 +109,8 @@ BENCHMARK(BM_StageCycle)
 
 void BM_StageRender(benchmark::State& state) {
     app();
-    FixtureRecords fixtures = NewProjectFixtures();
-    ToolTipTexts names;
-    patchRig(fixtures, names);
     StageModel model;
-    model.setPatch(fixtures, names, LibraryRoles{});
+    patchRig(model);
     const StagePicture picture(QApplication::font());
     DmxUniverse frame{};
     std::uint64_t n = 0;
