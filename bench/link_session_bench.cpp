@@ -77,6 +77,12 @@ Sessions& sessions() {
     return s;
 }
 
+// The calling thread's allocations per iteration since it had made `before`.
+void reportAllocationsSince(benchmark::State& state, long long before) {
+    state.counters["allocs_per_call"] =
+        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+}
+
 void BM_LinkCapture(benchmark::State& state) {
     AbletonLinkSession& link = sessions().ours;
     EngineClock& clock = realClock();
@@ -87,8 +93,7 @@ void BM_LinkCapture(benchmark::State& state) {
         peers = t.peers;
         benchmark::DoNotOptimize(t);
     }
-    state.counters["allocs_per_call"] =
-        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    reportAllocationsSince(state, before);
     state.counters["peers"] = peers;
 }
 BENCHMARK(BM_LinkCapture);
@@ -102,8 +107,7 @@ void BM_LinkProposeTempo(benchmark::State& state) {
         link.proposeTempo(bpm, clock.counterMicroseconds());
         bpm = bpm == 120.0 ? 121.0 : 120.0;
     }
-    state.counters["allocs_per_call"] =
-        static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+    reportAllocationsSince(state, before);
 }
 BENCHMARK(BM_LinkProposeTempo);
 
