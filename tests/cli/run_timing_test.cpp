@@ -37,11 +37,7 @@ TEST(RunTiming, CyclesWithoutUsbOutputAreCountedAsWaiting) {
         Args args{"--seconds", "1",        "--audio-file", examplesFolder() + "/demo-track.wav",
                   "--home",    home.path()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        const int code = commandRun(args);
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const auto [code, out, err] = tarvolin::testing::runCapturingOutput(commandRun, args);
         ASSERT_EQ(code, kExitOk) << err;
         const long long cycles = numberAfter(out, "cycles: ");
         ASSERT_GT(cycles, 0) << out;
