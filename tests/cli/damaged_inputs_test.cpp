@@ -10,45 +10,31 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "common/cli_command.h"
 #include "common/fifo_guard.h"
 #include "scenes/support/scratch_folder.h"
 
 namespace tarvolin::cli {
 namespace {
 
+using tarvolin::testing::examplesFolder;
 using tarvolin::testing::FifoGuard;
 using tarvolin::testing::readFile;
 using tarvolin::testing::ScratchFolder;
 using tarvolin::testing::writeFile;
 
-std::string examples() {
-    if (const char* source = std::getenv("TARVOLIN_SOURCE_DIR"))
-        return std::string(source) + "/examples";
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples")
-        .string();
-}
-
-struct Outcome {
-    int code = -1;
-    std::string err;
-};
+using Outcome = tarvolin::testing::CommandOutcome;
 
 // Runs one subcommand with its standard error captured.
 Outcome runCommand(int (*command)(const Args&), const Args& args) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    Outcome o;
-    o.code = command(args);
-    ::testing::internal::GetCapturedStdout();
-    o.err = ::testing::internal::GetCapturedStderr();
-    return o;
+    return tarvolin::testing::runCapturingOutput(command, args);
 }
 
 class DamagedInputsTest : public ::testing::Test {
 protected:
     ScratchFolder folder;
-    const std::string demo = examples() + "/demo.tvl";
-    const std::string track = examples() + "/demo-track.wav";
+    const std::string demo = examplesFolder() + "/demo.tvl";
+    const std::string track = examplesFolder() + "/demo-track.wav";
     const std::string home = folder.file("home");
 };
 
@@ -60,7 +46,7 @@ TEST_F(DamagedInputsTest, ProjectsThatAreNotWholeAreNotRun) {
     };
     const Case cases[] = {
         {folder.file("cut.tvl"), "damaged project"},
-        {examples() + "/blue.sc", "damaged project"},
+        {examplesFolder() + "/blue.sc", "damaged project"},
         {"/dev/zero", "character device"},
     };
     for (const Case& c : cases) {
