@@ -23,10 +23,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli_args.h"
 #include "commands.h"
+#include "common/cli_command.h"
 #include "persistence/project_file.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/symptom_table.h"
@@ -95,12 +97,9 @@ protected:
         // Channel 1 at 200 (a Submaster), channel 3 on BPM III's beats, DJ button 1 a scene
         // with channel 2 at 33.
         SymptomTable table;
+        tarvolin::testing::addSubmasterOnChannel1(table);
         {
             auto t = table.lock();
-            AddSymptom(*t, 0, kSubmaster);
-            t->entry(1).params[kSetting1] = 200;
-            t->entry(1).scene[0] = 255;
-            t->entry(1).targetName = "1";
             AddSymptom(*t, 1, kBpmIII);
             t->entry(2).scene[2] = 255;
             t->entry(2).targetName = "3";
@@ -115,8 +114,7 @@ protected:
 
     // Runs `tarvolin-cli run` with `args` on another thread while `drive` runs on this one.
     int runWhile(Args args, const std::function<void()>& drive) {
-        args.insert(args.end(),
-                    {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
+        args = tarvolin::testing::withHomeAndProject(std::move(args), dir);
         int code = -1;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_args.h"
@@ -66,10 +67,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     int run(Args args) {
-        args.insert(args.end(),
-                    {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
-        const tarvolin::testing::CommandOutcome outcome =
-            tarvolin::testing::runCapturingOutput(commandRun, args);
+        const tarvolin::testing::CommandOutcome outcome = tarvolin::testing::runCapturingOutput(
+            commandRun, tarvolin::testing::withHomeAndProject(std::move(args), dir));
         err = outcome.err;
         return outcome.code;
     }

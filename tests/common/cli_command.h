@@ -43,17 +43,28 @@ CommandOutcome runCapturingOutput(Command command, const cli::Args& args) {
     return outcome;
 }
 
+// Makes the table's first symptom a Submaster holding channel 1 at 200.
+inline void addSubmasterOnChannel1(SymptomTable& table) {
+    auto t = table.lock();
+    AddSymptom(*t, 0, kSubmaster);
+    t->entry(1).params[kSetting1] = 200;
+    t->entry(1).scene[0] = 255;
+    t->entry(1).targetName = "1";
+}
+
 // Saves at `path` a project whose Submaster holds channel 1 at 200.
 inline bool saveSubmasterProject(const std::string& path) {
     SymptomTable table;
-    {
-        auto t = table.lock();
-        AddSymptom(*t, 0, kSubmaster);
-        t->entry(1).params[kSetting1] = 200;
-        t->entry(1).scene[0] = 255;
-        t->entry(1).targetName = "1";
-    }
+    addSubmasterOnChannel1(table);
     return SaveProject(path, table, ProjectRecords{});
+}
+
+// `args` with the home folder and the project of a test folder that keeps its project as
+// show.tvl.
+inline cli::Args withHomeAndProject(cli::Args args, const std::filesystem::path& dir) {
+    args.insert(args.end(),
+                {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
+    return args;
 }
 
 }  // namespace tarvolin::testing

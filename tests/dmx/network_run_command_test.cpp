@@ -38,10 +38,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     int run(Args args) {
-        args.insert(args.end(),
-                    {"--home", (dir / "home").string(), "--project", (dir / "show.tvl").string()});
-        const tarvolin::testing::CommandOutcome outcome =
-            tarvolin::testing::runCapturingOutput(commandRun, args);
+        const tarvolin::testing::CommandOutcome outcome = tarvolin::testing::runCapturingOutput(
+            commandRun, tarvolin::testing::withHomeAndProject(std::move(args), dir));
         out = outcome.out;
         err = outcome.err;
         return outcome.code;
