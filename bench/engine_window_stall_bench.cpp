@@ -25,6 +25,7 @@
 #include "platform/periodic_timer.h"
 #include "platform/user_messages.h"
 #include "support/cycle_intervals.h"
+#include "support/scratch_folder.h"
 #include "symptoms/symptom_catalogue.h"
 #include "symptoms/time_reloader_bus_host.h"
 
@@ -72,12 +73,12 @@ void fillProject(SymptomTableData& table, const std::string& next) {
 }
 
 void BM_CycleIntervalsWhileTheWindowStalls(benchmark::State& state) {
-    char pattern[] = "/tmp/tarvolin-stall-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const bench::ScratchFolder scratch("tarvolin-stall-bench");
+    if (!scratch.made()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string folder = pattern;
+    const std::string& folder = scratch.path();
     std::vector<double> intervals;
     bool realTime = false;
     for (auto _ : state) {
@@ -133,8 +134,6 @@ void BM_CycleIntervalsWhileTheWindowStalls(benchmark::State& state) {
         realTime = show.engine().realTime();
         bench::appendIntervalsMs(output.stamps, output.count.load(), intervals);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     if (intervals.empty())
         return;
     bench::reportIntervals(state, intervals, "cycles", true);

@@ -30,6 +30,7 @@
 #include "platform/user_messages.h"
 #include "support/cycle_intervals.h"
 #include "support/offscreen_app.h"
+#include "support/scratch_folder.h"
 #include "ui/graph_plot.h"
 #include "ui/graph_window.h"
 
@@ -137,17 +138,18 @@ public:
 
 void BM_CycleJitterWithTenGraphs(benchmark::State& state) {
     app();
-    char pattern[] = "/tmp/tarvolin-graph-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const bench::ScratchFolder scratch("tarvolin-graph-bench");
+    if (!scratch.made()) {
         state.SkipWithError("no temporary folder");
         return;
     }
+    const std::string& folder = scratch.path();
     HeadlessUserMessages quiet;
     setUserMessages(&quiet);
     std::vector<double> intervals;
     double windowTicks = 0;
     for (auto _ : state) {
-        Show show(realClock(), pattern, {}, ReloadRoute::Messages);
+        Show show(realClock(), folder, {}, ReloadRoute::Messages);
         StampingOutput output;
         show.useStages(output);
         IgnoringWindow window;
@@ -168,8 +170,6 @@ void BM_CycleJitterWithTenGraphs(benchmark::State& state) {
         graphs.clear();
         bench::appendIntervalsMs(output.stamps, output.count.load(), intervals);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
     if (intervals.empty())
         return;
     bench::reportIntervals(state, intervals, "cycles", false);

@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "support/cycle_intervals.h"
 #include "support/offscreen_app.h"
+#include "support/scratch_folder.h"
 
 namespace tarvolin {
 namespace {
@@ -47,12 +48,12 @@ NetworkOutputConfig artNet(const std::string& target) {
 
 void BM_CycleIntervalsWhileTheNetworkWindowEdits(benchmark::State& state) {
     app();
-    char pattern[] = "/tmp/tarvolin-network-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const bench::ScratchFolder scratch("tarvolin-network-bench");
+    if (!scratch.made()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string folder = pattern;
+    const std::string& folder = scratch.path();
     std::vector<double> intervals;
     bool realTime = false;
     const bool edits = state.range(0) != 0;
@@ -142,8 +143,6 @@ void BM_CycleIntervalsWhileTheNetworkWindowEdits(benchmark::State& state) {
         ::close(fd);
         bench::appendIntervalsMs(stamps, count.load(), intervals);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     if (intervals.empty())
         return;
     bench::reportIntervals(state, intervals, "frames", true);

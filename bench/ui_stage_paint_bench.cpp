@@ -33,6 +33,7 @@
 #include "scenes/windows/stage_window.h"
 #include "support/cycle_intervals.h"
 #include "support/offscreen_app.h"
+#include "support/scratch_folder.h"
 
 namespace tarvolin {
 namespace {
@@ -145,17 +146,18 @@ public:
 
 void BM_CycleJitterWithStageView(benchmark::State& state) {
     app();
-    char pattern[] = "/tmp/tarvolin-stage-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const bench::ScratchFolder scratch("tarvolin-stage-bench");
+    if (!scratch.made()) {
         state.SkipWithError("no temporary folder");
         return;
     }
+    const std::string& folder = scratch.path();
     HeadlessUserMessages quiet;
     setUserMessages(&quiet);
     std::vector<double> intervals;
     int paints = 0;
     for (auto _ : state) {
-        Show show(realClock(), pattern, {}, ReloadRoute::Messages);
+        Show show(realClock(), folder, {}, ReloadRoute::Messages);
         ChangingOutput output;
         show.useStages(output);
         patchRig(show.records().fixtures, show.records().toolTips);
@@ -164,7 +166,7 @@ void BM_CycleJitterWithStageView(benchmark::State& state) {
         show.attachBus(&bus);
         auto view =
             std::make_unique<StageView>(show.state().graphs, show.records(), show.state().periodMs,
-                                        std::string(pattern) + "/settings.ini", nullptr);
+                                        folder + "/settings.ini", nullptr);
         if (state.range(0) != 0) {
             view->open();
             thread.view = view.get();
@@ -182,8 +184,6 @@ void BM_CycleJitterWithStageView(benchmark::State& state) {
         view.reset();
         bench::appendIntervalsMs(output.stamps, output.count.load(), intervals);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
     setUserMessages(nullptr);
     if (intervals.empty())
         return;
