@@ -74,10 +74,8 @@ void fillProject(SymptomTableData& table, const std::string& next) {
 
 void BM_CycleIntervalsWhileTheWindowStalls(benchmark::State& state) {
     const bench::ScratchFolder scratch("tarvolin-stall-bench");
-    if (!scratch.made()) {
-        state.SkipWithError("no temporary folder");
+    if (!scratch.madeFor(state))
         return;
-    }
     const std::string& folder = scratch.path();
     std::vector<double> intervals;
     bool realTime = false;

@@ -139,10 +139,8 @@ public:
 void BM_CycleJitterWithTenGraphs(benchmark::State& state) {
     app();
     const bench::ScratchFolder scratch("tarvolin-graph-bench");
-    if (!scratch.made()) {
-        state.SkipWithError("no temporary folder");
+    if (!scratch.madeFor(state))
         return;
-    }
     const std::string& folder = scratch.path();
     HeadlessUserMessages quiet;
     setUserMessages(&quiet);

@@ -49,10 +49,8 @@ NetworkOutputConfig artNet(const std::string& target) {
 void BM_CycleIntervalsWhileTheNetworkWindowEdits(benchmark::State& state) {
     app();
     const bench::ScratchFolder scratch("tarvolin-network-bench");
-    if (!scratch.made()) {
-        state.SkipWithError("no temporary folder");
+    if (!scratch.madeFor(state))
         return;
-    }
     const std::string& folder = scratch.path();
     std::vector<double> intervals;
     bool realTime = false;

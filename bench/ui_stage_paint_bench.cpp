@@ -147,10 +147,8 @@ public:
 void BM_CycleJitterWithStageView(benchmark::State& state) {
     app();
     const bench::ScratchFolder scratch("tarvolin-stage-bench");
-    if (!scratch.made()) {
-        state.SkipWithError("no temporary folder");
+    if (!scratch.madeFor(state))
         return;
-    }
     const std::string& folder = scratch.path();
     HeadlessUserMessages quiet;
     setUserMessages(&quiet);

@@ -2,6 +2,7 @@
 // when the benchmark ends, however it ends.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -25,6 +26,12 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     bool made() const { return made_; }
+    // Whether the folder was made; when not, `state` is stopped with the reason.
+    bool madeFor(benchmark::State& state) const {
+        if (!made_)
+            state.SkipWithError("no temporary folder");
+        return made_;
+    }
     const std::string& path() const { return path_; }
 
 private:
