@@ -188,11 +188,15 @@ void feedRemote(EngineState& state, CycleEnvironment& env) {
     env.remote->publish(tempo.bpm3.bpm3Beat, tempo.bpm3.tempoBpm, state.analysis);
 }
 
+// A led Link session hears BPM III's tempo of this cycle, before its once-per-cycle marks end.
+void leadLink(EngineState& state, CycleEnvironment& env) {
+    if (env.link && env.symptoms.shared)
+        env.link->afterSymptoms(cycleStartMicros(state, *env.clock), env.symptoms.shared->tempo);
+}
+
 // The tempo trackers' once-per-cycle marks end with the slot loop; the speed limit then sees
 // only the symptoms' output, not the manual sources.
 void limitSpeed(EngineState& state, CycleEnvironment& env) {
-    if (env.link && env.symptoms.shared)
-        env.link->afterSymptoms(cycleStartMicros(state, *env.clock), env.symptoms.shared->tempo);
     if (env.symptoms.shared)
         env.symptoms.shared->tempo.clearCycleMarks();
     env.stages->applySpeedLimit(state.workUniverse, state.prevOutput);
@@ -426,6 +430,7 @@ void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     followLink(state, env);
     runSymptoms(state, env);
     feedRemote(state, env);
+    leadLink(state, env);
     limitSpeed(state, env);
     applyManualSources(state, env);
     measureAnalysisEnd(state, *env.clock);
