@@ -1,10 +1,13 @@
 // A wake-up that lets exactly one waiter through per set(); sets that arrive while nobody waits
-// collapse into one, like the platform's auto-reset events.
+// collapse into one, like the platform's auto-reset events. The real-time cycle sets it for a
+// thread of normal priority, so the lock they share lends the cycle's priority to its holder.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/priority_inheritance_mutex.h"
 
 namespace tarvolin {
 
@@ -34,8 +37,8 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
+    PriorityInheritanceMutex mutex_;
+    std::condition_variable_any cv_;
     bool signalled_ = false;
 };
 
