@@ -134,6 +134,8 @@ TEST_F(WindowScreenshotsTest, TheNetworkOutputWindows) {
     live.apply({art, sacn, off, ola});
     for (int i = 0; i < 5000 && live.status()[0].state == NetworkOutputStatus::State::Starting; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(live.status()[0].state, NetworkOutputStatus::State::Starting)
+        << "the output set was never handed over";
     w.onNetworkOutput();
     ASSERT_NE(w.networkOutputWindow(), nullptr);
     shoot(*w.networkOutputWindow(), "network_output");
