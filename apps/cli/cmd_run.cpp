@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_analysis.h"
@@ -157,6 +158,33 @@ private:
     std::uint64_t lastCycle_ = 0;
 };
 
+// The --osc-out receiver is looked up by the sending thread, again until it is found: a failure
+// is told once, with the name and the reason, and so is the sending that follows it.
+class OscLookupReport {
+public:
+    void watch(std::string host, int port) {
+        host_ = std::move(host);
+        port_ = port;
+    }
+    void check(const std::string& problem) {
+        if (host_.empty() || problem == told_)
+            return;
+        if (!problem.empty())
+            std::fprintf(stderr,
+                         "tarvolin-cli run: OSC: cannot find the address of '%s': %s; trying "
+                         "again\n",
+                         host_.c_str(), problem.c_str());
+        else
+            std::fprintf(stderr, "tarvolin-cli run: OSC: sending to %s:%d\n", host_.c_str(), port_);
+        told_ = problem;
+    }
+
+private:
+    std::string host_;
+    int port_ = 0;
+    std::string told_;
+};
+
 // One timing of every cycle, as the cycle itself counted it.
 void printStats(const char* name, const TimingHistogram& h) {
     if (h.count() == 0) {
@@ -234,6 +262,7 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
     }
+    OscLookupReport oscLookup;
     if (auto target = cli.value("--osc-out")) {
         std::string host;
         int port = 0;
@@ -242,6 +271,7 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
         osc.output = *target;
+        oscLookup.watch(host, port);
     }
     osc.enabled = osc.port >= 0 || !osc.output.empty();
     LinkMode linkMode = LinkMode::Off;
@@ -432,6 +462,7 @@ int commandRun(const Args& args) {
         // A lost sound input is reported and opened again from here, as the desktop's window
         // thread does.
         show.superviseDevices();
+        oscLookup.check(show.oscSendProblem());
         if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
             plugged = !plugged;
             for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
