@@ -12,7 +12,7 @@
 namespace tarvolin {
 
 void MainWindow::buildAudioMenu() {
-    audioAction_ = windowsMenu_->addAction(QStringLiteral("Audio Setting"));
+    audioAction_ = windowsMenu_->addAction(QStringLiteral("&Audio Setting"));
     audioAction_->setCheckable(true);
     audioAction_->setData(32775);
     connect(audioAction_, &QAction::triggered, this, &MainWindow::onAudioSetting);

@@ -25,7 +25,7 @@ constexpr int kOscSettingsCommand = 32901;
 }  // namespace
 
 void MainWindow::buildRemoteMenu() {
-    oscAction_ = configMenu_->addAction(QString::fromUtf8("OSC…"));
+    oscAction_ = configMenu_->addAction(QString::fromUtf8("&OSC…"));
     oscAction_->setData(kOscSettingsCommand);
     connect(oscAction_, &QAction::triggered, this, &MainWindow::onOscSettings);
 }

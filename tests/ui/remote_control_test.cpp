@@ -55,7 +55,7 @@ protected:
     }
     QAction& oscItem() {
         for (QAction* action : window->configurationMenu()->actions())
-            if (action->text() == QString::fromUtf8("OSC…"))
+            if (ItemText(*action) == QString::fromUtf8("OSC…"))
                 return *action;
         ADD_FAILURE() << "no OSC… item";
         std::abort();
