@@ -68,7 +68,9 @@ constexpr const char* kRunUsageHead =
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
     "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
-    "                    block\n"
+    "                    block (default: as the Audio Setting window was left)\n"
+    "  --no-low-latency  analyse the newest complete block, whatever the Audio Setting window\n"
+    "                    was left with\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
     "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
@@ -202,7 +204,7 @@ int commandRun(const Args& args) {
         "--seconds", "--period",   "--card",          "--input",          "--home",
         "--project", "--analysis", "--audio-file",    "--virtual-unplug", "--osc",
         "--osc-out", "--link",     "--virtual-dmx-in"};
-    std::set<std::string> flags{"--help", "--low-latency"};
+    std::set<std::string> flags{"--help", "--low-latency", "--no-low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -237,6 +239,10 @@ int commandRun(const Args& args) {
     }
     if (period != 20 && period != 30) {
         std::fprintf(stderr, "tarvolin-cli run: --period must be 20 or 30, not %d\n", period);
+        return kExitUsage;
+    }
+    if (cli.has("--low-latency") && cli.has("--no-low-latency")) {
+        std::fprintf(stderr, "tarvolin-cli run: give either --low-latency or --no-low-latency\n");
         return kExitUsage;
     }
     if (cli.has("--audio-file") && cli.has("--card")) {
@@ -379,9 +385,11 @@ int commandRun(const Args& args) {
     // is not up yet) starts receiving once it is found.
     StartNetworkForCli(show, networkOptions);
 
-    // Without a sound card the analysis sees an all-zero block.
+    // Without a sound card the analysis sees an all-zero block. The low-latency analysis follows
+    // the settings file as in the desktop program (applyAnalysisConfig), unless told otherwise.
     WaveCapture& capture = *show.capture();
-    capture.setLowLatency(cli.has("--low-latency"));
+    if (cli.has("--low-latency") || cli.has("--no-low-latency"))
+        capture.setLowLatency(cli.has("--low-latency"));
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileAudio));
         card = devices.audioFileCard();
@@ -498,6 +506,7 @@ int commandRun(const Args& args) {
     std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
     std::printf("%s\n", scheduling.c_str());
+    std::printf("Low-latency analysis: %s\n", capture.lowLatency() ? "on" : "off");
     printStats("cycle interval", statistics->interval);
     printStats("interval jitter", statistics->jitter);
     printStats("cycle time", statistics->cycleTime);
