@@ -61,9 +61,8 @@ public:
             slot_.waiting_.fetch_add(1, std::memory_order_seq_cst);
             for (;;) {
                 expected = kFree;
-                if (slot_.state_.compare_exchange_strong(expected, kChanging,
-                                                         std::memory_order_seq_cst,
-                                                         std::memory_order_seq_cst))
+                if (slot_.state_.compare_exchange_strong(
+                        expected, kChanging, std::memory_order_seq_cst, std::memory_order_seq_cst))
                     break;
                 slot_.state_.wait(expected, std::memory_order_seq_cst);
             }
