@@ -15,12 +15,12 @@
 // the way to find out who still allocates.
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableView>
-#include <execinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -107,8 +107,9 @@ void printStacks(double cycles) {
         if (s.hash != 0)
             seen.push_back(&s);
     }
-    std::sort(seen.begin(), seen.end(),
-              [](const AllocationStack* a, const AllocationStack* b) { return a->count > b->count; });
+    std::sort(seen.begin(), seen.end(), [](const AllocationStack* a, const AllocationStack* b) {
+        return a->count > b->count;
+    });
     std::fprintf(stderr, "### allocation stacks over %.0f cycles\n", cycles);
     for (const AllocationStack* s : seen) {
         std::fprintf(stderr, "=== %.2f per cycle (%lld)\n", static_cast<double>(s->count) / cycles,
