@@ -95,9 +95,9 @@ public:
                 continue;
             const QRect bar = barRect(static_cast<Bar>(b));
             const QRect client(0, 0, bar.width(), bar.height());
-            changed =
-                changed.united(LevelBar::valueStripFor(client, false, pixelsPerUnit_, shown, v)
-                                   .translated(bar.topLeft()));
+            changed = changed.united(LevelBar::valueStripFor(client, false, pixelsPerUnit_, shown,
+                                                             v, devicePixelRatioF())
+                                         .translated(bar.topLeft()));
             shown = v;
         }
         if (!changed.isEmpty())

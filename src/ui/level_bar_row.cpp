@@ -62,7 +62,7 @@ void LevelBarRow::setValues(std::span<const int> values) {
         const QRect client(0, 0, cell.width(), cell.height());
         const QRect strip =
             LevelBar::valueStripFor(client, true, LevelBar::pixelsPerUnitFor(client, true),
-                                    values_[i], v)
+                                    values_[i], v, devicePixelRatioF())
                 .translated(cell.left(), 0);
         changed = changed.united(strip);
         values_[i] = v;

@@ -100,7 +100,7 @@ void SymptomLevelBars::showLevels() {
         const QRect bar = barRect(cellRect(r));
         const QRect local(QPoint(0, 0), bar.size());
         changed |= LevelBar::valueStripFor(local, false, LevelBar::pixelsPerUnitFor(local, false),
-                                           shown, level)
+                                           shown, level, devicePixelRatioF())
                        .translated(bar.topLeft());
         shown = level;
     }
