@@ -106,18 +106,18 @@ void MainWindow::buildMonitoringMenus() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    infoBarAction_ = item("Info Bar", 32773, &MainWindow::onInfoBar);
-    outputAction_ = item("DMX512 Output", 32776, &MainWindow::onOutputWindow);
-    debugAction_ = item("Basic Calculations", 32792, &MainWindow::onBasicCalculations);
+    infoBarAction_ = item("&Info Bar", 32773, &MainWindow::onInfoBar);
+    outputAction_ = item("&DMX512 Output", 32776, &MainWindow::onOutputWindow);
+    debugAction_ = item("&Basic Calculations", 32792, &MainWindow::onBasicCalculations);
 
-    layoutMenu_ = configMenu_->addMenu(QStringLiteral("Windows Layout"));
+    layoutMenu_ = configMenu_->addMenu(QStringLiteral("&Windows Layout"));
     const struct {
         const char* caption;
         int command;
         WindowLayout layout;
-    } layouts[] = {{"Default", 32871, WindowLayout::Default},
-                   {"Left Top", 32872, WindowLayout::LeftTop},
-                   {"Last Positions", 32874, WindowLayout::LastPositions}};
+    } layouts[] = {{"&Default", 32871, WindowLayout::Default},
+                   {"&Left Top", 32872, WindowLayout::LeftTop},
+                   {"Last &Positions", 32874, WindowLayout::LastPositions}};
     for (const auto& [caption, command, layout] : layouts) {
         QAction* action = layoutMenu_->addAction(QString::fromUtf8(caption));
         action->setData(command);
