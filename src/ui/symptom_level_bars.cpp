@@ -111,7 +111,8 @@ void SymptomLevelBars::showLevels() {
 
 void SymptomLevelBars::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
-    QPainter painter(this);
+    KeptPainter::Painting painting(painter_, this);
+    QPainter& painter = painting.painter();
     // What the column's cells showed: the viewport's background, a selected row's highlight as
     // the list's delegate drew it (the enabled colours also in an inactive window), the bar.
     QWidget& viewport = *list_.viewport();

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "symptoms/slot_loop.h"
+#include "ui/kept_painter.h"
 
 class QTableView;
 
@@ -49,6 +50,7 @@ private:
     std::array<std::uint8_t, kMaxSymptoms> shown_{};
     int columnLeft_ = 0;  // where the column starts (left of 0 while scrolled partly out)
     QRect lastInvalidated_;
+    KeptPainter painter_;
 };
 
 }  // namespace tarvolin

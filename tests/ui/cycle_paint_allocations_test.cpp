@@ -62,9 +62,9 @@ namespace tarvolin::testing {
 namespace {
 
 // Per painted window: Qt's dirty region (2), its update request (1), three copies of the region
-// moved to the window's coordinates (6), the flush (2), the painter and its state (4). Three
-// windows paint every cycle.
-constexpr long long kReachedPerCycle = 45;
+// moved to the window's coordinates (6), the flush (2), the painter's state with its brush and
+// pen (3). Three windows paint every cycle.
+constexpr long long kReachedPerCycle = 42;
 
 // Counts the paints of the widgets it watches.
 class PaintCounter final : public QObject {
