@@ -27,6 +27,7 @@ SymptomLevelBars::SymptomLevelBars(QTableView& list, const SymptomListModel& mod
     connect(columns, &QHeaderView::geometriesChanged, this, &SymptomLevelBars::relocate);
     connect(list.horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &SymptomLevelBars::relocate);
+    viewport_ = list.viewport();
     list.viewport()->installEventFilter(this);
     // The rows move with the vertical scroll and their sizes; they come and go with the model's.
     connect(list.verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -46,8 +47,9 @@ SymptomLevelBars::SymptomLevelBars(QTableView& list, const SymptomListModel& mod
 }
 
 bool SymptomLevelBars::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_.viewport() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // The viewport's events arrive also while the list is being destroyed: only its own
+    // pointer is compared then, the list is asked nothing.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == viewport_)
         relocate();
     return QWidget::eventFilter(watched, event);
 }

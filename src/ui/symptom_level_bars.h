@@ -47,6 +47,7 @@ private:
 
     QTableView& list_;
     const SymptomListModel& model_;
+    const QObject* viewport_ = nullptr;
     std::array<std::uint8_t, kMaxSymptoms> shown_{};
     int columnLeft_ = 0;  // where the column starts (left of 0 while scrolled partly out)
     QRect lastInvalidated_;
