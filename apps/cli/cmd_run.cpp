@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_analysis.h"
@@ -67,7 +68,9 @@ constexpr const char* kRunUsageHead =
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
     "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
-    "                    block\n"
+    "                    block (default: as the Audio Setting window was left)\n"
+    "  --no-low-latency  analyse the newest complete block, whatever the Audio Setting window\n"
+    "                    was left with\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
     "  --home DIR        program folder (default $TARVOLIN_HOME, else $XDG_CONFIG_HOME/tarvolin)\n"
     "  --virtual-unplug A-B  unplug the virtual interfaces from second A to second B of the run,\n"
@@ -157,6 +160,33 @@ private:
     std::uint64_t lastCycle_ = 0;
 };
 
+// The --osc-out receiver is looked up by the sending thread, again until it is found: a failure
+// is told once, with the name and the reason, and so is the sending that follows it.
+class OscLookupReport {
+public:
+    void watch(std::string host, int port) {
+        host_ = std::move(host);
+        port_ = port;
+    }
+    void check(const std::string& problem) {
+        if (host_.empty() || problem == told_)
+            return;
+        if (!problem.empty())
+            std::fprintf(stderr,
+                         "tarvolin-cli run: OSC: cannot find the address of '%s': %s; trying "
+                         "again\n",
+                         host_.c_str(), problem.c_str());
+        else
+            std::fprintf(stderr, "tarvolin-cli run: OSC: sending to %s:%d\n", host_.c_str(), port_);
+        told_ = problem;
+    }
+
+private:
+    std::string host_;
+    int port_ = 0;
+    std::string told_;
+};
+
 // One timing of every cycle, as the cycle itself counted it.
 void printStats(const char* name, const TimingHistogram& h) {
     if (h.count() == 0) {
@@ -174,7 +204,7 @@ int commandRun(const Args& args) {
         "--seconds", "--period",   "--card",          "--input",          "--home",
         "--project", "--analysis", "--audio-file",    "--virtual-unplug", "--osc",
         "--osc-out", "--link",     "--virtual-dmx-in"};
-    std::set<std::string> flags{"--help", "--low-latency"};
+    std::set<std::string> flags{"--help", "--low-latency", "--no-low-latency"};
     addDmxOptionNames(valueOptions, flags);
     addNetworkOptionNames(valueOptions, flags);
     CliArgs cli(valueOptions, flags);
@@ -211,6 +241,10 @@ int commandRun(const Args& args) {
         std::fprintf(stderr, "tarvolin-cli run: --period must be 20 or 30, not %d\n", period);
         return kExitUsage;
     }
+    if (cli.has("--low-latency") && cli.has("--no-low-latency")) {
+        std::fprintf(stderr, "tarvolin-cli run: give either --low-latency or --no-low-latency\n");
+        return kExitUsage;
+    }
     if (cli.has("--audio-file") && cli.has("--card")) {
         std::fprintf(stderr, "tarvolin-cli run: give either --card or --audio-file\n");
         return kExitUsage;
@@ -234,6 +268,7 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
     }
+    OscLookupReport oscLookup;
     if (auto target = cli.value("--osc-out")) {
         std::string host;
         int port = 0;
@@ -242,6 +277,7 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
         osc.output = *target;
+        oscLookup.watch(host, port);
     }
     osc.enabled = osc.port >= 0 || !osc.output.empty();
     LinkMode linkMode = LinkMode::Off;
@@ -349,9 +385,11 @@ int commandRun(const Args& args) {
     // is not up yet) starts receiving once it is found.
     StartNetworkForCli(show, networkOptions);
 
-    // Without a sound card the analysis sees an all-zero block.
+    // Without a sound card the analysis sees an all-zero block. The low-latency analysis follows
+    // the settings file as in the desktop program (applyAnalysisConfig), unless told otherwise.
     WaveCapture& capture = *show.capture();
-    capture.setLowLatency(cli.has("--low-latency"));
+    if (cli.has("--low-latency") || cli.has("--no-low-latency"))
+        capture.setLowLatency(cli.has("--low-latency"));
     if (cli.has("--audio-file")) {
         devices.setAudioFile(*cli.value("--audio-file"), std::move(fileAudio));
         card = devices.audioFileCard();
@@ -432,6 +470,7 @@ int commandRun(const Args& args) {
         // A lost sound input is reported and opened again from here, as the desktop's window
         // thread does.
         show.superviseDevices();
+        oscLookup.check(show.oscSendProblem());
         if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
             plugged = !plugged;
             for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
@@ -467,6 +506,7 @@ int commandRun(const Args& args) {
     std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
     std::printf("%s\n", scheduling.c_str());
+    std::printf("Low-latency analysis: %s\n", capture.lowLatency() ? "on" : "off");
     printStats("cycle interval", statistics->interval);
     printStats("interval jitter", statistics->jitter);
     printStats("cycle time", statistics->cycleTime);

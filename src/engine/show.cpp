@@ -6,6 +6,7 @@
 #include "dmx/network_output.h"
 #include "dmx/usb_dmx_interface.h"
 #include "engine/kept_network_outputs.h"
+#include "persistence/settings_file.h"
 #include "platform/clock.h"
 #include "platform/null_devices.h"
 #include "platform/osc_endpoint.h"
@@ -190,6 +191,14 @@ void Show::applyAnalysisConfig() {
     // Without a capture there is no second recording input to fall back on.
     watch.reserveInput.store(capture_ ? config_.reserveInput : -1);
     watch.silenceLimit = config_.silenceLimit;
+    if (capture_)
+        capture_->setLowLatency(keptLowLatency());
+}
+
+bool Show::keptLowLatency() const {
+    SettingsFile settings;
+    settings.load(SettingsFile::PathIn(programDirectory_));
+    return settings.integer(kSettingsSection, kLowLatencyAnalysis).value_or(0) != 0;
 }
 
 bool Show::startSound(const QueueMessageFn& queue, std::string& startLog) {

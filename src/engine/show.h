@@ -105,8 +105,11 @@ public:
     // output stays switched off.
     int openOutputs();
     // The analysis' input volume, automatic gain, equaliser, level threshold and no-signal
-    // watch as configured.
+    // watch as configured, and the low-latency analysis as the settings file keeps it.
     void applyAnalysisConfig();
+    // "Low-latency analysis" as the settings file keeps it (the Audio Setting window writes it;
+    // off when the file says nothing).
+    bool keptLowLatency() const;
     // Opens the configured sound input, falling back to the default card (the configured card
     // and line become 0); problems go to `queue` and `startLog`. Returns true when recording.
     using QueueMessageFn = std::function<void(const std::string& text, const std::string& title)>;

@@ -68,7 +68,7 @@ protected:
     NetworkOutputWindow& openWindow() {
         for (QAction* action : window->configurationMenu()->actions()) {
             if (action->data().toInt() == 32890) {
-                EXPECT_EQ(action->text(), QString::fromUtf8("Network Output\u2026"));
+                EXPECT_EQ(ItemText(*action), QString::fromUtf8("Network Output\u2026"));
                 action->trigger();
             }
         }

@@ -111,7 +111,7 @@ protected:
     StageWindow& openStage() {
         for (QAction* action : window->windowsMenu()->actions()) {
             if (action->data().toInt() == kStageViewCommand) {
-                EXPECT_EQ(action->text(), "Stage View");
+                EXPECT_EQ(ItemText(*action), "Stage View");
                 action->trigger();
             }
         }

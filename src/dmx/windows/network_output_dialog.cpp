@@ -18,6 +18,7 @@
 #include "dmx/artnet_poll.h"
 #include "dmx/network_target.h"
 #include "platform/udp_sender.h"
+#include "ui/error_text.h"
 #include "ui/window_title.h"
 
 namespace tarvolin {
@@ -144,7 +145,7 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
     error_ = new QLabel(this);
     error_->setWordWrap(true);
     error_->setObjectName(QStringLiteral("error"));
-    error_->setStyleSheet(QStringLiteral("color: #b00020"));
+    ShowAsError(*error_);
     error_->hide();
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);

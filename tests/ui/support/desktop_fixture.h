@@ -71,6 +71,10 @@ public:
     std::vector<std::string> events;
 };
 
+// A menu item's text as people read it: its mnemonic's ampersand left out ("Save Project &As..."
+// reads "Save Project As...").
+QString ItemText(const QAction& item);
+
 // Whether the windows' frames lie inside the screen's available room and cover none of each other.
 ::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows);
 
