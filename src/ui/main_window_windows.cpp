@@ -41,6 +41,8 @@ void MainWindow::onSceneSetting() {
                 [this] { sceneAction_->setChecked(false); });
         connect(sceneWindow_, &SceneWindow::patchedFromLibrary, stage_,
                 &StageView::patchedFromLibrary);
+        // Beside the windows on the screen rather than centred over this one.
+        PlaceFirstTime(*sceneWindow_, this);
     }
     sceneWindow_->showFromMain();
     sceneAction_->setChecked(true);
@@ -129,7 +131,7 @@ void MainWindow::buildMonitoringMenus() {
 void MainWindow::onInfoBar() {
     if (!infoBar_) {
         infoBar_ = new InfoBar(SettingsFile::PathIn(options_.programDirectory), this);
-        infoBar_->setFirstPlace(DefaultPlaces::infoBar);
+        infoBar_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
         connect(infoBar_, &InfoBar::windowClosed, this,
                 [this] { infoBarAction_->setChecked(false); });
         if (!schedulingLine_.empty())
@@ -143,7 +145,7 @@ void MainWindow::onOutputWindow() {
     if (!outputWindow_) {
         outputWindow_ = new DmxOutputWindow(SettingsFile::PathIn(options_.programDirectory),
                                             &records_.toolTips, this);
-        outputWindow_->setFirstPlace(DefaultPlaces::output);
+        outputWindow_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
         connect(outputWindow_, &DmxOutputWindow::windowClosed, this,
                 [this] { outputAction_->setChecked(false); });
     }
