@@ -61,18 +61,9 @@ bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) 
     // here, so that the timer thread itself never waits for a reply.
     attempted_.wait(false, std::memory_order_acquire);
     ThreadScheduling result = ownAttempt_;
-    if (!result.realTime() && grant_) {
-        int granted = 0;
-        std::string why;
-        if (grant_->makeThreadRealtime(tid_, kCycleRealtimePriority, granted, why)) {
-            result.kind = ThreadScheduling::Kind::RealtimeKit;
-            result.priority = granted;
-            result.reason.clear();
-            realTime_.store(true, std::memory_order_release);
-        } else {
-            result.reason += "; " + why;
-        }
-    }
+    AskRealtimeGrant(grant_, tid_, kCycleRealtimePriority, result);
+    if (result.realTime())
+        realTime_.store(true, std::memory_order_release);
     {
         std::lock_guard lock(schedulingMutex_);
         scheduling_ = result;

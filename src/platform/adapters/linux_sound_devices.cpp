@@ -163,4 +163,21 @@ std::string LinuxSoundDevices::captureError() {
     return {};
 }
 
+void LinuxSoundDevices::setRealtimeGrant(RealtimeGrant* grant) {
+    std::lock_guard lock(mutex_);
+    pulse_.setRealtimeGrant(grant);
+    alsa_.setRealtimeGrant(grant);
+}
+
+ThreadScheduling LinuxSoundDevices::captureScheduling() {
+    std::lock_guard lock(mutex_);
+    if (pulse_.running())
+        return pulse_.scheduling();
+    if (alsa_.running())
+        return alsa_.scheduling();
+    if (openCard_ >= 0)
+        return {ThreadScheduling::Kind::Normal, 0, "an audio file plays as the input"};
+    return SoundDevices::captureScheduling();
+}
+
 }  // namespace tarvolin
