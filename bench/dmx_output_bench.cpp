@@ -1,9 +1,14 @@
 // The USB senders on virtual interfaces with the machine's clock: how long the calls of one frame
-// take (well under the 30 ms period), and how soon OUT 2 follows OUT 1.
+// take (well under the 30 ms period), how soon OUT 2 follows OUT 1, what borrowing the output's
+// device costs a frame, and how regular the cycle stays while OUT 1 is unplugged and opening it
+// again hangs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -93,6 +98,84 @@ void BM_Out2FollowsOut1(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Out2FollowsOut1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The cycle at 20 ms with OUT 1 unplugged while every open of its interface hangs for 100 ms, as
+// a libftdi open of a device that went away can: the interval between two cycle starts, worst
+// and median over one second, and the longest frame send.
+void BM_UnpluggedOut1WithHangingReopen(benchmark::State& state) {
+    using Steady = std::chrono::steady_clock;
+    constexpr auto kPeriod = std::chrono::milliseconds(20);
+    constexpr int kCycles = 50;
+    NoSleepClock clock;
+    VirtualFtdiBus bus(clock, 1);
+    bus.unit(0).setRecording(false);
+    auto usb = std::make_unique<UsbDmxInterface>(bus, clock);
+    InterfaceList list;
+    usb->OpenInterfaces(list);
+    DmxUniverse frame{};
+    std::vector<double> intervals;
+    double longestSendUs = 0;
+    for (auto _ : state) {
+        bus.unit(0).holdCalls("open", 100);
+        bus.unit(0).unplug();
+        intervals.clear();
+        auto deadline = Steady::now();
+        auto previous = deadline;
+        for (int i = 0; i < kCycles; ++i) {
+            // Absolute deadlines, as the cycle's timer keeps: a late cycle is followed by one
+            // at once, not by a whole period.
+            deadline += kPeriod;
+            std::this_thread::sleep_until(deadline);
+            const auto start = Steady::now();
+            if (i > 0)
+                intervals.push_back(
+                    std::chrono::duration<double, std::milli>(start - previous).count());
+            previous = start;
+            usb->SendFrame512(frame);
+            longestSendUs =
+                std::max(longestSendUs,
+                         std::chrono::duration<double, std::micro>(Steady::now() - start).count());
+        }
+        bus.unit(0).releaseHeldCalls();
+        bus.unit(0).holdCalls("");
+        bus.unit(0).replug();
+    }
+    std::sort(intervals.begin(), intervals.end());
+    state.counters["interval_max_ms"] = intervals.back();
+    state.counters["interval_median_ms"] = intervals[intervals.size() / 2];
+    state.counters["send_max_us"] = longestSendUs;
+    usb.reset();
+}
+BENCHMARK(BM_UnpluggedOut1WithHangingReopen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What one frame pays for borrowing its output's device and giving it back, with nobody waiting
+// to change the device. With `busy` other threads wait on atomics of their own, as the program's
+// other waiting threads do: one whose atomic shares the standard library's wait table entry with
+// the slot's makes every notify a system call.
+void BM_SlotBorrowPerFrame(benchmark::State& state) {
+    const bool busy = state.range(0) != 0;
+    OutputDeviceSlot slot;
+    // Consecutive ints cover every entry of the library's table of waiters.
+    std::array<std::atomic<int>, 16> others{};
+    std::vector<std::thread> waiters;
+    if (busy) {
+        for (auto& other : others)
+            waiters.emplace_back([&other] { other.wait(0); });
+        // Let them fall asleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (auto _ : state) {
+        OutputDeviceSlot::Borrow borrow(slot);
+        benchmark::DoNotOptimize(borrow);
+    }
+    for (auto& other : others) {
+        other.store(1);
+        other.notify_all();
+    }
+    for (auto& t : waiters)
+        t.join();
+}
+BENCHMARK(BM_SlotBorrowPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 }  // namespace tarvolin

@@ -1,6 +1,10 @@
 // Building and sending one network DMX packet of 512 channels per output and cycle, to a
-// receiver on the loopback interface and to a host that does not answer.
+// receiver on the loopback interface and to a host that does not answer; and what the cycle pays
+// once when a new output set takes over the streams of the one it replaces.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
 
 #include "dmx/network_output.h"
 #include "dmx/network_packets.h"
@@ -61,6 +65,34 @@ void BM_SendSacnLoopback(benchmark::State& state) {
     sendLoop(state, NetworkProtocol::Sacn, "127.0.0.1:1");
 }
 BENCHMARK(BM_SendSacnLoopback)->Arg(9);
+
+// The cycle's hand-over to a new set of `range(0)` outputs replacing one of as many (each with a
+// host name of its own, the last ones matching): every new output looks for its stream among the
+// old ones.
+void BM_ContinueStreamsAtHandOver(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto makeSet = [n](int firstUniverse) {
+        auto set = std::make_unique<NetworkOutputs>();
+        // The names are never looked up: only the comparison is measured.
+        set->deferLookups();
+        for (int i = 0; i < n; ++i) {
+            NetworkOutputConfig config;
+            NetworkOutputConfig::Parse(
+                NetworkProtocol::Sacn,
+                "receiver-" + std::to_string(i) + ".stage.lan/" + std::to_string(firstUniverse + i),
+                config);
+            set->add(config, nullptr);
+        }
+        return set;
+    };
+    const auto previous = makeSet(1);
+    const auto next = makeSet(n / 2 + 1);
+    for (auto _ : state) {
+        next->continueStreamsOf(*previous);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ContinueStreamsAtHandOver)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvolin

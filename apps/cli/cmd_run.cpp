@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_analysis.h"
@@ -159,6 +160,33 @@ private:
     std::uint64_t lastCycle_ = 0;
 };
 
+// The --osc-out receiver is looked up by the sending thread, again until it is found: a failure
+// is told once, with the name and the reason, and so is the sending that follows it.
+class OscLookupReport {
+public:
+    void watch(std::string host, int port) {
+        host_ = std::move(host);
+        port_ = port;
+    }
+    void check(const std::string& problem) {
+        if (host_.empty() || problem == told_)
+            return;
+        if (!problem.empty())
+            std::fprintf(stderr,
+                         "tarvolin-cli run: OSC: cannot find the address of '%s': %s; trying "
+                         "again\n",
+                         host_.c_str(), problem.c_str());
+        else
+            std::fprintf(stderr, "tarvolin-cli run: OSC: sending to %s:%d\n", host_.c_str(), port_);
+        told_ = problem;
+    }
+
+private:
+    std::string host_;
+    int port_ = 0;
+    std::string told_;
+};
+
 // One timing of every cycle, as the cycle itself counted it.
 void printStats(const char* name, const TimingHistogram& h) {
     if (h.count() == 0) {
@@ -240,6 +268,7 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
     }
+    OscLookupReport oscLookup;
     if (auto target = cli.value("--osc-out")) {
         std::string host;
         int port = 0;
@@ -248,6 +277,7 @@ int commandRun(const Args& args) {
             return kExitUsage;
         }
         osc.output = *target;
+        oscLookup.watch(host, port);
     }
     osc.enabled = osc.port >= 0 || !osc.output.empty();
     LinkMode linkMode = LinkMode::Off;
@@ -442,6 +472,7 @@ int commandRun(const Args& args) {
         // A lost sound input is reported and opened again from here, as the desktop's window
         // thread does.
         show.superviseDevices();
+        oscLookup.check(show.oscSendProblem());
         if (unplugFrom >= 0 && pluggedAt(clock.counter()) != plugged) {
             plugged = !plugged;
             for (int i = 0; i < dmx->virtualBus()->size(); ++i) {
@@ -491,6 +522,11 @@ int commandRun(const Args& args) {
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));
+    if (const std::uint64_t leaned = statistics->leanedCycles.load(); leaned > 0)
+        std::printf("leaning onto the beat: %llu of %llu deadlines moved, %.1f ms in all\n",
+                    static_cast<unsigned long long>(leaned),
+                    static_cast<unsigned long long>(cycles),
+                    static_cast<double>(statistics->leanedNs.load()) / 1e6);
     if (const std::uint64_t waited = statistics->withoutUsbOutput.load(); waited > 0)
         std::printf("USB output off: %llu of %llu cycles waited %d ms in place of the frame send\n",
                     static_cast<unsigned long long>(waited),

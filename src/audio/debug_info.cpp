@@ -1,42 +1,66 @@
 #include "audio/debug_info.h"
 
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace tarvolin {
+
+static_assert(DebugInfoRows::kTextSize % sizeof(std::uint64_t) == 0);
 
 void DebugInfoRows::SetDebugRow(int row, const char* label, float value) {
     if (row < 0 || row >= kRows)
         return;
     Row& r = rows_[row];
-    std::lock_guard<std::mutex> guard(r.lock);
+    if (const std::uint32_t resets = resets_.load(std::memory_order_relaxed);
+        resets != r.resetsTaken) {
+        r.resetsTaken = resets;
+        r.maximum = 0.0f;
+        r.minimum = 1000000.0f;
+    }
     if (value > r.maximum)
         r.maximum = value;
     if (value < r.minimum)
         r.minimum = value;
-    std::snprintf(r.text.data(), r.text.size(), "%s: %3.3f  (%3.1f, %3.1f)", label,
+    std::array<char, kTextSize> text{};
+    std::snprintf(text.data(), text.size(), "%s: %3.3f  (%3.1f, %3.1f)", label,
                   static_cast<double>(value), static_cast<double>(r.minimum),
                   static_cast<double>(r.maximum));
+    const std::uint32_t sequence = r.sequence.load(std::memory_order_relaxed);
+    r.sequence.store(sequence + 1, std::memory_order_relaxed);
+    // The odd count is seen before any word of the new text.
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t w = 0; w < kTextWords; ++w) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + w * sizeof word, sizeof word);
+        r.text[w].store(word, std::memory_order_relaxed);
+    }
+    r.sequence.store(sequence + 2, std::memory_order_release);
 }
 
 std::string DebugInfoRows::rowText(int row) const {
     if (row < 0 || row >= kRows)
         return {};
     const Row& r = rows_[row];
-    // Only the copy under the lock: the string's allocation would make the cycle wait.
-    std::array<char, kTextSize> text;
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        text = r.text;
+    std::array<char, kTextSize> text{};
+    for (;;) {
+        const std::uint32_t before = r.sequence.load(std::memory_order_acquire);
+        if (before % 2 != 0) {
+            // The cycle is writing this row right now: a few hundred nanoseconds.
+            std::this_thread::yield();
+            continue;
+        }
+        for (std::size_t w = 0; w < kTextWords; ++w) {
+            const std::uint64_t word = r.text[w].load(std::memory_order_relaxed);
+            std::memcpy(text.data() + w * sizeof word, &word, sizeof word);
+        }
+        // The words are read before the count is looked at again.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (r.sequence.load(std::memory_order_relaxed) == before)
+            break;
     }
+    text.back() = '\0';
     return std::string(text.data());
-}
-
-void DebugInfoRows::resetExtremes() {
-    for (Row& r : rows_) {
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.maximum = 0.0f;
-        r.minimum = 1000000.0f;
-    }
 }
 
 }  // namespace tarvolin

@@ -1,12 +1,13 @@
 // The sixteen labelled values of the Debug Info window with their extremes. The analysis and a
 // few evaluators publish into them on the cycle thread while the window copies the texts on the
-// window thread; each row has its own short lock so a text is never read while it is replaced.
+// window thread. The cycle never waits for the window: each row is a sequence lock, which the
+// writer never waits for and the reader copies again when a write came in between.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <cstdint>
 #include <string>
 
 namespace tarvolin {
@@ -27,18 +28,23 @@ public:
     // Window thread. A copy of the row's current text (empty before the first value).
     std::string rowText(int row) const;
     // Window thread ("Reset"): every maximum back to 0 and minimum to 1 000 000; the texts
-    // change at the next value.
-    void resetExtremes();
+    // change at the next value. The cycle, which owns the extremes, takes the request there.
+    void resetExtremes() { resets_.fetch_add(1, std::memory_order_relaxed); }
 
 private:
+    static constexpr std::size_t kTextWords = kTextSize / sizeof(std::uint64_t);
     struct Row {
-        mutable std::mutex lock;
-        std::array<char, kTextSize> text{};
+        // Odd while the cycle writes the text.
+        std::atomic<std::uint32_t> sequence{0};
+        std::array<std::atomic<std::uint64_t>, kTextWords> text{};
+        // The cycle's.
         float maximum = 0.0f;
         float minimum = 1000000.0f;
+        std::uint32_t resetsTaken = 0;
     };
     std::array<Row, kRows> rows_;
     std::atomic<bool> open_{false};
+    std::atomic<std::uint32_t> resets_{0};
 };
 
 }  // namespace tarvolin

@@ -12,8 +12,8 @@ namespace tarvolin {
 
 namespace {
 
-// While a receiver is unreachable, opening is tried again after this many frames (about 1 s).
-constexpr int kRetryFrames = 50;
+// A socket that could not be opened is tried again this often.
+constexpr auto kSocketRetry = std::chrono::seconds(1);
 
 // The counters have one writer, the cycle; others only read them.
 void bump(std::atomic<std::uint64_t>& counter) {
@@ -107,22 +107,23 @@ std::string NetworkOutput::open(const SacnSource& sacnSource, const ResolveIpv4F
     multicastInterface_ = 0;
     if (error.empty() && !config_.interfaceName.empty())
         error = FindInterfaceIndex(config_.interfaceName, multicastInterface_);
+    socketOpen_.store(false, std::memory_order_release);
     if (error.empty()) {
         error = openSender();
         if (!error.empty())
             error = "cannot open a network socket: " + error;
+        else
+            socketOpen_.store(true, std::memory_order_release);
     }
     if (error.empty() && to_.address == 0) {
-        // Waits for its address: the first send after it is published opens the socket.
+        // Waits for its address: the first send after it is published sends.
         ready_.store(false, std::memory_order_release);
         failing_ = true;
-        framesUntilRetry_ = kRetryFrames;
         return "";
     }
     ready_.store(error.empty(), std::memory_order_release);
     if (!error.empty()) {
         failing_ = true;
-        framesUntilRetry_ = kRetryFrames;
         openError_ = error;
         const std::string message = config_.describe() + ": " + error;
         if (log_)
@@ -148,6 +149,17 @@ std::size_t NetworkOutput::build(const DmxUniverse& frame, bool terminated) {
 
 bool NetworkOutput::hasHostName() const {
     return !isMulticast(config_) && !IsIpv4Literal(config_.host);
+}
+
+bool NetworkOutput::socketWanted() const {
+    return !stopped_ && !socketOpen_.load(std::memory_order_acquire) &&
+           (config_.interfaceName.empty() || multicastInterface_ != 0);
+}
+
+void NetworkOutput::reopenSocket() {
+    // Its first send tells that it sends again.
+    if (socketWanted() && openSender().empty())
+        socketOpen_.store(true, std::memory_order_release);
 }
 
 void NetworkOutput::publishAddress(std::uint32_t address) {
@@ -223,17 +235,14 @@ void NetworkOutput::send(const DmxUniverse& frame) {
         return;
     // A host name is never looked up from the cycle: the lookup thread publishes its address.
     if (const std::uint32_t published = published_.load(std::memory_order_acquire);
-        published != 0 && published != to_.address) {
+        published != 0 && published != to_.address)
         to_.address = published;
-        framesUntilRetry_ = 0;
-    }
     if (!ready_.load(std::memory_order_relaxed)) {
-        if (--framesUntilRetry_ > 0)
-            return;
-        framesUntilRetry_ = kRetryFrames;
-        // An interface that was missing at set-up stays an error until the output is set up again.
+        // The socket is opened off the cycle (a socket and its options are system calls that may
+        // allocate and wait); an interface that was missing at set-up stays an error until the
+        // output is set up again.
         if (to_.address == 0 || (!config_.interfaceName.empty() && multicastInterface_ == 0) ||
-            !openSender().empty())
+            !socketOpen_.load(std::memory_order_acquire))
             return;
         ready_.store(true, std::memory_order_release);
     }
@@ -270,6 +279,7 @@ void NetworkOutput::stop() {
         }
     }
     sender_->close();
+    socketOpen_.store(false, std::memory_order_release);
     ready_.store(false, std::memory_order_release);
 }
 
@@ -361,21 +371,27 @@ void NetworkOutputs::lookupLoop(std::chrono::milliseconds retry,
                                 std::chrono::milliseconds refresh) {
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> last(outputs_.size(), Clock::now());
+    std::vector<Clock::time_point> lastSocketTry(outputs_.size(), Clock::now());
     // A name nobody looked up yet (the outputs were added without lookups) is looked up at once.
     for (std::size_t i = 0; i < outputs_.size(); ++i)
         if (outputs_[i]->lookupWanted() && outputs_[i]->framesSent() == 0 &&
             outputs_[i]->openError().empty())
             last[i] -= retry;
     const auto step = std::min<std::chrono::milliseconds>(retry, std::chrono::milliseconds(250));
+    const auto socketRetry = std::min<std::chrono::milliseconds>(retry, kSocketRetry);
     std::unique_lock lock(lookupMutex_);
     do {
         lock.unlock();
         for (std::size_t i = 0; i < outputs_.size(); ++i) {
             NetworkOutput& o = *outputs_[i];
             o.reportSending();
+            const auto now = Clock::now();
+            if (o.socketWanted() && now - lastSocketTry[i] >= socketRetry) {
+                lastSocketTry[i] = now;
+                o.reopenSocket();
+            }
             if (!o.hasHostName())
                 continue;
-            const auto now = Clock::now();
             if (now - last[i] < (o.lookupWanted() ? retry : refresh))
                 continue;
             last[i] = now;

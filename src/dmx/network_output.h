@@ -51,8 +51,9 @@ public:
     ~NetworkOutput();
 
     // Resolves the host and prepares the socket. "" when the output is ready; otherwise the
-    // message (also logged once). A failed output keeps trying to open on later sends, at most
-    // once a second of frames, with the address the lookups publish.
+    // message (also logged once). An output whose socket could not be opened has it opened again
+    // by the outputs' own thread (reopenSocket), never by the cycle; sends begin once the socket
+    // is open and the address known.
     // With `deferLookup` a host name is not looked up here: the output waits, without an error,
     // for the address the lookup thread publishes.
     std::string open(const SacnSource& sacnSource, const ResolveIpv4Fn& resolve = ResolveIpv4,
@@ -81,6 +82,10 @@ public:
     // fails); and the address the name has now, which the next send switches to.
     bool hasHostName() const;
     bool lookupWanted() const { return lookupWanted_.load(std::memory_order_acquire); }
+    // Lookup thread: whether the socket still has to be opened, and one attempt at it (the cycle
+    // sends on it from its next send after a success).
+    bool socketWanted() const;
+    void reopenSocket();
     void publishAddress(std::uint32_t address);
     // Lookup thread: why the name was not found ("" once it is); logged when it first fails.
     void publishLookupFailure(const std::string& why);
@@ -122,6 +127,9 @@ private:
     unsigned multicastInterface_ = 0;  // interface index; 0: the system's choice
     // Written by the cycle only; atomic so the window's listing may read them.
     std::atomic<bool> ready_{false};
+    // Set once the socket is open (by open(), or by the lookup thread); from then on the socket
+    // is the cycle's, until stop().
+    std::atomic<bool> socketOpen_{false};
     std::atomic<int> lastSendError_{0};
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> sendFailures_{0};
@@ -135,7 +143,6 @@ private:
     std::atomic<int> failedWith_{0};
     std::uint32_t reportedBegun_ = 0;  // reportSending's
     std::uint32_t reportedEnded_ = 0;
-    int framesUntilRetry_ = 0;
     std::uint8_t sequence_ = 0;
     ArtDmxPacket artPacket_{};
     SacnPacket sacnPacket_{};
@@ -160,8 +167,9 @@ public:
     // Looks the receivers' host names up again on a thread of its own, never on the cycle's: every
     // `retry` while an output's host was not found or its sending fails, else every `refresh`,
     // so a show started before the name service, or a receiver that moved, is found. The thread
-    // also logs the sending failures the cycle leaves to it. Setup thread, after the outputs were
-    // added and before the cycle sends; stopLookups() (or stop, or the end) ends it.
+    // also logs the sending failures the cycle leaves to it, and opens again, every `retry` but
+    // at least once a second, a socket that could not be opened. Setup thread, after the outputs
+    // were added and before the cycle sends; stopLookups() (or stop, or the end) ends it.
     void startLookups(std::chrono::milliseconds retry = std::chrono::seconds(2),
                       std::chrono::milliseconds refresh = std::chrono::minutes(5));
     void stopLookups();

@@ -5,7 +5,8 @@
 // nothing the sender needs while it closes, opens and configures interfaces, which over USB takes
 // tens of milliseconds or hangs on a stuck interface.
 //
-// Threads: one sender (Borrow) and the window thread (Change); hasDevice from any thread.
+// Threads: one sender (Borrow) and the threads that change the device (Change: the window thread,
+// OUT 1's reconnection thread); hasDevice from any thread.
 #pragma once
 
 #include <atomic>
@@ -29,9 +30,12 @@ public:
             if (!borrowed_)
                 return;
             slot_.release();
-            // Wakes a window thread that waits for this frame to end; without one this costs no
-            // system call.
-            slot_.state_.notify_one();
+            // Wakes a changer that waits for this frame to end. Without one the frame pays one
+            // load of the slot's own flag: the library's notify looks at a table of waiters it
+            // shares with every other atomic of the program, and makes a system call whenever
+            // any thread waits on an atomic that falls on the same entry.
+            if (slot_.waiting_.load(std::memory_order_seq_cst) != 0)
+                slot_.state_.notify_all();
         }
         Borrow(const Borrow&) = delete;
         Borrow& operator=(const Borrow&) = delete;
@@ -43,20 +47,32 @@ public:
         bool borrowed_ = false;
     };
 
-    // Window thread: the device to itself for as long as this lives, after the frame in progress
-    // (if any) has ended.
+    // A changing thread: the device to itself for as long as this lives, after the frame in
+    // progress (if any) and another thread's change (if any) have ended.
     class Change {
     public:
         explicit Change(OutputDeviceSlot& slot) : slot_(slot) {
             int expected = kFree;
-            while (!slot_.state_.compare_exchange_weak(
-                expected, kChanging, std::memory_order_acquire, std::memory_order_relaxed)) {
-                if (expected == kSending)
-                    slot_.state_.wait(kSending, std::memory_order_relaxed);
+            if (slot_.state_.compare_exchange_strong(expected, kChanging, std::memory_order_acquire,
+                                                     std::memory_order_relaxed))
+                return;
+            // Counted before the state is looked at again, so that a holder letting go after
+            // that look sees the count and wakes this thread.
+            slot_.waiting_.fetch_add(1, std::memory_order_seq_cst);
+            for (;;) {
                 expected = kFree;
+                if (slot_.state_.compare_exchange_strong(
+                        expected, kChanging, std::memory_order_seq_cst, std::memory_order_seq_cst))
+                    break;
+                slot_.state_.wait(expected, std::memory_order_seq_cst);
             }
+            slot_.waiting_.fetch_sub(1, std::memory_order_relaxed);
         }
-        ~Change() { slot_.release(); }
+        ~Change() {
+            slot_.release();
+            if (slot_.waiting_.load(std::memory_order_seq_cst) != 0)
+                slot_.state_.notify_all();
+        }
         Change(const Change&) = delete;
         Change& operator=(const Change&) = delete;
 
@@ -74,10 +90,11 @@ private:
 
     void release() {
         hasDevice_.store(device_ != nullptr, std::memory_order_release);
-        state_.store(kFree, std::memory_order_release);
+        state_.store(kFree, std::memory_order_seq_cst);
     }
 
     std::atomic<int> state_{kFree};
+    std::atomic<int> waiting_{0};  // changers waiting for the slot
     std::atomic<bool> hasDevice_{false};
     std::unique_ptr<FtdiDevice> device_;
 };

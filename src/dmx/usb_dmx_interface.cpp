@@ -153,6 +153,7 @@ std::int32_t UsbDmxInterface::ConfigureDevice(int index, std::unique_ptr<FtdiDev
 }
 
 std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
+    StartOut1Recovery();
     if (!opened.load()) {
         EnumerateInterfaces(list);
         int first = 0;
@@ -201,6 +202,8 @@ std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
 
 void UsbDmxInterface::SelectOutputDevice(int output, int index) {
     const bool first = output <= 1;
+    if (first)
+        StartOut1Recovery();
     ChangeDevice(first ? out1Slot_ : out2Slot_, first ? out1Index : out2Index, index);
     if (!first && index >= 0 && !out2Thread_.joinable())
         StartOut2Thread();
@@ -213,6 +216,8 @@ void UsbDmxInterface::ChangeDevice(OutputDeviceSlot& slot, std::atomic<std::int3
     // interface chosen again needs.
     OutputDeviceSlot::Change change(slot);
     outputIndex.store(index);
+    if (&slot == &out1Slot_)
+        ++out1Changes_;
     std::unique_ptr<FtdiDevice>& handle = slot.device();
     if (handle) {
         handle->resetDevice();
@@ -242,6 +247,7 @@ void UsbDmxInterface::SetOutputWindow(int output, std::int32_t first, std::int32
 
 void UsbDmxInterface::CloseInterfaces() {
     out1Index.store(-1);
+    StopOut1Recovery();
     StopOut2Thread();
     {
         OutputDeviceSlot::Change change(out1Slot_);
@@ -420,24 +426,80 @@ void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
         lastError.store(status);
         post(FailureKind::UsbWriteError, status);
     }
-    // A reconnection that failed in this frame is tried again in the next one, not on every
-    // remaining call of this frame.
+    // One request per frame at most, and none while an attempt is still under way: a
+    // disconnected interface is tried again by the first failing frame after each attempt.
     if (recoveryTried_)
         return;
     recoveryTried_ = true;
-    std::unique_ptr<FtdiDevice>& handle = *out1Device_;
-    if (handle) {
-        handle->resetDevice();
-        handle->close();
-        handle.reset();
+    if (!out1Reconnecting_.exchange(true, std::memory_order_acq_rel))
+        out1Reconnect_.set();
+}
+
+void UsbDmxInterface::StartOut1Recovery() {
+    if (out1Recovery_.joinable())
+        return;
+    out1RecoveryStop_.store(false);
+    out1Recovery_ = std::thread([this] { Out1RecoveryLoop(); });
+}
+
+void UsbDmxInterface::StopOut1Recovery() {
+    if (!out1Recovery_.joinable())
+        return;
+    out1RecoveryStop_.store(true);
+    out1Reconnect_.set();
+    // An attempt under way ends first; every device call it makes is bounded in time.
+    out1Recovery_.join();
+    out1Reconnecting_.store(false);
+}
+
+void UsbDmxInterface::Out1RecoveryLoop() {
+    for (;;) {
+        out1Reconnect_.wait();
+        if (out1RecoveryStop_.load())
+            return;
+        if (out1Reconnecting_.load(std::memory_order_acquire))
+            ReconnectOut1();
     }
+}
+
+void UsbDmxInterface::ReconnectOut1() {
+    const std::int32_t index = out1Index.load();
+    std::uint64_t changes = 0;
+    std::unique_ptr<FtdiDevice> failed;
+    {
+        // Waits for the frame in progress only; the frames after it go to no device until the
+        // new handle is in.
+        OutputDeviceSlot::Change change(out1Slot_);
+        changes = out1Changes_;
+        failed = std::move(out1Slot_.device());
+    }
+    if (failed) {
+        failed->resetDevice();
+        failed->close();
+        failed.reset();
+    }
+    std::unique_ptr<FtdiDevice> fresh;
     bool flowOk = false;
-    ConfigureSteps(index, handle, false, flowOk);
-    if (flowOk) {
-        opened.store(true);
-        lastError.store(kUsbReconnected);
-        post(FailureKind::UsbReconnected, 0);
+    if (index >= 0)
+        ConfigureSteps(index, fresh, false, flowOk);
+    {
+        OutputDeviceSlot::Change change(out1Slot_);
+        if (changes == out1Changes_ && !out1Slot_.device() && !out1RecoveryStop_.load()) {
+            // A handle whose line settings failed stays too: the next failing frame asks again.
+            out1Slot_.device() = std::move(fresh);
+            // Under the change, so the cycle's next frame already sees the output open and a
+            // failure of that frame is reported after this reconnection.
+            if (flowOk) {
+                opened.store(true);
+                lastError.store(kUsbReconnected);
+                post(FailureKind::UsbReconnected, 0);
+            }
+        }
     }
+    // The window chose another interface meanwhile, or the output is closing.
+    if (fresh)
+        fresh->close();
+    out1Reconnecting_.store(false, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------------------------

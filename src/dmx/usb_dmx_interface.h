@@ -2,10 +2,11 @@
 // each time OUT 1 sends) and the DMX IN receiver, all on FTDI-based interfaces.
 //
 // Threads: the processing cycle calls PrepareFrame and the senders; the OUT 2 thread sends OUT 2;
-// the DMX IN thread receives; every other method belongs to the window thread. Each output's
-// device sits in an OutputDeviceSlot: its sender borrows it for one whole frame, and a device
-// change from the menus takes it between two frames and configures the new interface without
-// holding anything the sender waits for (the frames in between go to no device).
+// OUT 1's reconnection thread opens a failed OUT 1 interface again; the DMX IN thread receives;
+// every other method belongs to the window thread. Each output's device sits in an
+// OutputDeviceSlot: its sender borrows it for one whole frame, and a device change (from the
+// menus, or the reconnection) takes it between two frames and configures the new interface
+// without holding anything the sender waits for (the frames in between go to no device).
 #pragma once
 
 #include <atomic>
@@ -103,6 +104,9 @@ public:
     bool out1Open();
     bool out2Open();
     bool inOpen() const;
+    // Any thread: OUT 1's interface failed and its reconnection thread is opening it again (the
+    // cycle asks for the next attempt only once this one has ended).
+    bool out1Reconnecting() const { return out1Reconnecting_.load(std::memory_order_acquire); }
     // How often a thread did not end within its time limit (it is then still joined, because a
     // standard thread cannot be killed; every device call it makes is bounded in time).
     int threadOverruns() const { return threadOverruns_.load(); }
@@ -111,6 +115,11 @@ private:
     std::int32_t ConfigureSteps(int index, std::unique_ptr<FtdiDevice>& handle, bool stopAtFailure,
                                 bool& flowOk);
     void HandleWriteStatus(FtdiStatus status);  // OUT 1's device borrowed
+    void StartOut1Recovery();
+    void StopOut1Recovery();
+    // Reconnection thread: opens OUT 1's interface again each time the cycle asks.
+    void Out1RecoveryLoop();
+    void ReconnectOut1();
     const std::uint8_t* CopyFrame(const DmxUniverse& sentFrame);
     FtdiStatus out1Break(bool on);
     FtdiStatus out1Write(const std::uint8_t* data, std::uint32_t n);
@@ -149,8 +158,18 @@ private:
     // Cycle: OUT 1's device in the frame being sent; null outside a frame and while the window
     // thread changes the device.
     std::unique_ptr<FtdiDevice>* out1Device_ = nullptr;
-    bool recoveryTried_ = false;    // a failed reconnection is tried once per frame
+    bool recoveryTried_ = false;    // a reconnection is asked for at most once per frame
     bool out1WriteFailed_ = false;  // the 256-slot mode's lost frame was reported
+    // The cycle asks for a reconnection by setting out1Reconnecting_ and the event; the thread
+    // clears the flag when its attempt has ended, whatever came of it. A libftdi open of a device
+    // that went away can take a long time, so it never runs on the cycle.
+    std::atomic<bool> out1Reconnecting_{false};
+    AutoResetEvent out1Reconnect_;
+    std::atomic<bool> out1RecoveryStop_{false};
+    std::thread out1Recovery_;
+    // Under a Change of out1Slot_ only: counts the window's device changes, so that a
+    // reconnection that ends after one does not put back the interface the window replaced.
+    std::uint64_t out1Changes_ = 0;
     // The window thread stores OUT 1's window under this lock; the cycle only tries it and keeps
     // the window it last read (out1FirstInUse_, out1LastInUse_) while the lock is taken, so it
     // never waits and never sees half a change.

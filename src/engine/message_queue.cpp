@@ -5,10 +5,18 @@
 namespace tarvolin {
 
 void ConditionWakeUp::wake() {
-    // Taking the lock orders this wake-up after a waiter's last look at the queue, so it cannot
-    // fall between that look and the wait.
-    { std::lock_guard lock(mutex_); }
-    woken_.notify_all();
+    woken_.notifyAll();
+}
+
+template <typename Done>
+void MessageQueue::waitHandled(std::unique_lock<PriorityInheritanceMutex>& lock, Done done) {
+    while (!done()) {
+        // Read under the lock: a change after this look moves the counter after it.
+        const std::uint32_t seen = handled_.current();
+        lock.unlock();
+        handled_.wait(seen);
+        lock.lock();
+    }
 }
 
 MessageQueue::MessageQueue(MessageHandler& handler, MessageWakeUp& wakeUp)
@@ -59,14 +67,14 @@ int MessageQueue::send(Message message) {
         return handler_.handleMessage(message);
     }
     // A full queue makes the sender wait for room rather than lose a synchronous message.
-    handled_.wait(lock, [&] { return shutDown_ || count_ < kCapacity; });
+    waitHandled(lock, [&] { return shutDown_ || count_ < kCapacity; });
     SendSlot slot;
     if (!pushLocked(Entry{std::move(message), &slot}))
         return 0;
     lock.unlock();
     wakeUp_.wake();
     lock.lock();
-    handled_.wait(lock, [&] { return slot.done || (shutDown_ && !slot.taken); });
+    waitHandled(lock, [&] { return slot.done || (shutDown_ && !slot.taken); });
     return slot.done ? slot.result : 0;
 }
 
@@ -76,7 +84,7 @@ std::size_t MessageQueue::processPending() {
     while (count_ > 0 && !shutDown_) {
         Entry entry = popLocked();
         if (entry.cancelled) {
-            handled_.notify_all();  // its room may be what a sender waits for
+            handled_.notifyAll();  // its room may be what a sender waits for
             continue;
         }
         if (entry.slot)
@@ -89,7 +97,7 @@ std::size_t MessageQueue::processPending() {
             entry.slot->result = result;
             entry.slot->done = true;
         }
-        handled_.notify_all();
+        handled_.notifyAll();
     }
     return handled;
 }
@@ -104,7 +112,7 @@ void MessageQueue::shutDown() {
             popLocked();
         cycleDoneQueued_ = false;
     }
-    handled_.notify_all();
+    handled_.notifyAll();
     wakeUp_.wake();
 }
 
@@ -121,7 +129,7 @@ void MessageQueue::cancelPendingSends() {
             entry.cancelled = true;
         }
     }
-    handled_.notify_all();
+    handled_.notifyAll();
 }
 
 std::size_t MessageQueue::pending() const {

@@ -8,13 +8,13 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "engine/message.h"
+#include "platform/futex_word.h"
 #include "platform/priority_inheritance_mutex.h"
 
 namespace tarvolin {
@@ -33,17 +33,21 @@ public:
     void wake() override;
 
     // Receiving thread: returns once `ready()` holds or `timeout` has passed. `ready` reads the
-    // queue, which takes the queue's lock inside this one's; wake() is never called under the
-    // queue's lock, so the two never wait for each other.
+    // queue; a message queued after that look moves the wake-up counter read before it, so the
+    // wait never sleeps through it.
     template <typename Ready>
     void waitFor(std::chrono::milliseconds timeout, Ready ready) {
-        std::unique_lock lock(mutex_);
-        woken_.wait_for(lock, timeout, ready);
+        const FutexWord::Deadline deadline = FutexWord::after(timeout);
+        for (;;) {
+            const std::uint32_t seen = woken_.current();
+            if (ready() || !woken_.wait(seen, deadline))
+                return;
+        }
     }
 
 private:
-    PriorityInheritanceMutex mutex_;  // the cycle's wake-up takes it
-    std::condition_variable_any woken_;
+    // The cycle wakes the receiver through it: no lock, no system call while nobody sleeps.
+    WakeSequence woken_;
 };
 
 class MessageQueue {
@@ -95,10 +99,15 @@ private:
 
     MessageHandler& handler_;
     MessageWakeUp& wakeUp_;
+    // Waits (a sender) until `done()` holds; `lock` holds mutex_ on entry and on return.
+    template <typename Done>
+    void waitHandled(std::unique_lock<PriorityInheritanceMutex>& lock, Done done);
+
     // The cycle posts under it while the receiving thread, of normal priority, may hold it.
     mutable PriorityInheritanceMutex mutex_;
-    // Signalled whenever an entry leaves the ring or a send's fate is decided.
-    std::condition_variable_any handled_;
+    // Moves whenever an entry leaves the ring or a send's fate is decided. A sender sleeps on it
+    // without the lock, so no waiter ever holds anything the cycle's post could wait for.
+    WakeSequence handled_;
     std::array<Entry, kCapacity> ring_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;

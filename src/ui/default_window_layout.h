@@ -16,4 +16,8 @@ namespace tarvolin {
 // frames' top-left corners.
 std::vector<QPoint> PlaceWithoutOverlap(const std::vector<QSize>& frames, const QRect& area);
 
+// The top-left corner PlaceWithoutOverlap gives a frame of `size` placed after the frames
+// `placed`: a window opened later goes beside those already on the screen.
+QPoint PlaceBeside(const QSize& size, const std::vector<QRect>& placed, const QRect& area);
+
 }  // namespace tarvolin

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "dmx/lpt_output.h"
+#include "ui/menu_mnemonics.h"
 
 namespace tarvolin {
 
@@ -19,20 +20,22 @@ bool isWindowItem(int command) {
 
 DmxMenus::DmxMenus(QMenu& configuration, QObject* parent)
     : QObject(parent),
-      out1_(configuration.addMenu(QStringLiteral("Interface OUT 1"))),
-      out2_(configuration.addMenu(QStringLiteral("Interface OUT 2"))),
-      in_(configuration.addMenu(QStringLiteral("Interface IN"))),
-      output_(configuration.addMenu(QStringLiteral("DMX512 Output"))),
-      lpt_(configuration.addMenu(QStringLiteral("LPT Port OUT"))) {}
+      out1_(configuration.addMenu(QStringLiteral("Interface OUT &1"))),
+      out2_(configuration.addMenu(QStringLiteral("Interface OUT &2"))),
+      in_(configuration.addMenu(QStringLiteral("Interface &IN"))),
+      output_(configuration.addMenu(QStringLiteral("&DMX512 Output"))),
+      lpt_(configuration.addMenu(QStringLiteral("&LPT Port OUT"))) {}
 
-void DmxMenus::fill(QMenu* menu, const std::vector<DmxMenuItem>& items) {
+void DmxMenus::fill(QMenu* menu, const std::vector<DmxMenuItem>& items, bool ownTexts) {
     for (const DmxMenuItem& item : items) {
-        QAction* a = menu->addAction(QString::fromStdString(item.text));
+        const QString text = QString::fromStdString(item.text);
+        QAction* a = menu->addAction(ownTexts ? text : LiteralMenuText(text));
         a->setCheckable(!isWindowItem(item.command));
         const int id = item.command;
         connect(a, &QAction::triggered, this, [this, id] { command(id); });
         actions_.emplace_back(id, a);
     }
+    AddMissingMnemonics(*menu);
 }
 
 void DmxMenus::showMenus(InterfaceMenus& model, LptOutput& lpt) {
@@ -46,7 +49,7 @@ void DmxMenus::showMenus(InterfaceMenus& model, LptOutput& lpt) {
     fill(out2_, model.out2Menu());
     fill(in_, model.inMenu());
     fill(output_, model.outputMenu());
-    fill(lpt_, {{kLptMenuNone, "none"}, {kLptMenu378, "0x378"}, {kLptMenu278, "0x278"}});
+    fill(lpt_, {{kLptMenuNone, "&none"}, {kLptMenu378, "0x&378"}, {kLptMenu278, "0x&278"}}, true);
     syncChecks();
 }
 

@@ -43,7 +43,8 @@ public:
     std::function<void(int command)> onCommandDone;
 
 private:
-    void fill(QMenu* menu, const std::vector<DmxMenuItem>& items);
+    // The model's texts are shown as they are; `ownTexts` (this menu's own) carry mnemonics.
+    void fill(QMenu* menu, const std::vector<DmxMenuItem>& items, bool ownTexts = false);
     void command(int id);
 
     QMenu* out1_;

@@ -37,10 +37,10 @@ GraphWindows::~GraphWindows() {
 }
 
 void GraphWindows::addMenuItems(QMenu& menu) {
-    QAction* audio = menu.addAction(QStringLiteral("Audio Graphs"));
+    QAction* audio = menu.addAction(QStringLiteral("Audio &Graphs"));
     audio->setData(kAudioGraphsCommand);
     connect(audio, &QAction::triggered, this, [this] { openAudioGraph(); });
-    dmxAction_ = menu.addAction(QStringLiteral("DMX512 Output Graph"));
+    dmxAction_ = menu.addAction(QStringLiteral("DMX512 &Output Graph"));
     dmxAction_->setData(kDmxOutputGraphCommand);
     dmxAction_->setCheckable(true);
     // The item only opens graphs; its check mark says whether one is open.
@@ -48,7 +48,7 @@ void GraphWindows::addMenuItems(QMenu& menu) {
 }
 
 void GraphWindows::addLayoutItem(QMenu& layoutMenu, int before) {
-    auto* multimedia = new QAction(QStringLiteral("Multimedia"), &layoutMenu);
+    auto* multimedia = new QAction(QStringLiteral("&Multimedia"), &layoutMenu);
     multimedia->setData(kMultimediaLayoutCommand);
     connect(multimedia, &QAction::triggered, this, &GraphWindows::openMultimedia);
     const QList<QAction*> items = layoutMenu.actions();

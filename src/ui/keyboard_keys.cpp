@@ -38,12 +38,12 @@ KeyboardKeys::~KeyboardKeys() {
 
 void KeyboardKeys::addMenuItems(QMenu& configuration) {
     configuration.addSeparator();
-    numKeysAction_ = configuration.addAction(QStringLiteral("Enable NUM Keyb"));
+    numKeysAction_ = configuration.addAction(QStringLiteral("Enable NUM &Keyb"));
     numKeysAction_->setData(kEnableNumKeyboard);
     numKeysAction_->setCheckable(true);
     numKeysAction_->setChecked(numKeysOn());
     connect(numKeysAction_, &QAction::triggered, this, &KeyboardKeys::onEnableNumKeyboard);
-    ledSignalsAction_ = configuration.addAction(QStringLiteral("Enable LED Signals"));
+    ledSignalsAction_ = configuration.addAction(QStringLiteral("Enable L&ED Signals"));
     ledSignalsAction_->setData(kEnableLedSignals);
     ledSignalsAction_->setCheckable(true);
     ledSignalsAction_->setChecked(ledSignalsOn());

@@ -31,6 +31,7 @@
 #include "ui/main_window_internal.h"
 #include "ui/notice_area.h"
 #include "ui/qt_message_bus.h"
+#include "ui/symptom_level_bars.h"
 #include "ui/symptom_list_delegate.h"
 #include "ui/symptom_list_model.h"
 
@@ -184,8 +185,7 @@ void MainWindow::buildControls() {
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->setMinimumHeight(8 * list_->verticalHeader()->defaultSectionSize());
     connect(list_, &QTableView::doubleClicked, this, [this] { onSetup(); });
-    // The list repaints a changed bar's whole cell: measured against repainting only the strip
-    // between the old and the new value, the many small regions cost more than they save.
+    levelBars_ = new SymptomLevelBars(*list_, *model_);
 
     notices_ = new NoticeArea(central);
 
@@ -263,24 +263,24 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     auto add = [&](QMenu* menu, const char* caption, void (MainWindow::*slot)()) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(file, "New Project", &MainWindow::onNewProject);
-    add(file, "Open Project", &MainWindow::onOpenProject);
-    add(file, "Insert Project", &MainWindow::onInsertProject);
-    QAction* save = file->addAction(QStringLiteral("Save Project"));
+    add(file, "&New Project", &MainWindow::onNewProject);
+    add(file, "&Open Project", &MainWindow::onOpenProject);
+    add(file, "&Insert Project", &MainWindow::onInsertProject);
+    QAction* save = file->addAction(QStringLiteral("&Save Project"));
     connect(save, &QAction::triggered, this, [this] { onSaveProject(); });
-    QAction* saveAs = file->addAction(QStringLiteral("Save Project As..."));
+    QAction* saveAs = file->addAction(QStringLiteral("Save Project &As..."));
     connect(saveAs, &QAction::triggered, this, [this] { onSaveProjectAs(); });
     file->addSeparator();
-    QAction* close = file->addAction(QStringLiteral("Close"));
+    QAction* close = file->addAction(QStringLiteral("&Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);
 
-    configMenu_ = menuBar()->addMenu(QStringLiteral("Configuration"));
+    configMenu_ = menuBar()->addMenu(QStringLiteral("&Configuration"));
     dmxMenus_ = new DmxMenus(*configMenu_, this);
     dmxMenus_->onOtherCommand = [this](int command) {
         if (options_.channelWindowCommand) {
@@ -296,8 +296,8 @@ void MainWindow::buildMenus() {
     buildDmxWindowMenus();
     buildRemoteMenu();
 
-    windowsMenu_ = menuBar()->addMenu(QStringLiteral("Windows"));
-    sceneAction_ = windowsMenu_->addAction(QStringLiteral("Scene Setting"));
+    windowsMenu_ = menuBar()->addMenu(QStringLiteral("&Windows"));
+    sceneAction_ = windowsMenu_->addAction(QStringLiteral("&Scene Setting"));
     sceneAction_->setCheckable(true);
     sceneAction_->setShortcut(QKeySequence(Qt::Key_F4));
     connect(sceneAction_, &QAction::triggered, this, &MainWindow::onSceneSetting);
@@ -307,7 +307,7 @@ void MainWindow::buildMenus() {
     buildGraphMenus();
     buildDjMenu();
     buildTempoMenu();
-    helpMenu_ = menuBar()->addMenu(QStringLiteral("Help"));
+    helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
     buildToolMenus();
 
     // Escape is left to what is open (a drop-down, a dialog): as a shortcut of this window it

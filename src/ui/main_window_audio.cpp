@@ -12,7 +12,7 @@
 namespace tarvolin {
 
 void MainWindow::buildAudioMenu() {
-    audioAction_ = windowsMenu_->addAction(QStringLiteral("Audio Setting"));
+    audioAction_ = windowsMenu_->addAction(QStringLiteral("&Audio Setting"));
     audioAction_->setCheckable(true);
     audioAction_->setData(32775);
     connect(audioAction_, &QAction::triggered, this, &MainWindow::onAudioSetting);
@@ -21,8 +21,8 @@ void MainWindow::buildAudioMenu() {
 void MainWindow::createAudioWindow() {
     WaveCapture* capture = options_.devices->soundCapture();
     audioWindow_ = new AudioSettingsDialog(capture, bus_.get(), this);
-    // Placed now rather than on its first opening, so a window layout chosen before that holds.
-    audioWindow_->move(DefaultPlaces::audio);
+    // A window layout chosen before its first opening holds; else it opens beside the others.
+    audioWindow_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
     connect(audioWindow_, &AudioSettingsDialog::windowClosed, this,
             [this] { audioAction_->setChecked(false); });
     audioWindow_->setMaxGainField(config_.maxGain);

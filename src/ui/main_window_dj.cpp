@@ -11,7 +11,7 @@
 namespace tarvolin {
 
 void MainWindow::buildDjMenu() {
-    djAction_ = windowsMenu_->addAction(QStringLiteral("DJ Buttons"));
+    djAction_ = windowsMenu_->addAction(QStringLiteral("D&J Buttons"));
     djAction_->setCheckable(true);
     djAction_->setData(32808);
     connect(djAction_, &QAction::triggered, this, &MainWindow::onDjButtons);

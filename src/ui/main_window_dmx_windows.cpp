@@ -20,10 +20,10 @@ constexpr int kNetworkOutputCommand = 32890;
 }  // namespace
 
 void MainWindow::buildDmxWindowMenus() {
-    speedAction_ = configMenu_->addAction(QStringLiteral("Speed DMX Output"));
+    speedAction_ = configMenu_->addAction(QStringLiteral("&Speed DMX Output"));
     speedAction_->setData(kSpeedDmxCommand);
     connect(speedAction_, &QAction::triggered, this, &MainWindow::onSpeedDmx);
-    QAction* network = configMenu_->addAction(QString::fromUtf8("Network Output\u2026"));
+    QAction* network = configMenu_->addAction(QString::fromUtf8("&Network Output\u2026"));
     network->setData(kNetworkOutputCommand);
     connect(network, &QAction::triggered, this, &MainWindow::onNetworkOutput);
 }

@@ -11,7 +11,7 @@ constexpr int kReserveAudioInputCommand = 32804;
 }  // namespace
 
 void MainWindow::buildReserveInputItem() {
-    reserveInputAction_ = configMenu_->addAction(QStringLiteral("Reserve Audio Input"));
+    reserveInputAction_ = configMenu_->addAction(QStringLiteral("&Reserve Audio Input"));
     reserveInputAction_->setData(kReserveAudioInputCommand);
     reserveInputAction_->setCheckable(true);
     connect(reserveInputAction_, &QAction::triggered, this, &MainWindow::onReserveAudioInput);

@@ -10,11 +10,11 @@
 namespace tarvolin {
 
 void MainWindow::buildLinkMenu() {
-    QMenu* menu = configMenu_->addMenu(QStringLiteral("Ableton Link"));
+    QMenu* menu = configMenu_->addMenu(QStringLiteral("&Ableton Link"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     const std::pair<LinkMode, const char*> items[] = {
-        {LinkMode::Off, "Off"}, {LinkMode::Follow, "Follow"}, {LinkMode::Lead, "Lead"}};
+        {LinkMode::Off, "&Off"}, {LinkMode::Follow, "&Follow"}, {LinkMode::Lead, "&Lead"}};
     for (const auto& [mode, caption] : items) {
         QAction* action = menu->addAction(QString::fromLatin1(caption));
         action->setCheckable(true);

@@ -25,7 +25,7 @@ constexpr int kOscSettingsCommand = 32901;
 }  // namespace
 
 void MainWindow::buildRemoteMenu() {
-    oscAction_ = configMenu_->addAction(QString::fromUtf8("OSC…"));
+    oscAction_ = configMenu_->addAction(QString::fromUtf8("&OSC…"));
     oscAction_->setData(kOscSettingsCommand);
     connect(oscAction_, &QAction::triggered, this, &MainWindow::onOscSettings);
 }
@@ -50,11 +50,12 @@ void MainWindow::stopRemoteControl() {
 
 void MainWindow::onOscSettings() {
     const std::uint16_t port = show_.oscPort();
-    QString status = port != 0 ? QStringLiteral("Receiving on port %1.").arg(port)
-                               : QStringLiteral("Not receiving.");
+    const QString status = port != 0 ? QStringLiteral("Receiving on port %1.").arg(port)
+                                     : QStringLiteral("Not receiving.");
+    QString sendProblem;
     if (const std::string problem = show_.oscSendProblem(); !problem.empty())
-        status += QString::fromStdString(" The beats cannot be sent: " + problem + ".");
-    OscSettingsDialog dialog(show_.oscSettings(), status, this);
+        sendProblem = QString::fromStdString("The beats cannot be sent: " + problem + ".");
+    OscSettingsDialog dialog(show_.oscSettings(), status, sendProblem, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const OscSettings chosen = dialog.settings();

@@ -137,11 +137,9 @@ void MainWindow::initialise() {
                              "Tarvolin");
     }
     // The window placement of the last run.
+    // Without one (the first run) the "Default" layout places the windows once they exist.
     const bool firstRun = !RestoreWindowPlacement(
         *this, SettingsFile::PathIn(options_.programDirectory), kWindowPosMain);
-    if (firstRun) {
-        move(DefaultPlaces::main);
-    }
     // The list's columns and full-row selection were set up with the controls; the show starts
     // without blackout, and the Blackout button's tip says what pressing it does.
     state_.blackoutState = kBlackoutOff;

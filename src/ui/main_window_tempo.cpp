@@ -18,7 +18,7 @@
 namespace tarvolin {
 
 void MainWindow::buildTempoMenu() {
-    manualBpmAction_ = windowsMenu_->addAction(QStringLiteral("Manual BPM"));
+    manualBpmAction_ = windowsMenu_->addAction(QStringLiteral("&Manual BPM"));
     manualBpmAction_->setData(32861);
     connect(manualBpmAction_, &QAction::triggered, this, &MainWindow::onManualBpm);
 }

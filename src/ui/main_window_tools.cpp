@@ -33,28 +33,28 @@ constexpr int kOnlineHelpCommand = 32844;
 
 void MainWindow::buildToolMenus() {
     configMenu_->addSeparator();
-    QAction* finder = configMenu_->addAction(QStringLiteral("Find DMX Channel"));
+    QAction* finder = configMenu_->addAction(QStringLiteral("&Find DMX Channel"));
     finder->setData(kFindDmxChannelCommand);
     connect(finder, &QAction::triggered, this, &MainWindow::onFindDmxChannel);
-    QAction* dip = configMenu_->addAction(QStringLiteral("Dip Switch"));
+    QAction* dip = configMenu_->addAction(QStringLiteral("Di&p Switch"));
     dip->setData(kDipSwitchCommand);
     connect(dip, &QAction::triggered, this, &MainWindow::onDipSwitch);
-    QAction* editor = windowsMenu_->addAction(QStringLiteral("Tool Tip Editor"));
+    QAction* editor = windowsMenu_->addAction(QStringLiteral("&Tool Tip Editor"));
     editor->setData(kToolTipEditorCommand);
     connect(editor, &QAction::triggered, this, &MainWindow::onToolTipEditor);
 
-    QAction* help = helpMenu_->addAction(QStringLiteral("Help"));
+    QAction* help = helpMenu_->addAction(QStringLiteral("&Help"));
     // F1 asks for help from every window of the program.
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::ApplicationShortcut);
     help->setData(kHelpCommand);
     connect(help, &QAction::triggered, this, &MainWindow::onHelp);
     addAction(help);
-    QAction* online = helpMenu_->addAction(QStringLiteral("Online Help"));
+    QAction* online = helpMenu_->addAction(QStringLiteral("&Online Help"));
     online->setData(kOnlineHelpCommand);
     connect(online, &QAction::triggered, this, &MainWindow::onOnlineHelp);
     helpMenu_->addSeparator();
-    QAction* about = helpMenu_->addAction(QStringLiteral("About"));
+    QAction* about = helpMenu_->addAction(QStringLiteral("&About"));
     about->setData(kAboutCommand);
     connect(about, &QAction::triggered, this, &MainWindow::onAbout);
 }

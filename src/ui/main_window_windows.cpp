@@ -41,6 +41,8 @@ void MainWindow::onSceneSetting() {
                 [this] { sceneAction_->setChecked(false); });
         connect(sceneWindow_, &SceneWindow::patchedFromLibrary, stage_,
                 &StageView::patchedFromLibrary);
+        // Beside the windows on the screen rather than centred over this one.
+        PlaceFirstTime(*sceneWindow_, this);
     }
     sceneWindow_->showFromMain();
     sceneAction_->setChecked(true);
@@ -106,18 +108,18 @@ void MainWindow::buildMonitoringMenus() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    infoBarAction_ = item("Info Bar", 32773, &MainWindow::onInfoBar);
-    outputAction_ = item("DMX512 Output", 32776, &MainWindow::onOutputWindow);
-    debugAction_ = item("Basic Calculations", 32792, &MainWindow::onBasicCalculations);
+    infoBarAction_ = item("&Info Bar", 32773, &MainWindow::onInfoBar);
+    outputAction_ = item("&DMX512 Output", 32776, &MainWindow::onOutputWindow);
+    debugAction_ = item("&Basic Calculations", 32792, &MainWindow::onBasicCalculations);
 
-    layoutMenu_ = configMenu_->addMenu(QStringLiteral("Windows Layout"));
+    layoutMenu_ = configMenu_->addMenu(QStringLiteral("&Windows Layout"));
     const struct {
         const char* caption;
         int command;
         WindowLayout layout;
-    } layouts[] = {{"Default", 32871, WindowLayout::Default},
-                   {"Left Top", 32872, WindowLayout::LeftTop},
-                   {"Last Positions", 32874, WindowLayout::LastPositions}};
+    } layouts[] = {{"&Default", 32871, WindowLayout::Default},
+                   {"&Left Top", 32872, WindowLayout::LeftTop},
+                   {"Last &Positions", 32874, WindowLayout::LastPositions}};
     for (const auto& [caption, command, layout] : layouts) {
         QAction* action = layoutMenu_->addAction(QString::fromUtf8(caption));
         action->setData(command);
@@ -129,7 +131,7 @@ void MainWindow::buildMonitoringMenus() {
 void MainWindow::onInfoBar() {
     if (!infoBar_) {
         infoBar_ = new InfoBar(SettingsFile::PathIn(options_.programDirectory), this);
-        infoBar_->setFirstPlace(DefaultPlaces::infoBar);
+        infoBar_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
         connect(infoBar_, &InfoBar::windowClosed, this,
                 [this] { infoBarAction_->setChecked(false); });
         if (!schedulingLine_.empty())
@@ -143,7 +145,7 @@ void MainWindow::onOutputWindow() {
     if (!outputWindow_) {
         outputWindow_ = new DmxOutputWindow(SettingsFile::PathIn(options_.programDirectory),
                                             &records_.toolTips, this);
-        outputWindow_->setFirstPlace(DefaultPlaces::output);
+        outputWindow_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
         connect(outputWindow_, &DmxOutputWindow::windowClosed, this,
                 [this] { outputAction_->setChecked(false); });
     }

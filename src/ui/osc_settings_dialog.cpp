@@ -5,20 +5,22 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "platform/udp_sender.h"
+#include "ui/error_text.h"
 #include "ui/window_title.h"
 
 namespace tarvolin {
 
 OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& status,
-                                     QWidget* parent)
+                                     const QString& problem, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("OSC"));
-    enable_ = new QCheckBox(QStringLiteral("Take commands and send beats over OSC"), this);
+    enable_ = new QCheckBox(QStringLiteral("&Take commands and send beats over OSC"), this);
     enable_->setChecked(current.enabled);
     port_ = new QSpinBox(this);
     port_->setRange(1, 65535);
@@ -49,20 +51,25 @@ OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& 
     acceptFrom_->setToolTip(
         QStringLiteral("Addresses or ranges such as 192.168.1.0/24, separated by commas. Empty: "
                        "senders on the network of the interface listened on."));
-    problem_ = new QLabel(status, this);
+    status_ = new QLabel(status, this);
+    status_->setWordWrap(true);
+    problem_ = new QLabel(this);
     problem_->setWordWrap(true);
+    ShowAsError(*problem_);
+    showProblem(problem);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Port:"), port_);
-    form->addRow(QStringLiteral("Listen on:"), interface_);
-    form->addRow(QStringLiteral("Accept from:"), acceptFrom_);
-    form->addRow(QStringLiteral("Send beats to:"), output_);
+    form->addRow(QStringLiteral("&Port:"), port_);
+    form->addRow(QStringLiteral("&Listen on:"), interface_);
+    form->addRow(QStringLiteral("&Accept from:"), acceptFrom_);
+    form->addRow(QStringLiteral("&Send beats to:"), output_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &OscSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &OscSettingsDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(enable_);
     layout->addLayout(form);
+    layout->addWidget(status_);
     layout->addWidget(problem_);
     layout->addWidget(buttons);
     connect(enable_, &QCheckBox::toggled, this, &OscSettingsDialog::updateEnabled);
@@ -73,6 +80,19 @@ OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& 
 void OscSettingsDialog::updateEnabled() {
     for (QWidget* w : std::initializer_list<QWidget*>{port_, interface_, acceptFrom_, output_})
         w->setEnabled(enable_->isChecked());
+}
+
+void OscSettingsDialog::showProblem(const QString& problem) {
+    problem_->setText(problem);
+    problem_->setVisible(!problem.isEmpty());
+    // A reason given while the dialog is up makes it taller rather than cut off.
+    if (isVisible() && layout()) {
+        layout()->activate();
+        const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalSizeHint().height();
+        if (wanted > height())
+            resize(width(), wanted);
+    }
 }
 
 OscSettings OscSettingsDialog::settings() const {
@@ -89,7 +109,7 @@ void OscSettingsDialog::accept() {
     const OscSettings s = settings();
     SenderFilter allowed;
     if (const std::string why = ParseSenderRanges(s.acceptFrom, allowed); !why.empty()) {
-        problem_->setText(QString::fromStdString("No command can be accepted: " + why + "."));
+        showProblem(QString::fromStdString("No command can be accepted: " + why + "."));
         acceptFrom_->setFocus();
         return;
     }
@@ -97,7 +117,7 @@ void OscSettingsDialog::accept() {
         std::string host;
         int port = 0;
         if (const std::string why = ParseOscTarget(s.output, host, port); !why.empty()) {
-            problem_->setText(QString::fromStdString("The beats cannot be sent: " + why + "."));
+            showProblem(QString::fromStdString("The beats cannot be sent: " + why + "."));
             output_->setFocus();
             return;
         }

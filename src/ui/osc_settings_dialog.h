@@ -18,8 +18,10 @@ namespace tarvolin {
 class OscSettingsDialog final : public QDialog {
     Q_OBJECT
 public:
-    // `current` is what the show uses now; `status` tells how it went ("Receiving on port 8000").
-    OscSettingsDialog(const OscSettings& current, const QString& status, QWidget* parent = nullptr);
+    // `current` is what the show uses now; `status` tells how it went ("Receiving on port 8000"),
+    // `problem` what fails now (shown as an error; empty for none).
+    OscSettingsDialog(const OscSettings& current, const QString& status,
+                      const QString& problem = QString(), QWidget* parent = nullptr);
 
     // The choice as the controls show it.
     OscSettings settings() const;
@@ -29,6 +31,7 @@ public:
     QComboBox& interfaceList() { return *interface_; }
     QLineEdit& outputEdit() { return *output_; }
     QLineEdit& acceptFromEdit() { return *acceptFrom_; }
+    QLabel& statusLabel() { return *status_; }
     QLabel& problemLabel() { return *problem_; }
 
     // OK: refused, with the reason shown, while the receiver is not HOST:PORT or a sender to
@@ -37,12 +40,14 @@ public:
 
 private:
     void updateEnabled();
+    void showProblem(const QString& problem);
 
     QCheckBox* enable_ = nullptr;
     QSpinBox* port_ = nullptr;
     QComboBox* interface_ = nullptr;
     QLineEdit* acceptFrom_ = nullptr;
     QLineEdit* output_ = nullptr;
+    QLabel* status_ = nullptr;
     QLabel* problem_ = nullptr;
 };
 

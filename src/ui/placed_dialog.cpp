@@ -42,8 +42,8 @@ PlacedDialog::~PlacedDialog() {
 
 void PlacedDialog::openWindow() {
     if (!opened_) {
-        if (!restorePlacement() && firstPlace_) {
-            move(*firstPlace_);
+        if (!restorePlacement() && firstPlacement_) {
+            firstPlacement_(*this);
         }
         opened_ = true;
     }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QPoint>
-#include <optional>
+#include <functional>
 #include <string>
 
 namespace tarvolin {
@@ -22,8 +21,10 @@ public:
     // placement.
     void openWindow();
     bool opened() const { return opened_; }
-    // Where the first opening puts the window when no placement is stored.
-    void setFirstPlace(QPoint place) { firstPlace_ = place; }
+    // What places the window at its first opening when no placement is stored.
+    void setFirstPlacement(std::function<void(QWidget&)> place) {
+        firstPlacement_ = std::move(place);
+    }
 
     // Stores the current placement now (the window layouts' "Last Positions" reads it back).
     void storePlacement() const;
@@ -46,7 +47,7 @@ private:
     std::string settingsPath_;
     std::string valueName_;
     bool opened_ = false;
-    std::optional<QPoint> firstPlace_;
+    std::function<void(QWidget&)> firstPlacement_;
 };
 
 }  // namespace tarvolin

@@ -1,5 +1,6 @@
 #include "ui/window_layouts.h"
 
+#include <QApplication>
 #include <QPoint>
 #include <QScreen>
 #include <QStyle>
@@ -20,9 +21,13 @@ void place(QWidget* window, QPoint where) {
     window->move(where);
     window->raise();
 }
-// The size a window takes on the screen. Before the window manager has framed it, its frame is
+// The size a window takes on the screen. A window never shown yet takes the size its contents
+// ask for first, as showing it would. Before the window manager has framed it, its frame is
 // estimated as a title bar above it and a thin border around.
-QSize frameSize(const QWidget& window) {
+QSize frameSize(QWidget& window) {
+    if (!window.isVisible() && !window.testAttribute(Qt::WA_Resized)) {
+        window.adjustSize();
+    }
     const QSize frame = window.frameGeometry().size();
     if (frame != window.size()) {
         return frame;
@@ -30,6 +35,11 @@ QSize frameSize(const QWidget& window) {
     const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return window.size() + QSize(2 * border, title + 2 * border);
+}
+
+QRect availableRoom(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
 }
 
 void placeSideBySide(const LayoutWindows& windows) {
@@ -49,10 +59,9 @@ void placeSideBySide(const LayoutWindows& windows) {
     if (order.empty()) {
         return;
     }
-    const QScreen* screen = windows.main ? windows.main->screen() : order.front()->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
+    const QRect area = availableRoom(windows.main ? *windows.main : *order.front());
     std::vector<QSize> frames;
-    for (const QWidget* window : order) {
+    for (QWidget* window : order) {
         frames.push_back(frameSize(*window));
     }
     const std::vector<QPoint> corners = PlaceWithoutOverlap(frames, area);
@@ -61,6 +70,25 @@ void placeSideBySide(const LayoutWindows& windows) {
     }
 }
 }  // namespace
+
+void PlaceFirstTime(QWidget& window, QWidget* main) {
+    if (window.testAttribute(Qt::WA_Moved)) {
+        return;
+    }
+    std::vector<QRect> taken;
+    if (main && main != &window) {
+        taken.emplace_back(main->frameGeometry().topLeft(), frameSize(*main));
+    }
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || other == main || !other->isVisible() ||
+            other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip) {
+            continue;
+        }
+        taken.push_back(other->frameGeometry());
+    }
+    const QSize frame = frameSize(window);
+    window.move(PlaceBeside(frame, taken, availableRoom(main ? *main : window)));
+}
 
 void ApplyWindowLayout(WindowLayout layout, const LayoutWindows& windows,
                        const std::string& settingsPath) {

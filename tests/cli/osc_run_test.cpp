@@ -354,6 +354,23 @@ TEST_F(OscRun, OscdumpReceivesTheBeatsOfAClickTrack) {
     std::printf("%s", out.c_str());
 }
 
+// A receiver whose name does not resolve is told of once, named and with the reason, while the
+// run goes on (the sending thread keeps looking it up).
+TEST_F(OscRun, AReceiverNotFoundIsToldOnceAndTheRunGoesOn) {
+    const int code = runWhile({"--seconds", "1", "--osc-out", "beats.invalid:9000"}, [] {});
+    ASSERT_EQ(code, kExitOk) << err;
+    const std::string told = "tarvolin-cli run: OSC: cannot find the address of 'beats.invalid': ";
+    const std::size_t at = err.find(told);
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::size_t end = err.find('\n', at);
+    const std::string line = err.substr(at, end - at);
+    EXPECT_GT(line.size(), told.size() + std::string("; trying again").size()) << "no reason";
+    EXPECT_TRUE(line.ends_with("; trying again")) << line;
+    EXPECT_EQ(err.find(told, at + 1), std::string::npos) << "told at every lookup:\n" << err;
+    EXPECT_NE(out.find("cycles: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("cycles: 0,"), std::string::npos) << out;
+}
+
 TEST_F(OscRun, MalformedOscOptionsExitWithTheValueQuoted) {
     for (const Args& args : {Args{"--osc", "eighty"}, Args{"--osc", "70000"}, Args{"--osc", "-1"},
                              Args{"--osc-out", "localhost"}, Args{"--osc-out", "host:0"},

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "dmx/ftdi_trace.h"
+#include "dmx/support/dmx_test_support.h"
 #include "dmx/usb_dmx_interface.h"
 #include "platform/fakes/virtual_ftdi_device.h"
 #include "platform/manual_clock.h"
@@ -45,11 +46,13 @@ TEST(FtdiTrace, OneLinePerCallWithEngineTimeSerialAndBytes) {
         usb.SendFrame18(frame);
         bus.unit(0).unplug();
         usb.SendFrame512(frame);
+        // The reconnection thread's attempt, which fails while the interface is out.
+        ASSERT_TRUE(test::eventually([&] { return !usb.out1Reconnecting(); }));
         bus.unit(0).replug();
     }
     const auto lines = readLines(file);
     std::fclose(file);
-    ASSERT_GE(lines.size(), 33u);
+    ASSERT_GE(lines.size(), 36u);
     const std::vector<std::string> head{
         "0 VDMX0001 open 0",           "0 VDMX0001 reset",           "0 VDMX0001 baud 12",
         "0 VDMX0001 data 8 2 0",       "0 VDMX0001 flow none",       "0 VDMX0001 rts 0",
@@ -59,10 +62,14 @@ TEST(FtdiTrace, OneLinePerCallWithEngineTimeSerialAndBytes) {
     EXPECT_EQ(lines[27], "2000123 VDMX0001 write 1 01");  // slot 18
     std::string rest = "2000123 VDMX0001 write 126 ff" + std::string(125 * 2, '0');
     EXPECT_EQ(lines[28], rest);
-    EXPECT_EQ(lines[29], "2000123 VDMX0001 break_on failed 4");  // unplugged
-    EXPECT_EQ(lines[30], "2000123 VDMX0001 reset failed 4");
-    EXPECT_EQ(lines[31], "2000123 VDMX0001 close");
-    EXPECT_EQ(lines[32], "2000123 VDMX0001 open 0 failed 2");
+    // Unplugged: the frame's calls fail, then the reconnection thread closes and opens again.
+    EXPECT_EQ(lines[29], "2000123 VDMX0001 break_on failed 4");
+    EXPECT_EQ(lines[30], "2000123 VDMX0001 break_off failed 4");
+    EXPECT_EQ(lines[31], "2000123 VDMX0001 write 1 00 failed 4");
+    EXPECT_EQ(lines[32].substr(0, 30), "2000123 VDMX0001 write 512 ab0");
+    EXPECT_EQ(lines[33], "2000123 VDMX0001 reset failed 4");
+    EXPECT_EQ(lines[34], "2000123 VDMX0001 close");
+    EXPECT_EQ(lines[35], "2000123 VDMX0001 open 0 failed 2");
 }
 
 }  // namespace

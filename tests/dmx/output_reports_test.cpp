@@ -1,5 +1,6 @@
 // A network output's sending failures reach its log from the outputs' own thread, never from the
-// cycle's: a log may allocate, write a file and wait.
+// cycle's: a log may allocate, write a file and wait. A socket that could not be opened is opened
+// again there too, never by the cycle.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dmx/network_output.h"
+#include "dmx/network_packets.h"
 
 namespace tarvolin {
 namespace {
@@ -79,6 +81,77 @@ TEST(NetworkOutputReports, TheCycleLeavesItsSendingFailuresToTheOutputsThread) {
     EXPECT_EQ(lines[1].text, "Art-Net 127.0.0.1 universe 1: sending again");
     for (const Line& line : lines)
         EXPECT_NE(line.thread, std::this_thread::get_id()) << line.text;
+}
+
+// Refuses to open its socket the first `refusals` times; records on which threads it was opened
+// and what it sent.
+class StubbornSender final : public UdpSender {
+public:
+    explicit StubbornSender(int refusals) : refusals_(refusals) {}
+    std::string open() override {
+        std::lock_guard lock(mutex_);
+        openedOn.push_back(std::this_thread::get_id());
+        if (refusals_-- > 0)
+            return "Too many open files";
+        open_ = true;
+        return "";
+    }
+    int send(const UdpEndpoint&, const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            return EBADF;
+        sent.emplace_back(data, data + size);
+        return 0;
+    }
+    void close() override {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    std::vector<std::thread::id> opens() {
+        std::lock_guard lock(mutex_);
+        return openedOn;
+    }
+    std::vector<std::vector<std::uint8_t>> packets() {
+        std::lock_guard lock(mutex_);
+        return sent;
+    }
+
+private:
+    std::mutex mutex_;
+    int refusals_;
+    bool open_ = false;
+    std::vector<std::thread::id> openedOn;
+    std::vector<std::vector<std::uint8_t>> sent;
+};
+
+TEST(NetworkOutputReports, ASocketThatFailedToOpenIsOpenedAgainOffTheCycle) {
+    NetworkOutputs outputs;
+    NetworkOutputConfig config;
+    ASSERT_EQ(NetworkOutputConfig::Parse(NetworkProtocol::ArtNet, "127.0.0.1/1", config), "");
+    auto owned = std::make_unique<StubbornSender>(2);
+    StubbornSender& sender = *owned;
+    EXPECT_NE(outputs.add(config, nullptr, std::move(owned)), "");
+    outputs.startLookups(10ms, 10ms);
+    DmxUniverse frame{};
+    for (int i = 0; i < kDmxChannels; ++i)
+        frame[i] = static_cast<std::uint8_t>(i * 7);
+    // This thread stands for the cycle, sending every frame until the socket is there.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (sender.packets().empty() && std::chrono::steady_clock::now() < end) {
+        outputs.send(frame);
+        std::this_thread::sleep_for(1ms);
+    }
+    outputs.stop();
+    const auto opens = sender.opens();
+    ASSERT_EQ(opens.size(), 3u) << "set-up, one refused retry, the one that worked";
+    for (std::size_t i = 1; i < opens.size(); ++i)
+        EXPECT_NE(opens[i], std::this_thread::get_id()) << "the cycle opened the socket";
+    const auto packets = sender.packets();
+    ASSERT_FALSE(packets.empty());
+    ArtDmxPacket expected{};
+    const std::size_t size = BuildArtDmx(expected, ArtNetAddress{1}, 1, frame.data(), 512);
+    EXPECT_EQ(packets.front(),
+              std::vector<std::uint8_t>(expected.begin(), expected.begin() + size));
 }
 
 }  // namespace

@@ -329,26 +329,32 @@ TEST_F(UsbOutputTwo, WithoutAnOut2IdOrASecondDeviceNoThreadRuns) {
     EXPECT_EQ(usb.out2Index.load(), -1);
 }
 
-// Unplugging OUT 1: one report and one log entry, a reconnection attempt each cycle, one report
-// and one -555 entry on replug.
+// Unplugging OUT 1: one report and one log entry, a reconnection attempt each cycle (the
+// reconnection thread's attempt on an unplugged interface fails at once, so each has ended before
+// the next cycle), one report and one -555 entry on replug.
 TEST_F(UsbOutput, UnplugAndReplugReportOnceAndRetryEachCycle) {
     openOut1();
     const DmxUniverse frame = numberedFrame();
+    // The cycle, then the reconnection thread's attempt it asked for, if any.
+    const auto tickAndSettle = [&](OutputMode mode) {
+        tick(mode, frame);
+        ASSERT_TRUE(test::eventually([&] { return !usb.out1Reconnecting(); }));
+    };
     for (OutputMode mode : {kOutputMode512, kOutputMode380, kOutputMode18, kOutputMode256}) {
         SCOPED_TRACE(static_cast<int>(mode));
         logged.clear();
         const std::size_t before = sink.posted().size();
-        tick(mode, frame);
+        tickAndSettle(mode);
         bus.unit(0).unplug();
         const int opensBefore = bus.unit(0).count("open");
         for (int i = 0; i < 5; ++i)
-            tick(mode, frame);
+            tickAndSettle(mode);
         EXPECT_EQ(bus.unit(0).count("open") - opensBefore, 5);  // one attempt per cycle
         EXPECT_FALSE(usb.opened.load());
 
         bus.unit(0).replug();
-        tick(mode, frame);
-        tick(mode, frame);
+        tickAndSettle(mode);
+        tickAndSettle(mode);
         const auto posted = sink.posted();
         ASSERT_EQ(posted.size() - before, 2u);
         EXPECT_EQ(posted[before], (RecordedMessage{FailureKind::UsbWriteError, kFtdiIoError}));
@@ -362,6 +368,38 @@ TEST_F(UsbOutput, UnplugAndReplugReportOnceAndRetryEachCycle) {
             EXPECT_EQ(c.status, kFtdiOk) << c.name;
         EXPECT_EQ(bus.unit(0).openCount(), 1);
     }
+}
+
+// A reconnection whose open hangs, as a libftdi open of a vanished device can: every cycle ends
+// while it hangs, sends nothing and asks for no second attempt; the window can still choose
+// another interface, and the hanging attempt then does not put the old one back.
+TEST_F(UsbOutput, AHangingReconnectionNeitherHoldsTheCycleNorTheWindow) {
+    openOut1();
+    const DmxUniverse frame = numberedFrame();
+    tick(kOutputMode512, frame);
+    bus.unit(0).holdCalls("open");
+    bus.unit(0).unplug();
+    tick(kOutputMode512, frame);
+    ASSERT_TRUE(bus.unit(0).waitUntilHeld(5000));
+    for (int i = 0; i < 5; ++i) {
+        tick(kOutputMode512, frame);
+        ASSERT_EQ(bus.unit(0).heldCount(), 1) << "the cycle waited for the open to end";
+    }
+    EXPECT_TRUE(usb.out1Reconnecting());
+
+    usb.SelectOutputDevice(1, 1);
+    bus.unit(1).clearCalls();
+    tick(kOutputMode512, frame);
+    EXPECT_EQ(writes(bus.unit(1)), (std::vector<Bytes>{Bytes{0}, channels(frame, 1, 512)}));
+    bus.unit(0).replug();
+    bus.unit(0).releaseHeldCalls();
+    ASSERT_TRUE(test::eventually([&] { return !usb.out1Reconnecting(); }));
+    EXPECT_EQ(bus.unit(0).openCount(), 0) << "the attempt closed what it opened";
+    bus.unit(1).clearCalls();
+    tick(kOutputMode512, frame);
+    EXPECT_EQ(writes(bus.unit(1)), (std::vector<Bytes>{Bytes{0}, channels(frame, 1, 512)}));
+    EXPECT_EQ(sink.posted(),
+              (std::vector<RecordedMessage>{{FailureKind::UsbWriteError, kFtdiIoError}}));
 }
 
 TEST_F(UsbOutput, AnOutputSetToNoneSendsNothingAndRecoversNothing) {

@@ -115,8 +115,42 @@ TEST_F(ProductionCycleTest, SendsTheFrameAndPostsInterfaceFailuresOnce) {
     tick();
     bus.unit(0).replug();
     tick();
+    // The interface is opened again on the reconnection thread; the cycle logs the result.
+    ASSERT_TRUE(test::eventually([&] { return !usb.out1Reconnecting(); }));
+    tick();
     tick();
     // Once each: the failing write and the reconnect.
+    EXPECT_EQ(postedStatuses(), (std::vector<std::int32_t>{kFtdiIoError, kUsbReconnected}));
+}
+
+// OUT 1 pulled while opening it again hangs: the cycles go on tick by tick while the open hangs,
+// each with its frame composed; once the interface is back, the first frame after the
+// reconnection carries the cycle's exact bytes, and each failure is posted once.
+TEST_F(ProductionCycleTest, AHangingReconnectionNeverHoldsTheCycle) {
+    usb.interfaceEnabled.store(usb.OpenInterfaces(interfaces));
+    ASSERT_NE(usb.interfaceEnabled.load(), 0);
+    setLevel(77);
+    tick();
+    bus.unit(0).holdCalls("open");
+    bus.unit(0).unplug();
+    tick();
+    ASSERT_TRUE(bus.unit(0).waitUntilHeld(5000));
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        setLevel(static_cast<float>(100 + cycle));
+        tick();
+        ASSERT_EQ(bus.unit(0).heldCount(), 1) << "the cycle waited for the open, cycle " << cycle;
+        EXPECT_EQ(state.sentFrame[0], 100 + cycle);
+    }
+    EXPECT_EQ(bus.unit(0).count("open"), 1) << "one attempt for the first frame so far";
+    bus.unit(0).replug();
+    bus.unit(0).releaseHeldCalls();
+    ASSERT_TRUE(test::eventually([&] { return usb.opened.load(); }));
+    bus.unit(0).clearCalls();
+    setLevel(201);
+    tick();
+    std::vector<std::uint8_t> expected(kDmxChannels, 0);
+    expected[0] = 201;
+    EXPECT_EQ(test::writes(bus.unit(0)), (std::vector<std::vector<std::uint8_t>>{{0}, expected}));
     EXPECT_EQ(postedStatuses(), (std::vector<std::int32_t>{kFtdiIoError, kUsbReconnected}));
 }
 

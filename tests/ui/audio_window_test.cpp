@@ -274,7 +274,7 @@ TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigu
 
     // "Close" hides the window and unchecks its item; the next cycle display ends the test.
     for (QPushButton* b : audio().findChildren<QPushButton*>()) {
-        if (b->text() == "Close") {
+        if (WithoutMnemonic(b->text()) == "Close") {
             b->click();
         }
     }
@@ -341,7 +341,7 @@ TEST_F(AudioWindowTest, NowLetsTheAutomaticGainFollowTheCurrentLevel) {
 TEST_F(AudioWindowTest, TheMenuItemAndF3OpenTheWindowAndTheLayoutsPlaceIt) {
     start({card("System default mixer")}, ConfigData{});
     QAction* item = window->audioSettingAction();
-    EXPECT_EQ(item->text(), "Audio Setting");
+    EXPECT_EQ(ItemText(*item), "Audio Setting");
     EXPECT_TRUE(item->isCheckable());
     EXPECT_EQ(item->menu(), nullptr);
     EXPECT_TRUE(window->windowsMenu()->actions().contains(item));

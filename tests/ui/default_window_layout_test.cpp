@@ -2,12 +2,20 @@
 // sizes, with nothing covering another at 1600 × 900 and larger.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
 #include <QRect>
+#include <QScreen>
 #include <QSize>
+#include <filesystem>
 #include <vector>
 
 #include "audio/windows/audio_settings_dialog.h"
+#include "persistence/settings_file.h"
 #include "scenes/windows/scene_window.h"
 #include "ui/default_window_layout.h"
 #include "ui/dmx_output_window.h"
@@ -87,6 +95,100 @@ TEST_F(DefaultWindowLayoutTest, TheProgramsWindowsStandApartOnCommonScreens) {
     w.audioWindow()->hide();
     w.onWindowsLayout(WindowLayout::Default);
     EXPECT_TRUE(StandApart({&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}));
+}
+
+// The application's font at `scale` times its size while it lives.
+class ScaledFont {
+public:
+    explicit ScaledFont(double scale) : before_(QApplication::font()) {
+        QFont font = before_;
+        font.setPointSizeF(before_.pointSizeF() * scale);
+        QApplication::setFont(font);
+    }
+    ~ScaledFont() { QApplication::setFont(before_); }
+
+private:
+    const QFont before_;
+};
+
+// On the screen as far as its size lets it be: a frame larger than the room keeps to its top
+// left corner.
+::testing::AssertionResult OnTheScreen(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect room = window.screen()->availableGeometry();
+    if (frame.left() >= room.left() && frame.top() >= room.top() &&
+        (frame.right() <= room.right() || frame.left() == room.left()) &&
+        (frame.bottom() <= room.bottom() || frame.top() == room.top()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << window.windowTitle().toStdString() << " at " << frame.x() << "," << frame.y() << " "
+           << frame.width() << "x" << frame.height() << " leaves the screen";
+}
+
+// A first run at a font of `scale`, with Scene Setting and Audio Setting opened afterwards.
+class FirstRunWindows : public DesktopFixture {
+protected:
+    MainWindow& firstRun() {
+        window.reset();
+        std::filesystem::remove(SettingsFile::PathIn(folder));
+        MainWindow& w = startWindow();
+        w.show();
+        QApplication::processEvents();
+        return w;
+    }
+    void openLater(MainWindow& w) {
+        w.sceneSettingAction()->trigger();
+        w.audioSettingAction()->trigger();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(FirstRunWindows, StandApartWhereTheyFitAndStayOnTheScreenAtLargeFonts) {
+    const struct {
+        double scale;
+        int apart;  // how many of main, output, Info Bar, Scene Setting fit beside each other
+    } cases[] = {{1.0, 4}, {1.5, 3}, {2.0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ScaledFont font(c.scale);
+        MainWindow& w = firstRun();
+        openLater(w);
+        const std::vector<const QWidget*> windows{&w, w.infoBar(), w.outputWindow(),
+                                                  w.sceneWindow(), w.audioWindow()};
+        for (const QWidget* shown : windows) {
+            ASSERT_TRUE(shown && shown->isVisible());
+            EXPECT_TRUE(OnTheScreen(*shown));
+        }
+        EXPECT_TRUE(StandApart({windows.begin(), windows.begin() + c.apart}));
+        if (c.scale == 2.0) {
+            // The main window and the Info Bar fit side by side even then; DMX512 Output does not.
+            EXPECT_TRUE(StandApart({&w, w.infoBar()}));
+        }
+        if (c.scale == 1.0) {
+            EXPECT_TRUE(StandApart({&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}));
+        }
+        QDir().mkpath(QStringLiteral("screenshots"));
+        w.screen()->grabWindow(0).save(
+            QStringLiteral("screenshots/first_run_font_%1.png").arg(c.scale));
+        w.shutDown();
+    }
+}
+
+// A later run puts back the windows the first one placed; Audio Setting, which keeps no place,
+// opens beside them rather than over the main window.
+TEST_F(FirstRunWindows, AWindowFirstOpenedInALaterRunGoesBesideTheOthers) {
+    firstRun().shutDown();
+    window.reset();
+    MainWindow& w = startWindow();
+    w.show();
+    QApplication::processEvents();
+    w.audioSettingAction()->trigger();
+    QApplication::processEvents();
+    const QWidget& audio = *w.audioWindow();
+    EXPECT_TRUE(OnTheScreen(audio));
+    for (const QWidget* other :
+         std::initializer_list<const QWidget*>{&w, w.outputWindow(), w.infoBar()})
+        EXPECT_TRUE(StandApart({other, &audio}));
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(DesktopRuntimeTest, TheInterfacesFoundAreOpenedCountedAndListedInTheMenus
         EXPECT_EQ(runtime->usbInterface()->interfaceEnabled.load(), c.enabled);
         QStringList items;
         for (const QAction* a : w.dmxMenus().out1Menu()->actions()) {
-            items << a->text();
+            items << ItemText(*a);
         }
         EXPECT_EQ(items, c.out1Items);
         const QAction* checked = w.dmxMenus().action(

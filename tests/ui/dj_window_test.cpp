@@ -35,10 +35,10 @@ namespace {
 
 QAction* menuItem(QMenuBar& bar, const QString& menu, const QString& caption) {
     for (QAction* m : bar.actions()) {
-        if (m->text() != menu || !m->menu())
+        if (ItemText(*m) != menu || !m->menu())
             continue;
         for (QAction* item : m->menu()->actions())
-            if (item->text() == caption)
+            if (ItemText(*item) == caption)
                 return item;
     }
     return nullptr;

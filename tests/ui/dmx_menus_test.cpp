@@ -78,7 +78,7 @@ protected:
     static QStringList texts(const QMenu* menu) {
         QStringList out;
         for (const QAction* a : menu->actions()) {
-            out << a->text();
+            out << ItemText(*a);
         }
         return out;
     }

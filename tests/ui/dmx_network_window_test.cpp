@@ -68,7 +68,7 @@ protected:
     NetworkOutputWindow& openWindow() {
         for (QAction* action : window->configurationMenu()->actions()) {
             if (action->data().toInt() == 32890) {
-                EXPECT_EQ(action->text(), QString::fromUtf8("Network Output\u2026"));
+                EXPECT_EQ(ItemText(*action), QString::fromUtf8("Network Output\u2026"));
                 action->trigger();
             }
         }
@@ -250,7 +250,7 @@ TEST_F(NetworkOutputWindowTest, TheWindowFitsTheScreenAtALargeFont) {
     EXPECT_LE(w.minimumSizeHint().width(), room.width());
     EXPECT_LE(w.frameGeometry().width(), room.width());
     for (QPushButton* button : w.findChildren<QPushButton*>()) {
-        if (button->text() == "Close") {
+        if (WithoutMnemonic(button->text()) == "Close") {
             const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
             EXPECT_TRUE(room.contains(shown)) << "its Close button on the screen";
         }

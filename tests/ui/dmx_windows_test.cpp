@@ -63,7 +63,7 @@ protected:
 
     QAction& configItem(const char* caption, int command) {
         for (QAction* action : window->configurationMenu()->actions()) {
-            if (action->text() == QLatin1String(caption)) {
+            if (ItemText(*action) == QLatin1String(caption)) {
                 EXPECT_EQ(action->data().toInt(), command);
                 return *action;
             }

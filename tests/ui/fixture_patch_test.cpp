@@ -224,7 +224,7 @@ protected:
 TEST_F(PatchMainWindowTest, DipSwitchMenuItemOpensTheWindowWhosePictureOpensTheHomepage) {
     QAction* item = menuItem(window->configurationMenu(), 32849);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Dip Switch");
+    EXPECT_EQ(ItemText(*item), "Dip Switch");
     const bool seen = WithModal<DipSwitchDialog>([&] { item->trigger(); },
                                                  [&](DipSwitchDialog& d) {
                                                      EXPECT_TRUE(d.isModal());

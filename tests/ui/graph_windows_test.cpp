@@ -101,7 +101,7 @@ protected:
     }
     QAction& windowsItem(const char* caption, int command) {
         for (QAction* action : window->windowsMenu()->actions()) {
-            if (action->text() == QLatin1String(caption)) {
+            if (ItemText(*action) == QLatin1String(caption)) {
                 EXPECT_EQ(action->data().toInt(), command);
                 return *action;
             }
@@ -455,7 +455,7 @@ TEST_F(GraphWindowsTest, MultimediaLayoutOpensSpectrumIntensityAndScope) {
     QAction* multimedia = nullptr;
     QStringList captions;
     for (QAction* a : window->windowsLayoutMenu()->actions()) {
-        captions << a->text();
+        captions << ItemText(*a);
         if (a->data().toInt() == 32873)
             multimedia = a;
     }

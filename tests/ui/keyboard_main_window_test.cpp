@@ -30,7 +30,7 @@ protected:
     }
     QAction* item(const char* caption) const {
         for (QAction* a : window->configurationMenu()->actions()) {
-            if (a->text() == QLatin1String(caption)) {
+            if (ItemText(*a) == QLatin1String(caption)) {
                 return a;
             }
         }

@@ -44,10 +44,10 @@ protected:
     }
     QMenu* linkMenu() {
         for (QAction* top : window->menuBar()->actions()) {
-            if (top->text() != QStringLiteral("Configuration"))
+            if (ItemText(*top) != QStringLiteral("Configuration"))
                 continue;
             for (QAction* item : top->menu()->actions()) {
-                if (item->text() == QStringLiteral("Ableton Link"))
+                if (ItemText(*item) == QStringLiteral("Ableton Link"))
                     return item->menu();
             }
         }
@@ -68,9 +68,9 @@ TEST_F(LinkMenuTest, TheChoiceJoinsTheSessionIsKeptAndShowsInTheInfoBar) {
     QMenu* menu = linkMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 3);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Off"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Follow"));
-    EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Lead"));
+    EXPECT_EQ(ItemText(*menu->actions()[0]), QStringLiteral("Off"));
+    EXPECT_EQ(ItemText(*menu->actions()[1]), QStringLiteral("Follow"));
+    EXPECT_EQ(ItemText(*menu->actions()[2]), QStringLiteral("Lead"));
     EXPECT_TRUE(w.linkAction(LinkMode::Off)->isChecked());
     EXPECT_FALSE(session.enabled());
     cycles(15);

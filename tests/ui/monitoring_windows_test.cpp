@@ -402,7 +402,7 @@ TEST_F(MonitoringMainWindowTest, WindowLayoutsPlaceTheWindowsThatExist) {
     auto item = [&w](int command, const char* caption) -> QAction* {
         for (QAction* action : w.windowsLayoutMenu()->actions()) {
             if (action->data().toInt() == command) {
-                EXPECT_EQ(action->text(), caption);
+                EXPECT_EQ(testing::ItemText(*action), caption);
                 return action;
             }
         }

@@ -33,10 +33,10 @@ namespace {
 
 QAction& windowsItem(MainWindow& window, const QString& caption) {
     for (QAction* menu : window.menuBar()->actions()) {
-        if (menu->text() != QStringLiteral("Windows"))
+        if (ItemText(*menu) != QStringLiteral("Windows"))
             continue;
         for (QAction* item : menu->menu()->actions())
-            if (item->text() == caption)
+            if (ItemText(*item) == caption)
                 return *item;
     }
     ADD_FAILURE() << "no Windows item " << caption.toStdString();

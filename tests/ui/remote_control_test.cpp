@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +19,8 @@
 #include <string>
 
 #include "audio/windows/manual_bpm_window.h"
+#include "dmx/network_output.h"
+#include "dmx/windows/network_output_dialog.h"
 #include "engine/osc_settings.h"
 #include "persistence/settings_file.h"
 #include "platform/fakes/fake_osc_endpoint.h"
@@ -51,7 +55,7 @@ protected:
     }
     QAction& oscItem() {
         for (QAction* action : window->configurationMenu()->actions())
-            if (action->text() == QString::fromUtf8("OSC…"))
+            if (ItemText(*action) == QString::fromUtf8("OSC…"))
                 return *action;
         ADD_FAILURE() << "no OSC… item";
         std::abort();
@@ -132,6 +136,59 @@ TEST_F(RemoteControlWindow, AcceptFromNamesTheSendersAndIsKept) {
     osc.allowed = SenderFilter{};
     start();
     EXPECT_TRUE(osc.allowed.allows(0xC0A80114)) << "the next start takes the same senders";
+}
+
+// Pixels of a label's picture in a clear red (anti-aliased black or grey text has none).
+int redPixels(QWidget& label) {
+    const QImage picture = label.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            red += c.red() > c.green() + 60 && c.red() > c.blue() + 40;
+        }
+    return red;
+}
+
+TEST_F(RemoteControlWindow, TheOscDialogShowsItsProblemsInTheRedOfTheNetworkOutputDialog) {
+    NetworkOutputDialog network(NetworkOutputConfig{}, 100, {});
+    network.show();
+    network.okButton().click();
+    ASSERT_TRUE(network.errorLabel().isVisible());
+    const int networkRed = redPixels(network.errorLabel());
+    EXPECT_GT(networkRed, 0);
+
+    start();
+    ASSERT_TRUE(WithModal<OscSettingsDialog>([&] { oscItem().trigger(); },
+                                             [&](OscSettingsDialog& d) {
+                                                 d.enableBox().setChecked(true);
+                                                 d.portBox().setValue(9100);
+                                                 d.outputEdit().setText(
+                                                     QStringLiteral("beats.invalid:9200"));
+                                                 d.accept();
+                                             }));
+    osc.problem = "no such host";  // as the sending thread finds it
+    ASSERT_TRUE(WithModal<OscSettingsDialog>(
+        [&] { oscItem().trigger(); },
+        [&](OscSettingsDialog& d) {
+            EXPECT_EQ(d.statusLabel().text(), QStringLiteral("Receiving on port 9100."));
+            EXPECT_EQ(redPixels(d.statusLabel()), 0) << "the state itself is no error";
+            EXPECT_EQ(d.problemLabel().text(),
+                      QStringLiteral("The beats cannot be sent: no such host."));
+            EXPECT_GT(redPixels(d.problemLabel()), 0) << "a send problem shown in black";
+            d.enableBox().setChecked(true);
+            d.acceptFromEdit().setText(QStringLiteral("tablet"));
+            d.accept();
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_GT(redPixels(d.problemLabel()), 0) << "a refusal shown in black";
+            QApplication::processEvents();
+            EXPECT_GE(d.problemLabel().height(),
+                      d.problemLabel().heightForWidth(d.problemLabel().width()))
+                << "the reason is cut off";
+            QDir().mkpath(QStringLiteral("screenshots"));
+            d.grab().toImage().save(QStringLiteral("screenshots/osc_problem.png"));
+            network.grab().toImage().save(QStringLiteral("screenshots/network_output_error.png"));
+        }));
 }
 
 TEST_F(RemoteControlWindow, APortTakenAtStartUpIsANotice) {

@@ -43,7 +43,7 @@ TEST_F(SceneMainWindowTest, SceneSettingCreatesTheWindowOnceAndChecksTheMenuItem
     EXPECT_EQ(window->sceneWindow(), nullptr);
     QAction* item = window->sceneSettingAction();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Scene Setting");
+    EXPECT_EQ(ItemText(*item), "Scene Setting");
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F4));
 
     item->trigger();

@@ -221,7 +221,7 @@ TEST_F(ShowWiringTest, FunctionKeysToggleTheDjButtonsTheCyclePlays) {
 
     // With "Enable NUM Keyb" the keypad digit 0 toggles the same button.
     for (QAction* item : window->configurationMenu()->actions()) {
-        if (item->text() == QLatin1String("Enable NUM Keyb")) {
+        if (ItemText(*item) == QLatin1String("Enable NUM Keyb")) {
             item->trigger();
         }
     }

@@ -251,7 +251,7 @@ protected:
     // The menu's item with the caption, which must carry the command id.
     static QAction& item(QMenu* menu, const char* caption, int command) {
         for (QAction* action : menu->actions()) {
-            if (action->text() == QLatin1String(caption)) {
+            if (ItemText(*action) == QLatin1String(caption)) {
                 EXPECT_EQ(action->data().toInt(), command) << caption;
                 return *action;
             }

@@ -15,6 +15,7 @@
 #include "dmx/windows/network_output_dialog.h"
 #include "engine/kept_network_outputs.h"
 #include "persistence/settings_file.h"
+#include "ui/error_text.h"
 #include "ui/window_title.h"
 
 namespace tarvolin {
@@ -67,14 +68,15 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
         columns +
         QStringLiteral("cannot find the address of 'stage-node': Name or service not known"));
 
-    add_ = new QPushButton(QStringLiteral("Add..."), this);
-    edit_ = new QPushButton(QStringLiteral("Edit..."), this);
-    remove_ = new QPushButton(QStringLiteral("Remove"), this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    add_ = new QPushButton(QStringLiteral("&Add..."), this);
+    edit_ = new QPushButton(QStringLiteral("&Edit..."), this);
+    remove_ = new QPushButton(QStringLiteral("&Remove"), this);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
     for (QPushButton* b : {add_, edit_, remove_, close})
         b->setAutoDefault(false);
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
+    ShowAsError(*problem_);
     problem_->hide();
 
     auto* buttons = new QHBoxLayout;
@@ -207,7 +209,7 @@ void NetworkOutputWindow::refreshStatus() {
             item->setToolTip(text);
         }
         item->setForeground(s.state == NetworkOutputStatus::State::Failing
-                                ? QBrush(QColor(0xb0, 0x00, 0x20))
+                                ? QBrush(ErrorTextColour())
                                 : table_->palette().text());
     }
     filling_ = false;

@@ -27,7 +27,7 @@ StageView::~StageView() {
 }
 
 void StageView::addMenuItem(QMenu& menu) {
-    item_ = menu.addAction(QStringLiteral("Stage View"));
+    item_ = menu.addAction(QStringLiteral("Stage &View"));
     item_->setData(kStageViewCommand);
     // Checked while the window shows, as the other single windows of the menu.
     item_->setCheckable(true);

@@ -1,5 +1,6 @@
 #include "ui/support/desktop_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QScreen>
@@ -27,6 +28,16 @@ MessageAnswer ScriptedUserMessages::show(std::string_view text, std::string_view
         return answer;
     }
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+}
+
+QString WithoutMnemonic(const QString& text) {
+    QString read;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && ++i == text.size())
+            break;
+        read += text[i];
+    }
+    return read;
 }
 
 ::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows) {
