@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "dmx/auto_reset_event.h"
 #include "dmx/usb_dmx_interface.h"
 #include "platform/clock.h"
 #include "platform/fakes/virtual_ftdi_device.h"
@@ -176,6 +177,44 @@ void BM_SlotBorrowPerFrame(benchmark::State& state) {
         t.join();
 }
 BENCHMARK(BM_SlotBorrowPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+
+// What the cycle pays to wake OUT 2's thread once per frame: with nobody waiting (the thread is
+// still sending the last frame), and with the thread asleep in the event, woken and back asleep
+// before the next set.
+void BM_WakeOut2PerFrame(benchmark::State& state) {
+    const bool sleeping = state.range(0) != 0;
+    AutoResetEvent wake;
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> woken{0};
+    std::thread waiter;
+    if (sleeping) {
+        waiter = std::thread([&] {
+            while (!stop.load()) {
+                wake.wait();
+                woken.fetch_add(1);
+            }
+        });
+    }
+    std::uint64_t sets = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        wake.set();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (sleeping) {
+            // The thread takes the wake-up and sleeps again, as it does between two frames.
+            ++sets;
+            while (woken.load() < sets)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    }
+    stop.store(true);
+    wake.set();
+    if (waiter.joinable())
+        waiter.join();
+}
+BENCHMARK(BM_WakeOut2PerFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kNanosecond);
 
 }  // namespace
 }  // namespace tarvolin
