@@ -18,6 +18,16 @@
 // and maximum from the onset to the first cycle whose analysis shows it (cycle_*) and to the
 // first cycle in which a Beat Detection II (disco) with its default settings pulses (pulse_*),
 // and how often the capture delivered samples (capture_period_ms, capture_period_samples).
+//
+// BM_ClickTrack_* play a click track instead (128 BPM for 32 s, kicks exactly a beat apart in
+// the stream's samples) through the program's own cycle: a Show over the machine's sound
+// devices with one Beat Detection II, its engine's cycle called by the program's periodic timer,
+// which in low-latency analysis leans the cycle's phase onto the kicks. After 6 s of locking in
+// they report onset -> cycle and onset -> pulse as above, the onset -> arrival of the kick's
+// first loud samples at the capture (arrival_*: the sound server's delivery, the floor of all
+// of it), the spread of the capture's deliveries (delivery_jitter_p99_ms: how far the times
+// between deliveries stray from their mean), and of the cycles the interval range, the jitter
+// against their own deadlines, the frames not sent and the deadlines moved.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pulse/pulseaudio.h>
@@ -33,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -42,8 +53,13 @@
 
 #include "audio/audio_analysis.h"
 #include "audio/wave_capture.h"
+#include "engine/cycle_statistics.h"
+#include "engine/show.h"
+#include "persistence/config_file.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/pulse_sound.h"
+#include "platform/clock.h"
+#include "platform/periodic_timer.h"
 #include "symptoms/beat_detectors.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/symptom_slot.h"
@@ -80,6 +96,26 @@ void clickSamples(std::int16_t* out, int n, int& left) {
     std::fill(out + loud, out + n, std::int16_t{0});
     left -= loud;
 }
+
+// A click track: a kick every `beat` samples of the stream, the first at sample `beat`.
+struct KickTrack {
+    std::int64_t beat = 0;  // 0: silence
+    // Fills `out` with the track's samples from stream index `from`; true when a kick starts in
+    // them, its index then in `start`.
+    bool fill(std::int16_t* out, int n, std::int64_t from, std::int64_t& start) const {
+        bool starts = false;
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t at = from + i;
+            const std::int64_t into = beat > 0 && at >= beat ? at % beat : kClickSamples;
+            if (into == 0) {
+                starts = true;
+                start = at;
+            }
+            out[i] = into < kClickSamples ? kick()[static_cast<std::size_t>(into)] : 0;
+        }
+        return starts;
+    }
+};
 
 std::int64_t monotonicNs() {
     timespec t{};
@@ -127,22 +163,60 @@ public:
         const int n = arrivals_.load();
         return n == 0 ? 0.0 : static_cast<double>(samples_.load()) / n;
     }
+    // The 99th percentile of how far the times between deliveries stray from their mean, in ms.
+    // After the capture stopped.
+    double deliveryJitterP99Ms() const {
+        const int n = std::min(arrivals_.load(), kKept);
+        if (n < 3)
+            return 0.0;
+        const double mean = static_cast<double>(times_[n - 1] - times_[0]) / (n - 1);
+        std::vector<double> off;
+        for (int i = 1; i < n; ++i)
+            off.push_back(std::abs(static_cast<double>(times_[i] - times_[i - 1]) - mean) / 1e6);
+        std::sort(off.begin(), off.end());
+        return off[off.size() * 99 / 100];
+    }
+    // When each kick's first loud sample reached the capture (after 100 ms of quiet). After
+    // the capture stopped.
+    std::vector<std::int64_t> kickArrivals() const {
+        return {kicks_.begin(), kicks_.begin() + std::min(kickCount_.load(), kKept)};
+    }
 
 private:
+    static constexpr int kKept = 20000;
+
     void onSamples(const std::int16_t* samples, int count) override {
         const std::int64_t now = monotonicNs();
         const std::int64_t from = countFrom_.load();
         if (from != 0 && now >= from) {
             if (now - previous_ > 1'000'000) {
-                if (arrivals_.fetch_add(1) == 0)
+                const int n = arrivals_.fetch_add(1);
+                if (n == 0)
                     firstArrival_.store(now);
+                if (n < kKept)
+                    times_[static_cast<std::size_t>(n)] = now;
                 lastArrival_.store(now);
             }
             samples_.fetch_add(count);
+            for (int i = 0; i < count; ++i) {
+                if (std::abs(samples[i]) < kLoud) {
+                    ++quiet_;
+                    continue;
+                }
+                if (quiet_ >= kCaptureRate / 10 && kickCount_.load() < kKept)
+                    kicks_[static_cast<std::size_t>(kickCount_.fetch_add(1))] = now;
+                quiet_ = 0;
+            }
         }
         previous_ = now;
         sink_->onSamples(samples, count);
     }
+
+    static constexpr int kLoud = 3000;
+    std::vector<std::int64_t> times_ = std::vector<std::int64_t>(kKept);
+    std::vector<std::int64_t> kicks_ = std::vector<std::int64_t>(kKept);
+    std::atomic<int> kickCount_{0};
+    int quiet_ = 0;  // capture thread
 
     LinuxSoundDevices devices_;
     CaptureSink* sink_ = nullptr;
@@ -319,6 +393,13 @@ public:
         armAt_.store(atNs);
     }
     std::int64_t onsetNs() const override { return onset_.load(); }
+    // From now on a kick every `beatSamples` of the stream; each onset is the moment the pipe
+    // took the piece holding the kick's first sample. Before start().
+    void playTrack(std::int64_t beatSamples) { track_.beat = beatSamples; }
+    // After the destructor's stop or while nothing is written: the kicks' onsets so far.
+    std::vector<std::int64_t> trackOnsets() const {
+        return {onsets_.begin(), onsets_.begin() + onsetCount_.load()};
+    }
 
 private:
     void run() {
@@ -334,6 +415,16 @@ private:
             int n = static_cast<int>(std::min<std::int64_t>(due - written, std::size(piece)));
             if (n <= 0)
                 continue;
+            if (track_.beat > 0) {
+                std::int64_t start = 0;
+                const bool kicks = track_.fill(piece, n, written, start);
+                const ssize_t done = write(fd_, piece, static_cast<std::size_t>(n) * 2);
+                if (kicks && onsetCount_.load() < static_cast<int>(onsets_.size()))
+                    onsets_[static_cast<std::size_t>(onsetCount_.fetch_add(1))] = monotonicNs();
+                if (done > 0)
+                    written += done / 2;
+                continue;
+            }
             const std::int64_t at = armAt_.load();
             const bool starts = clickLeft == 0 && at != 0 && monotonicNs() >= at;
             if (starts)
@@ -357,6 +448,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> armAt_{0};
     std::atomic<std::int64_t> onset_{0};
+    KickTrack track_;
+    std::vector<std::int64_t> onsets_ = std::vector<std::int64_t>(1000);
+    std::atomic<int> onsetCount_{0};
 };
 
 void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
@@ -462,6 +556,12 @@ public:
     std::int64_t onsetNs() const override { return onset_.load(); }
     // The longest time a click waited in the playback buffer before the sink mixed it.
     double longestBufferWaitMs() const { return longestWaitMs_.load(); }
+    // A kick every `beatSamples` of the stream instead of armed clicks; each onset is timed as
+    // an armed click's. Before start().
+    void playTrack(std::int64_t beatSamples) { track_.beat = beatSamples; }
+    std::vector<std::int64_t> trackOnsets() const {
+        return {onsets_.begin(), onsets_.begin() + onsetCount_.load()};
+    }
 
 private:
     static void contextState(pa_context*, void* self) {
@@ -484,6 +584,19 @@ private:
         bool askTiming = false;
         while (samples > 0) {
             const int n = static_cast<int>(std::min<std::size_t>(samples, std::size(piece)));
+            if (track_.beat > 0) {
+                std::int64_t start = 0;
+                if (track_.fill(piece, n, written_ / 2, start)) {
+                    clickIndex_ = start * 2;
+                    clickWrittenNs_ = monotonicNs();
+                    askTiming = true;
+                }
+                pa_stream_write(stream, piece, static_cast<std::size_t>(n) * 2, nullptr, 0,
+                                PA_SEEK_RELATIVE);
+                written_ += n * 2;
+                samples -= static_cast<std::size_t>(n);
+                continue;
+            }
             const std::int64_t at = armAt_.load();
             if (clickLeft_ == 0 && at != 0 && monotonicNs() >= at) {
                 armAt_.store(0);
@@ -517,6 +630,8 @@ private:
             longestWaitMs_.store(std::max(longestWaitMs_.load(),
                                           static_cast<double>(mixed - clickWrittenNs_) / 1e6));
             onset_.store(mixed);
+            if (track_.beat > 0 && onsetCount_.load() < static_cast<int>(onsets_.size()))
+                onsets_[static_cast<std::size_t>(onsetCount_.fetch_add(1))] = mixed;
             return;
         }
         if (monotonicNs() - clickWrittenNs_ < 1'000'000'000)
@@ -533,6 +648,9 @@ private:
     std::atomic<double> longestWaitMs_{0.0};
     std::atomic<std::int64_t> armAt_{0};
     std::atomic<std::int64_t> onset_{0};
+    KickTrack track_;
+    std::vector<std::int64_t> onsets_ = std::vector<std::int64_t>(1000);
+    std::atomic<int> onsetCount_{0};
 };
 
 void BM_ClickToAnalysis_SinkMonitor(benchmark::State& state) {
@@ -568,6 +686,192 @@ BENCHMARK(BM_ClickToAnalysis_SinkMonitor)
     ->Arg(1)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
+
+// ---- a click track through the program's cycle ------------------------------------------
+
+constexpr double kTrackBpm = 128.0;
+constexpr int kTrackSeconds = 32;
+constexpr int kLockSeconds = 6;
+const std::int64_t kTrackBeatSamples = std::llround(60.0 / kTrackBpm * kCaptureRate);
+
+// What the cycle left of itself, recorded on the cycle thread into fixed room.
+struct CycleRecord {
+    std::int64_t startNs = 0;
+    float level = 0;
+    bool pulse = false;
+};
+
+void reportDelays(benchmark::State& state, const std::string& name, std::vector<double> delays) {
+    if (delays.empty())
+        return;
+    std::sort(delays.begin(), delays.end());
+    state.counters[name + "_median_ms"] = delays[delays.size() / 2];
+    state.counters[name + "_p99_ms"] =
+        delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
+    state.counters[name + "_max_ms"] = delays.back();
+}
+
+// Plays the track already running into the server through a show recording from `input`.
+// `onsets` gives the kicks' onsets once the track is over.
+void measureTrack(benchmark::State& state, TimedSoundDevices& devices, int input,
+                  const std::function<std::vector<std::int64_t>()>& onsets) {
+    const bool lowLatency = state.range(0) != 0;
+    char folder[] = "/tmp/tarvolin-track-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    ShowDevices parts;
+    parts.sound = &devices;
+    auto show = std::make_unique<Show>(realClock(), folder, parts);
+    show->useConfig(ConfigData{});
+    show->applyAnalysisConfig();
+    show->chooseOutputMode(20.0);
+    CycleStatistics statistics;
+    show->environment().statistics = &statistics;
+    {
+        auto table = show->table().lock();
+        AddSymptom(*table, 0, kBeatDetection2Kind);
+    }
+    WaveCapture& capture = *show->capture();
+    capture.setLowLatency(lowLatency);
+    if (capture.StartRecord(0, input) != 0) {
+        state.SkipWithError("cannot record from the sound server");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
+    devices.startCounting();
+    std::vector<CycleRecord> records(static_cast<std::size_t>(kTrackSeconds * 60));
+    std::atomic<std::size_t> recorded{0};
+    Engine& engine = show->engine();
+    PeriodicTimer timer;
+    timer.setThreadName("cycle");
+    for (auto _ : state) {
+        timer.startSteered(kPeriodMs, [&](std::int64_t dueNs) {
+            const std::int64_t shift = engine.tick(dueNs);
+            const std::size_t n = recorded.load(std::memory_order_relaxed);
+            if (n < records.size()) {
+                CycleRecord& r = records[n];
+                r.startNs = show->state().tCycleStart;  // the real clock counts CLOCK_MONOTONIC ns
+                r.level = show->analysis().gain().rawLevel;
+                // The cycle's table, as it took it over this cycle.
+                r.pulse = show->table().cycleData().entry(1).output() >= 255.0f;
+                recorded.store(n + 1, std::memory_order_release);
+            }
+            return shift;
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(kTrackSeconds));
+        timer.stop();
+    }
+    capture.Stop();
+    const std::int64_t lockedFrom = records.front().startNs + kLockSeconds * 1'000'000'000LL;
+    const std::size_t count = recorded.load();
+    std::vector<double> seen, pulsed, arrived;
+    const std::vector<std::int64_t> arrivals = devices.kickArrivals();
+    for (std::int64_t onset : onsets()) {
+        if (onset < lockedFrom)
+            continue;
+        for (std::int64_t a : arrivals)
+            if (a >= onset && a - onset < 100'000'000) {
+                arrived.push_back(static_cast<double>(a - onset) / 1e6);
+                break;
+            }
+        bool heard = false;
+        for (std::size_t i = 1; i < count; ++i) {
+            const CycleRecord& r = records[i];
+            if (r.startNs < onset)
+                continue;
+            if (r.startNs - onset > 200'000'000)
+                break;
+            if (!heard && r.level >= kHeardLevel) {
+                heard = true;
+                seen.push_back(static_cast<double>(r.startNs - onset) / 1e6);
+            }
+            if (r.pulse && !records[i - 1].pulse) {
+                pulsed.push_back(static_cast<double>(r.startNs - onset) / 1e6);
+                break;
+            }
+        }
+    }
+    rmdir(folder);
+    if (seen.empty()) {
+        state.SkipWithError("no kick was heard");
+        return;
+    }
+    reportDelays(state, "cycle", seen);
+    reportDelays(state, "pulse", pulsed);
+    reportDelays(state, "arrival", arrived);
+    state.counters["kicks"] = static_cast<double>(seen.size());
+    state.counters["pulses"] = static_cast<double>(pulsed.size());
+    state.counters["capture_period_ms"] = devices.meanPeriodMs();
+    state.counters["capture_period_samples"] = devices.meanSamplesPerArrival();
+    state.counters["delivery_jitter_p99_ms"] = devices.deliveryJitterP99Ms();
+    state.counters["interval_min_ms"] = statistics.interval.minMs();
+    state.counters["interval_max_ms"] = statistics.interval.maxMs();
+    state.counters["jitter_p99_ms"] = statistics.jitter.percentileMs(0.99);
+    state.counters["jitter_max_ms"] = statistics.jitter.maxMs();
+    state.counters["not_sent"] = static_cast<double>(statistics.unsent.load());
+    state.counters["cycles"] = static_cast<double>(statistics.cycles.load());
+    state.counters["deadlines_moved"] = static_cast<double>(statistics.leanedCycles.load());
+    state.counters["real_time"] = timer.realTime() ? 1 : 0;
+}
+
+void BM_ClickTrack_PipeSource(benchmark::State& state) {
+    if (!pulseServerAvailable()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    auto feeder = std::make_unique<PipeSourceFeeder>();
+    feeder->playTrack(kTrackBeatSamples);
+    if (!feeder->start()) {
+        state.SkipWithError("cannot load a pipe source into the sound server");
+        return;
+    }
+    TimedSoundDevices devices;
+    const int input = inputNamed(PipeSourceFeeder::kSourceName);
+    if (input < 0) {
+        state.SkipWithError("cannot find the pipe source");
+        return;
+    }
+    measureTrack(state, devices, input, [&] { return feeder->trackOnsets(); });
+}
+BENCHMARK(BM_ClickTrack_PipeSource)
+    ->ArgName("low_latency")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void BM_ClickTrack_SinkMonitor(benchmark::State& state) {
+    if (!pulseServerAvailable()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    std::string defaultSource;
+    const auto sources = pulseSources(&defaultSource);
+    int input = -1;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].monitor && (input < 0 || sources[i].name == defaultSource))
+            input = static_cast<int>(i);
+    if (input < 0) {
+        state.SkipWithError("no monitor of the sound server");
+        return;
+    }
+    SinkClickPlayer player;
+    player.playTrack(kTrackBeatSamples);
+    if (!player.start()) {
+        state.SkipWithError("cannot play into the sound server");
+        return;
+    }
+    TimedSoundDevices devices;
+    measureTrack(state, devices, input, [&] { return player.trackOnsets(); });
+}
+BENCHMARK(BM_ClickTrack_SinkMonitor)
+    ->ArgName("low_latency")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tarvolin

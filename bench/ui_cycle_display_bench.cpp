@@ -9,17 +9,29 @@
 // Counters, per cycle: "allocs_per_cycle" (operator new), "mallocs_per_cycle" (every C heap
 // allocation, operator new's included: Qt's strings and lists take theirs from malloc), and
 // "window_thread_pct" (the window thread's CPU time as a share of a 20 ms cycle).
+//
+// TARVOLIN_ALLOC_STACKS=1 in the environment groups the measured loop's heap allocations by call
+// stack and prints them to standard error, most frequent first, each with its count per cycle:
+// the way to find out who still allocates.
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "audio/windows/audio_settings_dialog.h"
 #include "platform/manual_clock.h"
@@ -31,6 +43,83 @@ namespace {
 
 std::atomic<long long> allocations{0};
 std::atomic<long long> mallocs{0};
+
+// The allocation stacks seen while tracing, in a fixed table: the hook itself must not allocate.
+constexpr int kStackDepth = 28;
+constexpr std::size_t kStackSlots = 4096;
+struct AllocationStack {
+    std::uint64_t hash = 0;
+    int depth = 0;
+    long long count = 0;
+    std::array<void*, kStackDepth> frames{};
+};
+std::array<AllocationStack, kStackSlots> stacks;
+std::atomic<bool> tracing{false};
+std::atomic_flag stacksLock = ATOMIC_FLAG_INIT;
+thread_local bool inHook = false;
+
+void noteAllocationStack() {
+    if (!tracing.load(std::memory_order_relaxed) || inHook)
+        return;
+    inHook = true;
+    std::array<void*, kStackDepth> frames{};
+    const int depth = backtrace(frames.data(), kStackDepth);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < depth; ++i) {
+        hash = (hash ^ reinterpret_cast<std::uintptr_t>(frames[static_cast<std::size_t>(i)])) *
+               1099511628211ull;
+    }
+    hash |= 1;  // 0 marks a free slot
+    while (stacksLock.test_and_set(std::memory_order_acquire)) {
+    }
+    for (std::size_t probe = 0; probe < kStackSlots; ++probe) {
+        AllocationStack& slot = stacks[(hash + probe) % kStackSlots];
+        if (slot.hash == 0) {
+            slot.hash = hash;
+            slot.depth = depth;
+            slot.frames = frames;
+        }
+        if (slot.hash == hash) {
+            ++slot.count;
+            break;
+        }
+    }
+    stacksLock.clear(std::memory_order_release);
+    inHook = false;
+}
+
+bool stacksWanted() {
+    const char* wanted = std::getenv("TARVOLIN_ALLOC_STACKS");
+    return wanted && *wanted && *wanted != '0';
+}
+
+void startTracing() {
+    void* warm[1];
+    backtrace(warm, 1);  // its first call loads the unwinder, which allocates
+    stacks = {};
+    tracing = true;
+}
+
+void printStacks(double cycles) {
+    tracing = false;
+    std::vector<const AllocationStack*> seen;
+    for (const AllocationStack& s : stacks) {
+        if (s.hash != 0)
+            seen.push_back(&s);
+    }
+    std::sort(seen.begin(), seen.end(), [](const AllocationStack* a, const AllocationStack* b) {
+        return a->count > b->count;
+    });
+    std::fprintf(stderr, "### allocation stacks over %.0f cycles\n", cycles);
+    for (const AllocationStack* s : seen) {
+        std::fprintf(stderr, "=== %.2f per cycle (%lld)\n", static_cast<double>(s->count) / cycles,
+                     s->count);
+        std::fflush(stderr);
+        // The first two frames are this hook and the allocation function itself.
+        const int skip = std::min(2, s->depth);
+        backtrace_symbols_fd(s->frames.data() + skip, s->depth - skip, STDERR_FILENO);
+    }
+}
 
 }  // namespace
 
@@ -44,14 +133,17 @@ void __libc_free(void* p);
 
 void* malloc(std::size_t size) {
     mallocs.fetch_add(1, std::memory_order_relaxed);
+    noteAllocationStack();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
     mallocs.fetch_add(1, std::memory_order_relaxed);
+    noteAllocationStack();
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
     mallocs.fetch_add(1, std::memory_order_relaxed);
+    noteAllocationStack();
     return __libc_realloc(p, size);
 }
 void free(void* p) {
@@ -171,6 +263,9 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
         const long long newsBefore = allocations.load();
         const long long mallocsBefore = mallocs.load();
         const double cpuBefore = threadCpuUs();
+        const bool traceStacks = stacksWanted();
+        if (traceStacks)
+            startTracing();
         for (auto _ : state) {
             nextCycle();
             window.engineState().publication.publish(report);
@@ -186,6 +281,8 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
         state.counters["mallocs_per_cycle"] =
             static_cast<double>(mallocs.load() - mallocsBefore) / cycles;
         state.counters["window_thread_pct"] = cpuUs / cycles / (kCycleMs * 1000.0) * 100.0;
+        if (traceStacks)
+            printStacks(cycles);
         window.hide();
     }
     setUserMessages(nullptr);

@@ -30,6 +30,16 @@ void CsvFile::real(double v) {
     std::fwrite(buf, 1, static_cast<std::size_t>(n), file_);
 }
 
+void CsvFile::milliseconds(std::int64_t ns) {
+    if (ns % 1'000'000 == 0) {
+        integer(ns / 1'000'000);
+        return;
+    }
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(ns) / 1e6);
+    std::fwrite(buf, 1, static_cast<std::size_t>(n), file_);
+}
+
 bool CsvFile::close() {
     if (!file_)
         return ok_;
@@ -55,7 +65,10 @@ void WriteAnalysisRow(CsvFile& csv, const AnalysisCsvRow& row) {
     const AnalysisState& a = *row.analysis;
     csv.integer(row.cycle);
     csv.comma();
-    csv.integer(row.tMs);
+    if (row.tNs >= 0)
+        csv.milliseconds(row.tNs);
+    else
+        csv.integer(row.tMs);
     for (float v : {a.bass, a.mid, a.high, a.volume, a.beat, a.bassAvg, a.midAvg, a.highAvg,
                     a.beatAvg, a.volumeAvg, a.intensity, a.intensityAvg, a.intensityLongAvg,
                     a.volumeLongAvg, row.gainedLevel, row.autoGain}) {

@@ -21,6 +21,8 @@ public:
     void integer(std::int64_t v);
     // Nine significant digits: every float reads back to the same value.
     void real(double v);
+    // A time in ms: whole ms as an integer, else to the microsecond.
+    void milliseconds(std::int64_t ns);
     void comma() { std::fputc(',', file_); }
     void endRow() { std::fputc('\n', file_); }
     // False when anything failed to be written.
@@ -34,6 +36,9 @@ private:
 struct AnalysisCsvRow {
     std::int64_t cycle = 0;
     std::int64_t tMs = 0;
+    // When not negative, the time in ns, written to the microsecond where it is not whole ms
+    // (render's deadlines, which leaning onto the beat moves); tMs is then not used.
+    std::int64_t tNs = -1;
     const AnalysisState* analysis = nullptr;
     float gainedLevel = 0;
     float autoGain = 0;

@@ -1,6 +1,7 @@
 // tarvolin-cli render: the whole processing cycle on an audio file in simulated time, as fast as
 // the machine allows. Cycle k runs with the manual clock at k x period ms and analyses the newest
-// complete 512-sample block of the file at that time, so the same project and file always give
+// complete 512-sample block of the file at that time (in low-latency analysis at the deadline the
+// live timer would give it, leaning onto the beat), so the same project and file always give
 // the same frames and analysis, byte for byte.
 #include <unistd.h>
 
@@ -62,7 +63,9 @@ constexpr const char* kRenderUsage =
     "                    settings file keeps for the project (needs no display)\n"
     "  --every N         a stage picture every N cycles, from cycle 0 (default 1)\n"
     "  --low-latency     analyse the newest 512 samples of the 128-sample capture periods\n"
-    "                    delivered by each cycle's time instead of the newest complete block\n"
+    "                    delivered by each cycle's time instead of the newest complete block,\n"
+    "                    and lean the cycles onto the kicks as the live program does: each\n"
+    "                    deadline moves by at most 0.5 ms, t_ms is then given to the us\n"
     "  --progress        show a progress bar (the default when standard error is a terminal)\n";
 
 constexpr int kSampleRate = kAnalysisSampleRate;
@@ -72,16 +75,16 @@ constexpr int kSampleRate = kAnalysisSampleRate;
 // length takes the same memory.
 class FileBlockSource final : public AudioBlockSource {
 public:
-    FileBlockSource(AudioFileStream& stream, int periodMs, bool lowLatency)
-        : stream_(stream), periodMs_(periodMs), lowLatency_(lowLatency) {}
+    FileBlockSource(AudioFileStream& stream, bool lowLatency)
+        : stream_(stream), lowLatency_(lowLatency) {}
 
-    // Reads ahead to the simulated time of cycle `cycle`; false when the audio ends before it
-    // (the render is over then). Cycles come in order.
-    bool setCycle(std::int64_t cycle) {
-        cycle_ = cycle;
-        // Cycle k runs while its time is not past the end of the audio: k x period x 22050 / 1000
-        // samples (rounded up) must be there.
-        const std::int64_t needed = (cycle * periodMs_ * kSampleRate + 999) / 1000;
+    // Reads ahead to the simulated time `tNs` of the next cycle; false when the audio ends
+    // before it (the render is over then). Times come in order.
+    bool setTime(std::int64_t tNs) {
+        tNs_ = tNs;
+        // The cycle runs while its time is not past the end of the audio: t x 22050 samples
+        // (rounded up) must be there.
+        const std::int64_t needed = (tNs * kSampleRate + 999'999'999) / 1'000'000'000;
         while (end() < needed) {
             const std::size_t old = held_.size();
             held_.resize(old + kReadSamples);
@@ -106,19 +109,20 @@ public:
             out[i] = at >= first_ && at < end() ? held_[static_cast<std::size_t>(at - first_)] : 0;
         }
     }
+    // The capture's stamp of the newest period, in simulated time on the manual clock.
+    SampleDelivery lastDelivery() const override {
+        return lowLatency_ ? DeliveryAt(tNs_) : SampleDelivery{};
+    }
 
 private:
     static constexpr std::size_t kReadSamples = 8192;
 
-    std::int64_t firstAnalysed() const {
-        return AnalysedSamplesStart(cycle_ * periodMs_, lowLatency_);
-    }
+    std::int64_t firstAnalysed() const { return AnalysedSamplesStart(tNs_, lowLatency_); }
     std::int64_t end() const { return first_ + static_cast<std::int64_t>(held_.size()); }
 
     AudioFileStream& stream_;
-    int periodMs_;
     bool lowLatency_;
-    std::int64_t cycle_ = 0;
+    std::int64_t tNs_ = 0;
     std::vector<std::int16_t> held_;
     std::int64_t first_ = 0;  // the file's sample index of held_[0]
 };
@@ -233,7 +237,8 @@ int commandRender(const Args& args) {
         if (!dmx)
             return fail(kExitUsage, error);
     }
-    FileBlockSource source(*audio, period, cli.has("--low-latency"));
+    const bool lowLatency = cli.has("--low-latency");
+    FileBlockSource source(*audio, lowLatency);
     ShowDevices parts;
     parts.audio = &source;
     if (dmx)
@@ -313,10 +318,15 @@ int commandRender(const Args& args) {
     ProgressBar progress(showProgress, cycles, period);
     std::vector<float> outputs(static_cast<std::size_t>(slots));
     std::string pictureError;
-    for (std::int64_t k = 0; source.setCycle(k); ++k) {
-        const std::int64_t tMs = k * period;
-        clock.setNanoseconds(tMs * 1'000'000);
+    // Each cycle at its deadline: one period after the previous one, moved as far as leaning
+    // onto the beat asked for (low-latency analysis only), as the live timer moves it.
+    std::int64_t tNs = 0;
+    for (std::int64_t k = 0; source.setTime(tNs); ++k) {
+        const std::int64_t tMs = tNs / 1'000'000;
+        clock.setNanoseconds(tNs);
         ProcessingTick(state, show->environment());
+        const std::int64_t cycleNs = tNs;
+        tNs += static_cast<std::int64_t>(period) * 1'000'000 + state.nextDeadlineShiftNs;
         // The pictures are drawn here, between cycles, never by the cycle itself.
         if (stage && switchedTo) {
             stage->projectOpened(*switchedTo);
@@ -328,7 +338,7 @@ int commandRender(const Args& args) {
         if (frames.isOpen()) {
             frames.integer(k);
             frames.comma();
-            frames.integer(tMs);
+            frames.milliseconds(cycleNs);
             for (std::uint8_t v : state.sentFrame) {
                 frames.comma();
                 frames.integer(v);
@@ -344,6 +354,7 @@ int commandRender(const Args& args) {
             AnalysisCsvRow row;
             row.cycle = k;
             row.tMs = tMs;
+            row.tNs = cycleNs;
             row.analysis = &state.analysis;
             row.gainedLevel = analysis.gain().gainedLevel;
             row.autoGain = analysis.gain().autoGain;

@@ -520,6 +520,11 @@ int commandRun(const Args& args) {
     std::printf("not sent: %llu of %llu cycles\n",
                 static_cast<unsigned long long>(statistics->unsent.load()),
                 static_cast<unsigned long long>(cycles));
+    if (const std::uint64_t leaned = statistics->leanedCycles.load(); leaned > 0)
+        std::printf("leaning onto the beat: %llu of %llu deadlines moved, %.1f ms in all\n",
+                    static_cast<unsigned long long>(leaned),
+                    static_cast<unsigned long long>(cycles),
+                    static_cast<double>(statistics->leanedNs.load()) / 1e6);
     if (const std::uint64_t waited = statistics->withoutUsbOutput.load(); waited > 0)
         std::printf("USB output off: %llu of %llu cycles waited %d ms in place of the frame send\n",
                     static_cast<unsigned long long>(waited),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/user_messages.h"
 
 namespace tarvolin {
@@ -23,6 +24,7 @@ int WaveCapture::StartRecord(int card, int input) {
     ring_.fill(0);
     ringEnd_ = 0;
     assembled_ = 0;
+    delivered_ = 0;
     publishBlocks();
     buffersReady_.store(true, std::memory_order_release);
     std::string error = devices_.openCapture(card, this);
@@ -156,11 +158,14 @@ void WaveCapture::closeBrokenDevice() {
     publishBlocks();
 }
 
-void WaveCapture::copyCurrentBlock(AudioBlock& out) const {
+void WaveCapture::copyCurrentBlock(AudioBlock& out, SampleDelivery* delivery) const {
     std::lock_guard lock(readerMutex_);
     blocks_.take();
     const Blocks& newest = blocks_.front();
-    out = lowLatency_.load(std::memory_order_relaxed) ? newest.newest : newest.complete;
+    const bool lowLatency = lowLatency_.load(std::memory_order_relaxed);
+    out = lowLatency ? newest.newest : newest.complete;
+    if (delivery)
+        *delivery = lowLatency ? newest.delivery : SampleDelivery{};
 }
 
 void WaveCapture::publishBlocks() {
@@ -170,12 +175,16 @@ void WaveCapture::publishBlocks() {
     const auto end = static_cast<std::size_t>(ringEnd_);
     std::copy(ring_.begin() + end, ring_.end(), next.newest.begin());
     std::copy(ring_.begin(), ring_.begin() + end, next.newest.end() - end);
+    next.delivery.known = clock_ != nullptr;
+    next.delivery.endIndex = delivered_;
+    next.delivery.deliveredAt = clock_ ? clock_->counter() : 0;
     blocks_.publish();
 }
 
 void WaveCapture::onSamples(const std::int16_t* samples, int count) {
     if (!buffersReady_.load(std::memory_order_acquire))
         return;
+    delivered_ += count;
     for (int i = std::max(0, count - kCaptureBlockSamples); i < count; ++i) {
         ring_[static_cast<std::size_t>(ringEnd_)] = samples[i];
         ringEnd_ = (ringEnd_ + 1) % kCaptureBlockSamples;

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/analysed_samples.h"
 #include "engine/latest_value.h"
 #include "platform/input_selector.h"
 #include "platform/sound_devices.h"
 
 namespace tarvolin {
+
+class EngineClock;
 
 using AudioBlock = std::array<std::int16_t, kCaptureBlockSamples>;
 
@@ -85,8 +88,12 @@ public:
     void superviseDevice(std::uint32_t nowMs);
 
     // Cycle thread: copies the newest complete block (silence before the first one arrived), or
-    // in low-latency analysis the newest 512 samples, whatever block they belong to.
-    void copyCurrentBlock(AudioBlock& out) const;
+    // in low-latency analysis the newest 512 samples, whatever block they belong to. In
+    // low-latency analysis with a clock, `delivery` (may be null) learns where the newest of them
+    // stands and when it arrived; else it is unknown.
+    void copyCurrentBlock(AudioBlock& out, SampleDelivery* delivery = nullptr) const;
+    // The clock the capture stamps each delivery on (the engine's). Before recording starts.
+    void setClock(EngineClock* clock) { clock_ = clock; }
     // Low-latency analysis: the cycle sees a sound as soon as the capture period holding it has
     // arrived instead of once its whole block is complete. Any thread.
     void setLowLatency(bool on) { lowLatency_.store(on, std::memory_order_release); }
@@ -120,8 +127,9 @@ private:
     // capture thread preempted while publishing never delays the cycle (which runs at real-time
     // priority, the capture thread usually not).
     struct Blocks {
-        AudioBlock complete{};  // the newest complete block
-        AudioBlock newest{};    // the newest 512 samples, oldest first
+        AudioBlock complete{};    // the newest complete block
+        AudioBlock newest{};      // the newest 512 samples, oldest first
+        SampleDelivery delivery;  // of the newest sample
     };
     // Writer side: the capture thread, or the window thread while no capture runs. Publishes the
     // current complete block and the newest samples.
@@ -135,6 +143,8 @@ private:
     AudioBlock complete_{};  // writer side only: the last complete block
     AudioBlock ring_{};      // writer side only: the newest 512 samples, ending before ringEnd_
     int ringEnd_ = 0;
+    std::int64_t delivered_ = 0;  // writer side only: samples received since StartRecord
+    EngineClock* clock_ = nullptr;
     mutable LatestValue<Blocks> blocks_;
     // Taken by readers only, so that a second reader (a test, a tool) may read while the cycle
     // does; the writer never takes it.

@@ -41,8 +41,16 @@ double TimingHistogram::percentileMs(double fraction) const {
 void CycleStatistics::recordCycle(const EngineState& state, double cycleTimeMs) {
     if (cycles.load(std::memory_order_relaxed) > 0) {
         interval.record(state.cycleIntervalMs);
-        jitter.record(
-            std::abs(state.cycleIntervalMs - state.periodMs.load(std::memory_order_relaxed)));
+        // From the cycle's own deadline, which leaning onto the beat may have moved.
+        jitter.record(std::abs(state.cycleIntervalMs -
+                               state.periodMs.load(std::memory_order_relaxed) -
+                               static_cast<double>(state.deadlineShiftNs) / 1e6));
+    }
+    if (state.deadlineShiftNs != 0) {
+        leanedCycles.fetch_add(1, std::memory_order_relaxed);
+        leanedNs.fetch_add(
+            state.deadlineShiftNs < 0 ? -state.deadlineShiftNs : state.deadlineShiftNs,
+            std::memory_order_relaxed);
     }
     cycleTime.record(cycleTimeMs);
     analysis.record(state.analysisMs);

@@ -46,6 +46,10 @@ struct CycleStatistics {
     // Cycles that found USB output off: each waited period - 10 ms in place of the frame send,
     // so that its timing resembles a cycle with output; that wait is in its output time.
     std::atomic<std::uint64_t> withoutUsbOutput{0};
+    // Cycles whose deadline was moved to lean onto the beat (low-latency analysis), and by how
+    // much in all, early or late.
+    std::atomic<std::uint64_t> leanedCycles{0};
+    std::atomic<std::int64_t> leanedNs{0};
 
     // At the end of every cycle that ran (not paused); cycle thread.
     void recordCycle(const EngineState& state, double cycleTimeMs);

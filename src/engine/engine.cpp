@@ -4,7 +4,7 @@
 
 namespace tarvolin {
 
-void Engine::tick(std::int64_t dueNs) {
+std::int64_t Engine::tick(std::int64_t dueNs) {
     // The timer's deadline on the engine's clock: the clock's counter less how late the timer
     // woke (the same reading for the real clock, whose counter is CLOCK_MONOTONIC too).
     EngineClock& clock = *env_.clock;
@@ -13,14 +13,15 @@ void Engine::tick(std::int64_t dueNs) {
         static_cast<double>(lateNs) * static_cast<double>(clock.counterFrequency()) / 1e9;
     state_.dueFromTimer = clock.counter() - static_cast<std::int64_t>(lateTicks);
     ProcessingTick(state_, env_);
+    return state_.nextDeadlineShiftNs;
 }
 
 bool Engine::StartEngine() {
     if (timer_.running())
         return true;
     state_.paused.store(false);
-    const bool ok =
-        timer_.start(state_.periodMs.load(), [this](std::int64_t dueNs) { tick(dueNs); });
+    const bool ok = timer_.startSteered(state_.periodMs.load(),
+                                        [this](std::int64_t dueNs) { return tick(dueNs); });
     state_.timerId = timer_.id();
     return ok;
 }

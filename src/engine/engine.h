@@ -41,10 +41,12 @@ public:
     void setRealtimeGrant(RealtimeGrant* grant) { timer_.setRealtimeGrant(grant); }
     EngineState& state() { return state_; }
 
-private:
-    // One cycle on the timer thread, told when it was due.
-    void tick(std::int64_t dueNs);
+    // The timer's callback: one cycle, told when it was due (CLOCK_MONOTONIC ns). Returns how far
+    // the timer moves its next deadline (leaning onto the beat in low-latency analysis, else 0).
+    // Timer thread; tests on a manual clock run the timer's cycles through it.
+    std::int64_t tick(std::int64_t dueNs);
 
+private:
     EngineState& state_;
     CycleEnvironment& env_;
     PeriodicTimer timer_;

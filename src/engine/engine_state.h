@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "audio/analysed_samples.h"
 #include "audio/analysis_state.h"
 #include "dmx/frame_mailbox.h"
 #include "dmx/output_mode.h"
@@ -151,6 +152,11 @@ struct EngineState {
     // Set by whoever runs the cycle on a timer, just before the cycle, when it knows when the
     // cycle was due; cycle thread. The cycle consumes it.
     std::optional<std::int64_t> dueFromTimer;
+    // Low-latency analysis leans the cycle's phase onto the beat: how far the cycle in progress
+    // moves the next deadline (ns, positive: later), and how far the previous cycle moved this
+    // cycle's. Both 0 in the specified block analysis. Cycle thread.
+    std::int64_t nextDeadlineShiftNs = 0;
+    std::int64_t deadlineShiftNs = 0;
 
     // Extremes of the timings, kept by CycleDisplayUpdate and reset by the watchdog: window
     // thread only.
@@ -203,6 +209,8 @@ struct EngineState {
     std::array<float, kSpectrumBins> prevSpectrum{};
     std::array<float, kSpectrumBins> spectrumSnapshot{};
     std::array<std::int16_t, kAudioBlockSamples> audioSnapshot{};
+    // Where the snapshot's newest sample stands (known in low-latency analysis only).
+    SampleDelivery audioDelivery;
 
     // Hand-over with the window thread.
     LiveHandover liveHandover;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio/audio_analysis.h"
+#include "engine/beat_phase_lock.h"
 #include "engine/cycle_statistics.h"
 #include "engine/dj_button_bank.h"
 #include "engine/link_tempo.h"
@@ -65,6 +66,9 @@ void measureCycleStart(EngineState& state, EngineClock& clock) {
     state.mayOutput = !state.inCycle.exchange(true, std::memory_order_acq_rel);
     const int periodMs = state.periodMs.load(std::memory_order_relaxed);
     state.tCycleStart = clock.counter();
+    // This cycle's deadline was moved by what the previous cycle asked for.
+    state.deadlineShiftNs = state.nextDeadlineShiftNs;
+    state.nextDeadlineShiftNs = 0;
     if (state.cyclesStarted == 0) {
         state.cycleIntervalMs = periodMs;
     } else {
@@ -85,6 +89,43 @@ void analyse(EngineState& state, CycleEnvironment& env) {
         env.stages->adoptGainReference();
     env.stages->prepareAudio(state);
     env.stages->computeBandLevels(state);
+}
+
+// Low-latency analysis: where this cycle's samples hold a kick, how old it is, and how far that
+// moves the next deadline. An early cycle was never scheduled and moves nothing.
+void leanOnBeat(EngineState& state, CycleEnvironment& env) {
+    BeatLean* lean = env.beatLean;
+    if (!lean)
+        return;
+    const SampleDelivery& delivery = state.audioDelivery;
+    if (!delivery.known) {
+        lean->reset();
+        return;
+    }
+    const bool early = state.tNextCycleDue == state.tCycleDue;
+    if (early)
+        return;
+    EngineClock& clock = *env.clock;
+    const OnsetSighting seen =
+        lean->onsets.look(state.audioSnapshot.data(), delivery.endIndex, state.analysis.beat);
+    std::int64_t ageNs = 0;
+    BeatPhaseLock::Sighting sighting = BeatPhaseLock::Sighting::None;
+    if (seen.kind == OnsetSighting::Kind::Inside) {
+        sighting = BeatPhaseLock::Sighting::Onset;
+        const double sinceDelivery = ticksToMs(clock, state.tCycleStart - delivery.deliveredAt);
+        const int after = OnsetLocator::kSamples - seen.position;
+        ageNs = std::llround(sinceDelivery * 1e6) +
+                static_cast<std::int64_t>(after) * 1'000'000'000 / kCaptureRate;
+    } else if (seen.kind == OnsetSighting::Kind::Before) {
+        sighting = BeatPhaseLock::Sighting::Late;
+    }
+    const std::int64_t periodNs =
+        static_cast<std::int64_t>(state.periodMs.load(std::memory_order_relaxed)) * 1'000'000;
+    const std::int64_t shift = lean->lock.cycle(sighting, ageNs, periodNs);
+    state.nextDeadlineShiftNs = shift;
+    // Whoever keeps the schedule without a timer (render) finds the next deadline moved too.
+    state.tNextCycleDue += static_cast<std::int64_t>(
+        static_cast<double>(shift) * static_cast<double>(clock.counterFrequency()) / 1e9);
 }
 
 // Plays the test tone and measures until the input is loud. A reset asked for by the window
@@ -422,10 +463,13 @@ void finishCycle(EngineState& state, CycleEnvironment& env) {
 }  // namespace
 
 void ProcessingTick(EngineState& state, CycleEnvironment& env) {
-    if (!markAlive(state))
+    if (!markAlive(state)) {
+        state.nextDeadlineShiftNs = 0;
         return;
+    }
     measureCycleStart(state, *env.clock);
     analyse(state, env);
+    leanOnBeat(state, env);
     runLatencyTest(state, env);
     followLink(state, env);
     runSymptoms(state, env);

@@ -18,6 +18,7 @@ class SymptomTable;
 class SymptomRowStates;
 class DebugInfoRows;
 class LinkTempo;
+struct BeatLean;
 class TimeReloaderHost;
 struct SharedDetectorState;
 
@@ -42,10 +43,14 @@ struct CycleEnvironment {
     CycleStatistics* statistics = nullptr;  // counts every cycle's timings; may be null
     RemoteFeed* remote = nullptr;           // BPM III's beats and the levels for OSC; may be null
     LinkTempo* link = nullptr;              // the Ableton Link session's part; may be null
+    // Leans the cycle's phase onto the beat in low-latency analysis; null: the cycle keeps its
+    // phase.
+    BeatLean* beatLean = nullptr;
 };
 
-// One cycle: analysis, symptoms, manual sources, hold and blackout, send, measurements and the
-// cycle-done message. Cycle thread (the periodic timer's, or the thread that renders a show).
+// One cycle: analysis (and in low-latency analysis how far to move the next deadline, left in
+// `state.nextDeadlineShiftNs`), symptoms, manual sources, hold and blackout, send, measurements and
+// the cycle-done message. Cycle thread (the periodic timer's, or the thread that renders a show).
 void ProcessingTick(EngineState& state, CycleEnvironment& env);
 
 // The text the statistics log gives a UsbWriteStatus, followed by the status.

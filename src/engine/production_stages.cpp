@@ -20,7 +20,7 @@ static_assert(kAudioBlockSamples == kAnalysisBlockSamples);
 static_assert(kSpectrumBins == kAnalysisBins);
 
 void CaptureBlockSource::copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) {
-    capture_.copyCurrentBlock(out);
+    capture_.copyCurrentBlock(out, &delivery_);
 }
 
 ProductionStages::ProductionStages(const ProductionParts& parts) : parts_(parts) {
@@ -33,8 +33,10 @@ ProductionStages::ProductionStages(const ProductionParts& parts) : parts_(parts)
 void ProductionStages::prepareAudio(EngineState& state) {
     if (parts_.audio) {
         parts_.audio->copyCurrentBlock(state.audioSnapshot);
+        state.audioDelivery = parts_.audio->lastDelivery();
     } else {
         state.audioSnapshot.fill(0);
+        state.audioDelivery = {};
     }
     if (parts_.analysis)
         parts_.analysis->PrepareAudioBlock(state.audioSnapshot.data(), state.spectrum);

@@ -26,6 +26,9 @@ class AudioBlockSource {
 public:
     virtual ~AudioBlockSource() = default;
     virtual void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) = 0;
+    // Where the newest sample of the block copied last stands, in low-latency analysis; unknown
+    // otherwise.
+    virtual SampleDelivery lastDelivery() const { return {}; }
 };
 
 // The live capture as a block source.
@@ -33,9 +36,11 @@ class CaptureBlockSource final : public AudioBlockSource {
 public:
     explicit CaptureBlockSource(const WaveCapture& capture) : capture_(capture) {}
     void copyCurrentBlock(std::array<std::int16_t, kAudioBlockSamples>& out) override;
+    SampleDelivery lastDelivery() const override { return delivery_; }
 
 private:
     const WaveCapture& capture_;
+    SampleDelivery delivery_;
 };
 
 struct ProductionParts {

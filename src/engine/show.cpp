@@ -35,6 +35,8 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
         capture_ = std::make_unique<WaveCapture>(*devices_.sound);
         analysis_.setInputSelector(capture_.get());
         captureBlocks_ = std::make_unique<CaptureBlockSource>(*capture_);
+        // Low-latency analysis leans the cycle onto the beat by when the sound arrived.
+        capture_->setClock(&clock_);
         // A lost input reaches the program's log and so does its return.
         capture_->setErrorReporter(
             [this](const std::string& text) { relay_.post(Message{CaptureError{text}}); });
@@ -62,6 +64,7 @@ Show::Show(EngineClock& clock, std::string programDirectory, ShowDevices devices
     env_.symptoms.shared = &shared_;
     env_.remote = &remoteFeed_;
     env_.link = &link_;
+    env_.beatLean = &beatLean_;
     if (reload == ReloadRoute::Direct) {
         directReloader_ = std::make_unique<DirectTimeReloaderHost>(
             [this](const std::string& path) { return openDirectly(path); });

@@ -21,6 +21,7 @@
 #include "dmx/interface_list.h"
 #include "dmx/live_network_outputs.h"
 #include "dmx/speed_limit.h"
+#include "engine/beat_phase_lock.h"
 #include "engine/bus_relay.h"
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
@@ -279,6 +280,7 @@ private:
     StatisticsLog log_;
     SharedDetectorState shared_;
     LinkTempo link_;
+    BeatLean beatLean_;  // the cycle's
 
     std::unique_ptr<WaveCapture> capture_;
     AudioAnalysis analysis_;

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarvolin {
@@ -39,7 +40,7 @@ bool PeriodicTimer::setPeriod(int periodMs) {
     return true;
 }
 
-bool PeriodicTimer::start(int periodMs, std::function<void(std::int64_t)> tick) {
+bool PeriodicTimer::startSteered(int periodMs, std::function<std::int64_t(std::int64_t)> tick) {
     stop();
     if (periodMs <= 0 || !tick)
         return false;
@@ -144,9 +145,9 @@ void PeriodicTimer::loop() {
         }
         if (stopRequested_.load(std::memory_order_acquire))
             break;
-        tick_(deadline);
+        const std::int64_t shift = tick_(deadline);
         const std::int64_t period = periodNs_.load(std::memory_order_relaxed);
-        deadline += period;
+        deadline += period + std::clamp(shift, -period / 4, period / 4);
         // After a stall longer than a period, start a fresh schedule instead of firing a burst
         // of late callbacks back to back.
         if (monotonicNs() > deadline + period)

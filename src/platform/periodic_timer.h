@@ -26,7 +26,18 @@ public:
     // Starts calling `tick` every `periodMs` (first call one period from now) with the
     // CLOCK_MONOTONIC time in ns at which that call was due. Replaces a timer that is running.
     // Returns false when no thread could be created. Control thread only.
-    bool start(int periodMs, std::function<void(std::int64_t dueNs)> tick);
+    bool start(int periodMs, std::function<void(std::int64_t dueNs)> tick) {
+        if (!tick)
+            return false;
+        return startSteered(periodMs, [tick = std::move(tick)](std::int64_t dueNs) {
+            tick(dueNs);
+            return std::int64_t{0};
+        });
+    }
+    // The same, the callback returning how far to move the next deadline (ns, positive: later)
+    // beyond one period from this one; at most a quarter period either way is taken. The timer
+    // thread applies it itself: nothing is locked or allocated for it.
+    bool startSteered(int periodMs, std::function<std::int64_t(std::int64_t dueNs)> tick);
     bool start(int periodMs, std::function<void()> tick) {
         if (!tick)
             return false;
@@ -62,7 +73,7 @@ private:
     void loop();
     static void prefaultStack();
 
-    std::function<void(std::int64_t)> tick_;
+    std::function<std::int64_t(std::int64_t)> tick_;
     std::atomic<std::int64_t> periodNs_{0};
     pthread_t thread_{};
     bool joinable_ = false;

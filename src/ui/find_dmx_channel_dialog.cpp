@@ -17,7 +17,7 @@ FindDmxChannelDialog::FindDmxChannelDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Find Used DMX Channel"));
     setObjectName(QStringLiteral("findDmxDialog"));
 
-    auto* label = new QLabel(QStringLiteral("Select DMX Channel:"), this);
+    auto* label = new QLabel(QStringLiteral("&Select DMX Channel:"), this);
     channels_ = new QComboBox(this);
     channels_->setObjectName(QStringLiteral("channelList"));
     channels_->setEditable(true);

@@ -98,18 +98,18 @@ void GraphWindow::buildMenus() {
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    graphMenu_ = menuBar_->addMenu(QStringLiteral("Graph"));
+    graphMenu_ = menuBar_->addMenu(QStringLiteral("&Graph"));
     types_ = new QActionGroup(this);
     types_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const struct {
         const char* caption;
         int command;
         GraphType type;
-    } types[] = {{"FFT", kGraphFft, GraphType::Fft},
-                 {"Intensity", kGraphIntensity, GraphType::Intensity},
-                 {"Special", kGraphSpecial, GraphType::Special},
-                 {"Freq Intensity", kGraphFrequencyIntensity, GraphType::FrequencyIntensity},
-                 {"Scope", kGraphScope, GraphType::Scope}};
+    } types[] = {{"&FFT", kGraphFft, GraphType::Fft},
+                 {"&Intensity", kGraphIntensity, GraphType::Intensity},
+                 {"S&pecial", kGraphSpecial, GraphType::Special},
+                 {"F&req Intensity", kGraphFrequencyIntensity, GraphType::FrequencyIntensity},
+                 {"S&cope", kGraphScope, GraphType::Scope}};
     for (const auto& [caption, command, type] : types) {
         QAction* action =
             item(graphMenu_, caption, command, [this, type = type] { selectType(type); });
@@ -117,15 +117,15 @@ void GraphWindow::buildMenus() {
         types_->addAction(action);
     }
     graphMenu_->addSeparator();
-    item(graphMenu_, "STOP", kGraphStop, &GraphWindow::toggleStop)->setCheckable(true);
+    item(graphMenu_, "S&TOP", kGraphStop, &GraphWindow::toggleStop)->setCheckable(true);
     graphMenu_->addSeparator();
-    item(graphMenu_, "Save as PNG…", kGraphSavePng, &GraphWindow::onSaveAs);
+    item(graphMenu_, "Save &as PNG…", kGraphSavePng, &GraphWindow::onSaveAs);
 
-    specialMenu_ = menuBar_->addMenu(QStringLiteral("Special"));
+    specialMenu_ = menuBar_->addMenu(QStringLiteral("&Special"));
     zooms_ = new QActionGroup(this);
     for (const auto& [caption, command, zoom] :
-         {std::tuple{"x1", kGraphZoom1, 1}, std::tuple{"x2", kGraphZoom2, 2},
-          std::tuple{"x4", kGraphZoom4, 4}}) {
+         {std::tuple{"x&1", kGraphZoom1, 1}, std::tuple{"x&2", kGraphZoom2, 2},
+          std::tuple{"x&4", kGraphZoom4, 4}}) {
         QAction* action =
             item(specialMenu_, caption, command, [this, zoom = zoom] { setZoom(zoom); });
         action->setCheckable(true);
@@ -133,10 +133,10 @@ void GraphWindow::buildMenus() {
         zooms_->addAction(action);
     }
     specialMenu_->addSeparator();
-    item(specialMenu_, "Zoom In", kGraphZoomIn, &GraphWindow::zoomIn);
-    item(specialMenu_, "Zoom Out", kGraphZoomOut, &GraphWindow::zoomOut);
+    item(specialMenu_, "Zoom &In", kGraphZoomIn, &GraphWindow::zoomIn);
+    item(specialMenu_, "Zoom &Out", kGraphZoomOut, &GraphWindow::zoomOut);
     specialMenu_->addSeparator();
-    item(specialMenu_, "Show All", kGraphShowAll, &GraphWindow::toggleShowAll)->setCheckable(true);
+    item(specialMenu_, "&Show All", kGraphShowAll, &GraphWindow::toggleShowAll)->setCheckable(true);
     checkTypeAction();
 }
 
@@ -205,7 +205,6 @@ void GraphWindow::selectType(GraphType type) {
         case GraphType::Scope:
             setWindowTitle(QStringLiteral("Scope Graph"));
             startTimers(false);
-            move(750, 50);
             plot_->setPreferredSize({520, 195});
             resize(sizeHint());
             break;

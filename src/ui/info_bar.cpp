@@ -16,6 +16,7 @@
 #include "engine/engine_state.h"
 #include "engine/processing_tick.h"
 #include "persistence/settings_file.h"
+#include "ui/kept_painter.h"
 #include "ui/level_bar.h"
 
 namespace tarvolin {
@@ -95,9 +96,9 @@ public:
                 continue;
             const QRect bar = barRect(static_cast<Bar>(b));
             const QRect client(0, 0, bar.width(), bar.height());
-            changed =
-                changed.united(LevelBar::valueStripFor(client, false, pixelsPerUnit_, shown, v)
-                                   .translated(bar.topLeft()));
+            changed = changed.united(LevelBar::valueStripFor(client, false, pixelsPerUnit_, shown,
+                                                             v, devicePixelRatioF())
+                                         .translated(bar.topLeft()));
             shown = v;
         }
         if (!changed.isEmpty())
@@ -159,7 +160,8 @@ protected:
         if (face_.isNull())
             makeFace();
         const QRect dirty = event->rect();
-        QPainter painter(this);
+        KeptPainter::Painting painting(painter_, this);
+        QPainter& painter = painting.painter();
         // The texts and the mark come with the face as a plain copy: laying out a text allocated
         // on every paint, and the levels' strips span the BPM III text's row.
         blit(painter, dirty, face_);
@@ -287,6 +289,7 @@ private:
     QSize size_;
     QPixmap box_;
     QPixmap face_;
+    KeptPainter painter_;
 };
 
 // The three timing texts, painted on a copy of their group box: as labels, each new text laid

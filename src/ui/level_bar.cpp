@@ -82,8 +82,24 @@ void LevelBar::prepareIfResized() {
     }
 }
 
+int LevelBar::valueEdgeFor(const QRect& client, bool vertical, float pixelsPerUnit, int value) {
+    // The same sums paintBar makes; the raster engine rounds an unsmoothed fill's edges.
+    const QRect inner = innerRect(client);
+    if (vertical) {
+        const double bottom = inner.top() + inner.height();
+        return qRound(bottom - value * pixelsPerUnit);
+    }
+    return qRound(static_cast<double>(client.left() + 3 + value * pixelsPerUnit));
+}
+
 QRect LevelBar::valueStripFor(const QRect& client, bool vertical, float pixelsPerUnit, int from,
-                              int to) {
+                              int to, qreal devicePixelRatio) {
+    // A value whose fill ends on the same pixel looks the same: nothing to repaint. On a screen
+    // of another ratio the edge falls on device pixels these sums do not tell.
+    if (from == to ||
+        (devicePixelRatio == 1.0 && valueEdgeFor(client, vertical, pixelsPerUnit, from) ==
+                                        valueEdgeFor(client, vertical, pixelsPerUnit, to)))
+        return QRect();
     const QRect inner = innerRect(client);
     const int lo = std::min(from, to);
     const int hi = std::max(from, to);
@@ -100,7 +116,7 @@ QRect LevelBar::valueStripFor(const QRect& client, bool vertical, float pixelsPe
 }
 
 QRect LevelBar::valueStrip(int from, int to) const {
-    return valueStripFor(rect(), vertical, pixelsPerUnit, from, to);
+    return valueStripFor(rect(), vertical, pixelsPerUnit, from, to, devicePixelRatioF());
 }
 
 void LevelBar::setBarValue(int v) {

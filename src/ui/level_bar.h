@@ -1,5 +1,6 @@
 // A level bar 0..255 with a grey frame and a coloured fill. Setting a value repaints only the strip
-// between the old and the new value, so dozens of bars can follow the music every cycle.
+// between the old and the new value, and nothing when the fill's end stays on the same pixel, so
+// dozens of bars can follow the music every cycle.
 #pragma once
 
 #include <QRect>
@@ -31,9 +32,13 @@ public:
     static void paintBar(QPainter& painter, const QRect& client, int value, float pixelsPerUnit,
                          bool vertical, std::uint8_t& fillStyle);
     static float pixelsPerUnitFor(const QRect& client, bool vertical);
-    // The strip of a bar in `client` that changes when its value goes from `from` to `to`.
+    // Where the fill of `value` ends: the first pixel column (row, upwards, for a vertical bar)
+    // past it.
+    static int valueEdgeFor(const QRect& client, bool vertical, float pixelsPerUnit, int value);
+    // The strip of a bar in `client` that changes when its value goes from `from` to `to`:
+    // empty when the fill ends on the same pixel for both.
     static QRect valueStripFor(const QRect& client, bool vertical, float pixelsPerUnit, int from,
-                               int to);
+                               int to, qreal devicePixelRatio);
 
     bool vertical = false;
     std::int32_t value = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/kept_painter.h"
 #include "ui/level_bar.h"
 
 namespace tarvolin {
@@ -62,7 +63,7 @@ void LevelBarRow::setValues(std::span<const int> values) {
         const QRect client(0, 0, cell.width(), cell.height());
         const QRect strip =
             LevelBar::valueStripFor(client, true, LevelBar::pixelsPerUnitFor(client, true),
-                                    values_[i], v)
+                                    values_[i], v, devicePixelRatioF())
                 .translated(cell.left(), 0);
         changed = changed.united(strip);
         values_[i] = v;
@@ -92,7 +93,8 @@ bool LevelBarRow::event(QEvent* event) {
 }
 
 void LevelBarRow::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
+    KeptPainter::Painting painting(painter_, this);
+    QPainter& painter = painting.painter();
     const QRect dirty = event->rect();
     for (int i = 0; i < count(); ++i) {
         const QRect cell = cellRect(i);

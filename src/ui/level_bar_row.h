@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "ui/kept_painter.h"
+
 namespace tarvolin {
 
 class LevelBarRow final : public QWidget {
@@ -46,6 +48,7 @@ private:
     std::vector<int> values_;
     std::vector<QString> tips_;
     QRect lastInvalidated_;
+    KeptPainter painter_;
 };
 
 }  // namespace tarvolin

@@ -31,6 +31,7 @@
 #include "ui/main_window_internal.h"
 #include "ui/notice_area.h"
 #include "ui/qt_message_bus.h"
+#include "ui/symptom_level_bars.h"
 #include "ui/symptom_list_delegate.h"
 #include "ui/symptom_list_model.h"
 
@@ -184,8 +185,7 @@ void MainWindow::buildControls() {
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->setMinimumHeight(8 * list_->verticalHeader()->defaultSectionSize());
     connect(list_, &QTableView::doubleClicked, this, [this] { onSetup(); });
-    // The list repaints a changed bar's whole cell: measured against repainting only the strip
-    // between the old and the new value, the many small regions cost more than they save.
+    levelBars_ = new SymptomLevelBars(*list_, *model_);
 
     notices_ = new NoticeArea(central);
 

@@ -47,6 +47,7 @@ class SpeedTables;
 class DebugInfoWindow;
 class InfoBar;
 class DmxOutputWindow;
+class SymptomLevelBars;
 class DmxMenus;
 class GraphWindows;
 class StageView;
@@ -434,6 +435,7 @@ private:
 
     SymptomListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
+    SymptomLevelBars* levelBars_ = nullptr;
     QComboBox* kinds_ = nullptr;
     QPushButton* runButton_ = nullptr;
     QPushButton* fixedButton_ = nullptr;

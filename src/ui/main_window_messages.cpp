@@ -16,6 +16,7 @@
 #include "ui/main_window_internal.h"
 #include "ui/message_box.h"
 #include "ui/qt_message_bus.h"
+#include "ui/symptom_level_bars.h"
 #include "ui/symptom_list_model.h"
 
 namespace tarvolin {
@@ -80,6 +81,7 @@ void MainWindow::cycleDisplay() {
     showCycleOnAudioWindow(report);
     model_->applyMasterSwitch();
     model_->setLevels(report.slotDisplay);
+    levelBars_->showLevels();
     showCycleOnMonitors(report);
     if (graphs_)
         graphs_->cycleDone();

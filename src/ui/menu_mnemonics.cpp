@@ -91,4 +91,26 @@ void AddMissingMnemonics(QMenu& menu) {
     }
 }
 
+QString WithMnemonic(const QString& text, QString& taken) {
+    auto free = [&](qsizetype i) {
+        return text[i].isLetter() && !taken.contains(text[i], Qt::CaseInsensitive);
+    };
+    qsizetype chosen = -1;
+    for (const Word& word : wordsOf(text)) {
+        if (free(word.at)) {
+            chosen = word.at;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < text.size() && chosen < 0; ++i) {
+        if (free(i))
+            chosen = i;
+    }
+    if (chosen < 0)
+        return LiteralMenuText(text);
+    taken += text[chosen].toLower();
+    return LiteralMenuText(text.left(chosen)) + QLatin1Char('&') +
+           LiteralMenuText(text.mid(chosen));
+}
+
 }  // namespace tarvolin

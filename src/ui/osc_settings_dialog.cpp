@@ -20,7 +20,7 @@ OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& 
                                      const QString& problem, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("OSC"));
-    enable_ = new QCheckBox(QStringLiteral("Take commands and send beats over OSC"), this);
+    enable_ = new QCheckBox(QStringLiteral("&Take commands and send beats over OSC"), this);
     enable_->setChecked(current.enabled);
     port_ = new QSpinBox(this);
     port_->setRange(1, 65535);
@@ -59,10 +59,10 @@ OscSettingsDialog::OscSettingsDialog(const OscSettings& current, const QString& 
     showProblem(problem);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Port:"), port_);
-    form->addRow(QStringLiteral("Listen on:"), interface_);
-    form->addRow(QStringLiteral("Accept from:"), acceptFrom_);
-    form->addRow(QStringLiteral("Send beats to:"), output_);
+    form->addRow(QStringLiteral("&Port:"), port_);
+    form->addRow(QStringLiteral("&Listen on:"), interface_);
+    form->addRow(QStringLiteral("&Accept from:"), acceptFrom_);
+    form->addRow(QStringLiteral("&Send beats to:"), output_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &OscSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &OscSettingsDialog::reject);

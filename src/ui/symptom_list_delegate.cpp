@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "ui/level_bar.h"
 #include "ui/symptom_list_model.h"
 
 namespace tarvolin {
@@ -28,25 +27,9 @@ void SymptomListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
         return;
     }
-    if (index.column() == SymptomListModel::kOutputColumn) {
-        // Only the selection's background: the full item painting fetches every role of the
-        // cell and lays out its (empty) text, on every cycle for every row.
-        if (option.state & QStyle::State_Selected)
-            painter->fillRect(option.rect, option.palette.highlight());
-        const QVariant level = index.data(SymptomListModel::kLevelRole);
-        if (level.isValid()) {
-            const QRect cell = barRect(option.rect);
-            std::uint8_t fill = LevelBar::kGradient;
-            // Translated there and back: save() and restore() allocate a painter state, for
-            // every row on every cycle.
-            painter->translate(cell.topLeft());
-            const QRect local(QPoint(0, 0), cell.size());
-            LevelBar::paintBar(*painter, local, level.toInt(),
-                               LevelBar::pixelsPerUnitFor(local, false), false, fill);
-            painter->translate(-cell.topLeft());
-        }
+    // The output column is covered by SymptomLevelBars, which paints its cells.
+    if (index.column() == SymptomListModel::kOutputColumn)
         return;
-    }
     QStyledItemDelegate::paint(painter, option, index);
 }
 

@@ -1,4 +1,4 @@
-// Draws the row buttons and level bars of the symptom list and turns clicks on a row button into
+// Draws the row buttons of the symptom list and turns clicks on a row button into
 // its state change, so the list needs no child widget per row.
 #pragma once
 
@@ -18,8 +18,6 @@ public:
 
     // The button's rectangle inside column 0's cell: at most 20 pixels wide.
     static QRect buttonRect(const QRect& cell);
-    // The bar's rectangle inside column 3's cell.
-    static QRect barRect(const QRect& cell) { return cell.adjusted(1, 1, -1, -1); }
 };
 
 }  // namespace tarvolin

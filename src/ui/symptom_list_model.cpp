@@ -32,8 +32,6 @@ QVariant SymptomListModel::data(const QModelIndex& index, int role) const {
                 return row.target;
             }
             return {};
-        case kLevelRole:
-            return isEmptyRow(index.row()) ? QVariant() : QVariant(int(row.level));
         case kButtonCaptionRole:
             return row.button.caption();
         default:
@@ -96,17 +94,8 @@ QString SymptomListModel::target(int row) const {
 
 void SymptomListModel::setLevels(const std::array<std::uint8_t, kMaxSymptoms>& levels) {
     const int n = std::min(symptomRows(), kMaxSymptoms);
-    for (int r = 0; r < n; ++r) {
-        Row& row = rows_[static_cast<std::size_t>(r)];
-        const std::uint8_t next = levels[static_cast<std::size_t>(r)];
-        if (row.level != next) {
-            row.level = next;
-            const QModelIndex cell = index(r, kOutputColumn);
-            // One shared list: a list built per row and cycle was an allocation each.
-            static const QList<int> levelRole{kLevelRole};
-            emit dataChanged(cell, cell, levelRole);
-        }
-    }
+    for (int r = 0; r < n; ++r)
+        rows_[static_cast<std::size_t>(r)].level = levels[static_cast<std::size_t>(r)];
 }
 
 int SymptomListModel::level(int row) const {

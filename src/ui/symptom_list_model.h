@@ -19,7 +19,7 @@ class SymptomListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { kStateColumn = 0, kSymptomColumn = 1, kSceneColumn = 2, kOutputColumn = 3 };
-    enum Role { kLevelRole = Qt::UserRole + 1, kButtonCaptionRole };
+    enum Role { kButtonCaptionRole = Qt::UserRole + 1 };
     enum class Click { Left, Right };
 
     // `states` receives every row's state whenever it changes; it must outlive the model.
@@ -43,7 +43,8 @@ public:
     QString caption(int row) const;
     QString target(int row) const;
 
-    // The level bars, from the cycle's slot display (entry r for row r).
+    // The level bars, from the cycle's slot display (entry r for row r). They are no item data:
+    // SymptomLevelBars paints them over the output column and takes them with showLevels().
     void setLevels(const std::array<std::uint8_t, kMaxSymptoms>& levels);
     int level(int row) const;
 

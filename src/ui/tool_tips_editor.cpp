@@ -90,11 +90,11 @@ ToolTipsEditor::ToolTipsEditor(ToolTipTexts& texts, QWidget* parent)
     edit_->hide();
     edit_->installEventFilter(this);
 
-    clear_ = new QPushButton(QStringLiteral("Clear"), this);
+    clear_ = new QPushButton(QStringLiteral("C&lear"), this);
     clear_->setObjectName(QStringLiteral("clear"));
     clear_->setAutoDefault(false);
     connect(clear_, &QPushButton::clicked, this, &ToolTipsEditor::onClear);
-    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_ = new QPushButton(QStringLiteral("&Close"), this);
     close_->setObjectName(QStringLiteral("close"));
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &ToolTipsEditor::onClose);

@@ -155,13 +155,81 @@ TEST_F(Render, LowLatencyAnalysisPulsesOnTheSameKicksAtLeastTenMsEarlier) {
     std::vector<double> lateDelay, earlyDelay;
     for (std::size_t i = 0; i < late.size(); ++i) {
         const double onsetMs = static_cast<double>(i) * spacingSamples * 1000.0 / 22050;
-        EXPECT_LE(early[i], late[i]) << "kick " << i;
+        // The low-latency cycles lean onto the kicks: a kick the steady grid happened to catch
+        // at the earliest cycle that can pulse on it may be pulsed a fraction of a ms later.
+        EXPECT_LE(early[i], late[i] + 1.0) << "kick " << i;
         lateDelay.push_back(late[i] - onsetMs);
         earlyDelay.push_back(early[i] - onsetMs);
     }
     std::sort(lateDelay.begin(), lateDelay.end());
     std::sort(earlyDelay.begin(), earlyDelay.end());
     EXPECT_GE(lateDelay[lateDelay.size() / 2] - earlyDelay[earlyDelay.size() / 2], 10.0);
+}
+
+// Low-latency analysis leans the cycles onto the kicks: once locked, every kick of a 128 BPM
+// click train (which drifts 8.75 ms a beat against the 20 ms cycles) is seen by a cycle that
+// starts about 11 ms after it, old enough for Beat Detection II to pulse in that very cycle; the
+// deadlines move by at most 0.5 ms and no cycle is taken for an early one.
+TEST_F(Render, LowLatencyAnalysisLeansTheCyclesOntoTheKicks) {
+    constexpr double kBpm = 128.0;
+    const double spacingSamples = std::lround(60.0 / kBpm * 22050);
+    const auto onsetMs = [&](std::size_t kick) {
+        return static_cast<double>(kick) * spacingSamples * 1000.0 / 22050;
+    };
+    WriteWav(Path("clicks.wav"), testing::ClickTrain(30.0, kBpm, 50.0, 100.0));
+    const std::string blocks = Path("blocks.csv"), newest = Path("newest.csv");
+    const std::string trace = Path("trace.txt");
+    ASSERT_EQ(RunRender({"--analysis", blocks}), cli::kExitOk);
+    ASSERT_EQ(RunRender({"--analysis", newest, "--low-latency", "--virtual-dmx", "1", "--dmx-trace",
+                         trace}),
+              cli::kExitOk);
+    const auto rows = Rows(ReadAll(newest));
+    std::vector<double> times;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        times.push_back(std::stod(rows[r][1]));
+    double shortest = 1e9, longest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        shortest = std::min(shortest, times[i] - times[i - 1]);
+        longest = std::max(longest, times[i] - times[i - 1]);
+    }
+    EXPECT_GE(shortest, 19.5 - 1e-6);
+    EXPECT_LE(longest, 20.5 + 1e-6);
+    EXPECT_LT(shortest, 19.9) << "the deadlines never moved";
+
+    // From each kick's onset to the first cycle that analyses its first capture period.
+    std::vector<double> delays;
+    std::size_t next = 0;
+    for (std::size_t kick = 0;; ++kick) {
+        const double periodEnd = (std::floor(kick * spacingSamples / 128) + 1) * 128;
+        while (next < times.size() && times[next] < periodEnd * 1000.0 / 22050 - 1e-6)
+            ++next;
+        if (next == times.size())
+            break;
+        delays.push_back(times[next] - onsetMs(kick));
+    }
+    ASSERT_GE(delays.size(), 60u);
+    // Locked after a few beats; before, a kick waits up to a period as without leaning.
+    constexpr std::size_t kLocked = 6;
+    for (std::size_t k = kLocked; k < delays.size(); ++k)
+        EXPECT_LE(delays[k], 12.0) << "kick " << k;
+    std::vector<double> sorted(delays.begin() + kLocked, delays.end());
+    std::sort(sorted.begin(), sorted.end());
+    RecordProperty("onset_to_cycle_median_ms", std::to_string(sorted[sorted.size() / 2]));
+
+    // Beat Detection II pulses on every kick, in the cycle that first sees it once locked.
+    const std::vector<double> steady = PulseStarts(ReadAll(blocks));
+    const std::vector<double> leaning = PulseStarts(ReadAll(newest));
+    EXPECT_GE(leaning.size(), steady.size());
+    ASSERT_EQ(leaning.size(), delays.size());
+    for (std::size_t k = kLocked; k < leaning.size(); ++k)
+        EXPECT_NEAR(leaning[k] - onsetMs(k), delays[k], 1e-3) << "kick " << k;
+
+    // Every cycle sent its frame to the interface: none was taken for an early one.
+    std::istringstream lines(ReadAll(trace));
+    std::size_t sent = 0;
+    for (std::string line; std::getline(lines, line);)
+        sent += line.find(" write 256 ") != std::string::npos;
+    EXPECT_EQ(sent, times.size());
 }
 
 TEST_F(Render, SameProjectAndFileGiveTheSameBytes) {

@@ -274,7 +274,7 @@ TEST_F(AudioWindowTest, HidingTheWindowDuringALatencyTestStopsItAndResetsTheFigu
 
     // "Close" hides the window and unchecks its item; the next cycle display ends the test.
     for (QPushButton* b : audio().findChildren<QPushButton*>()) {
-        if (b->text() == "Close") {
+        if (WithoutMnemonic(b->text()) == "Close") {
             b->click();
         }
     }

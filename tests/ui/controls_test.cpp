@@ -75,6 +75,59 @@ TEST_F(BarTest, HorizontalStripRunsBetweenOldAndNewValue) {
     EXPECT_EQ(bar.value, 255) << "values are clamped to the bar's range";
 }
 
+// The strip a change invalidates must hold every pixel the change alters, and be empty only when
+// no pixel changes (a fill ending on the same pixel): bars narrower or wider than 255 pixels, both
+// orientations and the styles that end at the value.
+TEST_F(BarTest, AChangeRepaintsEveryPixelItAltersAndNothingWhenTheFillEndsOnTheSamePixel) {
+    struct Case {
+        bool vertical;
+        QSize size;
+        std::uint8_t style;
+        bool someChangesInvisible;  // fewer than one pixel per unit
+    };
+    const std::vector<Case> cases = {
+        {true, QSize(20, 150), LevelBar::kGradient, true},
+        {true, QSize(20, 266), LevelBar::kGradient, false},
+        {false, QSize(100, 12), LevelBar::kRevealed, true},
+        {false, QSize(140, 20), LevelBar::kPlain, true},
+        {false, QSize(600, 20), LevelBar::kGradient, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.vertical ? "vertical " : "horizontal ")
+                                          << c.size.width() << "x" << c.size.height());
+        const QRect client(QPoint(0, 0), c.size);
+        const float perUnit = LevelBar::pixelsPerUnitFor(client, c.vertical);
+        std::vector<QImage> painted;
+        for (int v = 0; v <= 255; ++v) {
+            QImage image(c.size, QImage::Format_RGB32);
+            QPainter painter(&image);
+            std::uint8_t style = c.style;
+            LevelBar::paintBar(painter, client, v, perUnit, c.vertical, style);
+            painted.push_back(image);
+        }
+        int invisible = 0;
+        for (int from = 0; from <= 255; ++from) {
+            for (int step : {1, 2, 3, 7, 37}) {
+                const int to = from + step;
+                if (to > 255)
+                    continue;
+                const QRect strip =
+                    LevelBar::valueStripFor(client, c.vertical, perUnit, from, to, 1.0);
+                invisible += strip.isEmpty();
+                int outside = 0;
+                for (int y = 0; y < c.size.height(); ++y) {
+                    const auto* a = reinterpret_cast<const QRgb*>(painted[from].constScanLine(y));
+                    const auto* b = reinterpret_cast<const QRgb*>(painted[to].constScanLine(y));
+                    for (int x = 0; x < c.size.width(); ++x)
+                        outside += a[x] != b[x] && !strip.contains(x, y);
+                }
+                EXPECT_EQ(outside, 0) << from << " -> " << to;
+            }
+        }
+        EXPECT_EQ(invisible > 0, c.someChangesInvisible);
+    }
+}
+
 TEST_F(BarTest, FillStylesPaintTheirColours) {
     LevelBar bar(Qt::Horizontal);
     bar.resize(267, 20);

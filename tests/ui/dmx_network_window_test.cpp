@@ -250,7 +250,7 @@ TEST_F(NetworkOutputWindowTest, TheWindowFitsTheScreenAtALargeFont) {
     EXPECT_LE(w.minimumSizeHint().width(), room.width());
     EXPECT_LE(w.frameGeometry().width(), room.width());
     for (QPushButton* button : w.findChildren<QPushButton*>()) {
-        if (button->text() == "Close") {
+        if (WithoutMnemonic(button->text()) == "Close") {
             const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
             EXPECT_TRUE(room.contains(shown)) << "its Close button on the screen";
         }

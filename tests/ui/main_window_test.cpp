@@ -2,11 +2,13 @@
 // program buttons and the master row.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 #include "symptoms/symptom_catalogue.h"
@@ -327,6 +329,72 @@ TEST_F(SymptomListTest, CycleDoneMovesTheLevelBarsOfTheRows) {
     window->bus().send(Message{CycleDone{}});
     EXPECT_EQ(window->listModel().level(0), 17);
     EXPECT_EQ(window->listModel().level(1), 255);
+}
+
+// The bars are painted over the output column by a widget of their own: each row must show its
+// own level and its selection wherever the list is scrolled to, and the column stays the list's
+// for the mouse.
+TEST_F(SymptomListTest, EveryRowShowsItsLevelBarAndSelectionWhereverTheListScrolls) {
+    constexpr int kRows = 30;
+    for (int r = 0; r < kRows; ++r) {
+        add(r % kSymptomKinds);
+    }
+    auto* view = window->findChild<QTableView*>(QStringLiteral("symptomList"));
+    ASSERT_NE(view, nullptr);
+    window->resize(window->width() + 200, window->height());
+    window->show();
+    CycleReport report;
+    report.cycleNumber = 1;
+    for (int r = 0; r < kRows; ++r) {
+        report.slotDisplay[static_cast<std::size_t>(r)] = r % 3 == 0 ? 255 : 0;
+    }
+    window->engineState().publication.publish(report);
+    window->bus().send(Message{CycleDone{}});
+    window->selectRows({4, 25});
+    QApplication::processEvents();
+
+    const QColor base = view->viewport()->palette().color(QPalette::Base);
+    const QColor highlight = view->palette().color(QPalette::Normal, QPalette::Highlight);
+    auto checkVisibleRows = [&](const char* where) {
+        SCOPED_TRACE(where);
+        // What the screen shows (the window's backing store), not a fresh rendering.
+        const QPoint listAt = view->mapTo(window.get(), QPoint(0, 0));
+        const QImage shot =
+            window->screen()
+                ->grabWindow(window->winId(), listAt.x(), listAt.y(), view->width(), view->height())
+                .toImage();
+        int checked = 0;
+        for (int r = 0; r < kRows; ++r) {
+            const QRect cell = view->visualRect(window->listModel().index(r, 3));
+            if (!view->viewport()->rect().contains(cell)) {
+                continue;
+            }
+            const QPoint origin = view->viewport()->mapTo(view, cell.topLeft());
+            SCOPED_TRACE(r);
+            // Three quarters along the bar: its fill for a full level, white for an empty one.
+            const QColor inBar =
+                shot.pixelColor(origin + QPoint(cell.width() * 3 / 4, cell.height() / 2));
+            EXPECT_EQ(inBar == QColor(Qt::white), r % 3 != 0);
+            // The cell's margin around the bar: the row's selection or the list's background.
+            const QColor margin = shot.pixelColor(origin + QPoint(cell.width() / 2, 0));
+            EXPECT_EQ(margin, r == 4 || r == 25 ? highlight : base);
+            ++checked;
+        }
+        EXPECT_GT(checked, 3);
+    };
+    checkVisibleRows("at the top");
+    view->scrollToBottom();
+    QApplication::processEvents();
+    checkVisibleRows("scrolled to the bottom");
+
+    // The mouse over a bar reaches the list's cell (where a click selects the row), and for
+    // assistive tools the output column is still the list's.
+    const QRect cell = view->visualRect(window->listModel().index(kRows - 2, 3));
+    EXPECT_EQ(view->childAt(view->viewport()->mapTo(view, cell.center())), view->viewport());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_NE(list->tableInterface()->cellAt(kRows - 2, 3), nullptr);
 }
 
 }  // namespace

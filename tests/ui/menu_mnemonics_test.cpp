@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "scenes/windows/dj_window.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
+#include "ui/graph_window.h"
+#include "ui/graph_windows.h"
 #include "ui/menu_mnemonics.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
@@ -74,6 +79,22 @@ TEST_F(MenuMnemonicsTest, EveryMenuAndItemHasAMnemonicOfItsOwn) {
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
     EXPECT_GE(w.menuBar()->actions().size(), 4);
+}
+
+TEST_F(MenuMnemonicsTest, TheSatellitesMenusHaveThemToo) {
+    MainWindow& w = startWindow();
+    w.onDjButtons();
+    const std::vector<QWidget*> satellites{w.graphWindows().openAudioGraph(), w.stageView().open(),
+                                           w.djWindow()};
+    std::vector<std::string> faults;
+    for (QWidget* satellite : satellites) {
+        ASSERT_NE(satellite, nullptr);
+        const QMenuBar* bar = satellite->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr) << satellite->windowTitle().toStdString();
+        checkMenu(bar->actions(), satellite->windowTitle().toStdString(), faults);
+    }
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(MenuMnemonicsTest, AltAndTheLetterOpenTheMenuAndTheItemsLetterChoosesIt) {

@@ -63,8 +63,8 @@ TEST_F(SettingFromMainWindowTest, SetupOpensTheRowsEntryWithItsKindsLabelsAndThe
     EXPECT_TRUE(setting->isVisible());
     EXPECT_EQ(setting->editedRow(), 1);
     EXPECT_EQ(setting->windowTitle(), "Symptom Setting - 1. No Beats");
-    EXPECT_EQ(setting->label1Static().text(), "Threshold");
-    EXPECT_EQ(setting->label2Static().text(), "Time to Active");
+    EXPECT_EQ(WithoutMnemonic(setting->label1Static().text()), "Threshold");
+    EXPECT_EQ(WithoutMnemonic(setting->label2Static().text()), "Time to Active");
     EXPECT_EQ(setting->slider2Text().text(), "[3.0 s]") << "5 x factor 20 x 30 ms";
     EXPECT_EQ(setting->chaseCopy()[3 * kChaseColumns + 2], 99);
     EXPECT_FALSE(setting->holdButton().isChecked());
@@ -78,7 +78,7 @@ TEST_F(SettingFromMainWindowTest, SetupOpensTheRowsEntryWithItsKindsLabelsAndThe
     // The one window object is reused for the next row.
     EXPECT_EQ(setup(0), setting);
     EXPECT_EQ(setting->windowTitle(), "Symptom Setting - 0. Bass Level Output");
-    EXPECT_EQ(setting->label1Static().text(), "Output Force");
+    EXPECT_EQ(WithoutMnemonic(setting->label1Static().text()), "Output Force");
     EXPECT_EQ(window->findChildren<SymptomSettingsDialog*>().size(), 1);
 }
 

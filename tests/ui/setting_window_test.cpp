@@ -187,8 +187,8 @@ TEST_F(SettingWindowTest, ValueTextsFollowTheLabelsTimeFactorAndCyclePeriod) {
         const SymptomKindInfo& info = kSymptomCatalogue[static_cast<std::size_t>(c.kind)];
         SCOPED_TRACE(std::string(info.name) + " at " + std::to_string(c.setting1) + " / " +
                      std::to_string(c.setting2));
-        EXPECT_EQ(window->label1Static().text().toStdString(), info.slider1Label);
-        EXPECT_EQ(window->label2Static().text().toStdString(), info.slider2Label);
+        EXPECT_EQ(WithoutMnemonic(window->label1Static().text()).toStdString(), info.slider1Label);
+        EXPECT_EQ(WithoutMnemonic(window->label2Static().text()).toStdString(), info.slider2Label);
         EXPECT_EQ(window->slider1().value(), c.setting1);
         EXPECT_EQ(window->slider2().value(), c.setting2);
         EXPECT_EQ(window->slider1Text().text().toStdString(), c.text1);
@@ -293,9 +293,9 @@ TEST_F(SettingWindowTest, ChoosingAChaseFileChecksPlayOnThresholdAndOkPlaysIt) {
     ChaseData file = twoSceneChase();
     ASSERT_TRUE(SaveChase("show.ch", file));
     open();
-    ASSERT_EQ(window->invertedBox().text(), "Inverted Output");
+    ASSERT_EQ(WithoutMnemonic(window->invertedBox().text()), "Inverted Output");
     choose("show.ch");
-    EXPECT_EQ(window->invertedBox().text(), "Play On Treshold");
+    EXPECT_EQ(WithoutMnemonic(window->invertedBox().text()), "Play On Treshold");
     EXPECT_TRUE(window->invertedBox().isChecked());
     EXPECT_EQ(window->channelField().text(), "chase");
     EXPECT_EQ(window->fileList().currentText(), "show.ch") << "the window's own text keeps it";
@@ -313,7 +313,7 @@ TEST_F(SettingWindowTest, ChoosingAChaseFileChecksPlayOnThresholdAndOkPlaysIt) {
     open();
     EXPECT_EQ(window->channelField().text(), "chase");
     EXPECT_EQ(window->fileList().currentText(), "show.ch");
-    EXPECT_EQ(window->invertedBox().text(), "Play On Treshold");
+    EXPECT_EQ(WithoutMnemonic(window->invertedBox().text()), "Play On Treshold");
     EXPECT_TRUE(window->invertedBox().isChecked());
     file.at(7, 1) = 33;
     ASSERT_TRUE(SaveChase("show.ch", file));
@@ -333,7 +333,7 @@ TEST_F(SettingWindowTest, ChoosingASceneFileLeavesChaseModeAndLoadsTheScene) {
     open();
     EXPECT_TRUE(window->invertedBox().isChecked());
     choose("wash.sc");
-    EXPECT_EQ(window->invertedBox().text(), "Inverted Output");
+    EXPECT_EQ(WithoutMnemonic(window->invertedBox().text()), "Inverted Output");
     EXPECT_FALSE(window->invertedBox().isChecked());
     EXPECT_EQ(window->channelField().text(), "scene");
     window->onOk();
@@ -619,7 +619,7 @@ TEST_F(SettingWindowTest, DisableRemovesTheTargetAndTheChase) {
     EXPECT_EQ(window->channelField().text(), "undef");
     EXPECT_FALSE(window->zeroOutputBox().isChecked());
     EXPECT_FALSE(window->invertedBox().isChecked());
-    EXPECT_EQ(window->invertedBox().text(), "Inverted Output");
+    EXPECT_EQ(WithoutMnemonic(window->invertedBox().text()), "Inverted Output");
     EXPECT_EQ(requestsSent(), 2);
     EXPECT_TRUE(window->isWindow());
 }

@@ -298,7 +298,7 @@ TEST_F(StageViewTest, TheWindowClosesWithEscapeAndComesBackWhereItWasLeft) {
     EXPECT_TRUE(stage.canvas().contextMenuPolicy() == Qt::ActionsContextMenu);
     EXPECT_TRUE(onStage.contains(stage.action(kStageSavePng)));
     EXPECT_TRUE(onStage.contains(stage.action(kStageDefaultLayout)));
-    EXPECT_EQ(stage.action(kStageSavePng)->text(), QString::fromUtf8("Save as PNG\u2026"));
+    EXPECT_EQ(ItemText(*stage.action(kStageSavePng)), QString::fromUtf8("Save as PNG\u2026"));
 
     const QRect placed(stage.x() + 40, stage.y() + 30, stage.width() + 120, stage.height() + 60);
     stage.setGeometry(placed);

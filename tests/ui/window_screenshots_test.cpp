@@ -89,6 +89,14 @@ TEST_F(WindowScreenshotsTest, TheMainWindowAndItsSatellites) {
     ASSERT_NE(w.sceneWindow(), nullptr);
     shoot(*w.sceneWindow(), "scene_setting");
     w.selectRows({0});
+    // The level bars as a running show draws them, one row selected.
+    CycleReport levels;
+    levels.cycleNumber = 1;
+    levels.slotDisplay[0] = 200;
+    levels.slotDisplay[1] = 90;
+    w.engineState().publication.publish(levels);
+    w.bus().send(Message{CycleDone{}});
+    shoot(w, "main_window_levels");
     w.onSetup();
     auto* setting = topLevel<SymptomSettingsDialog>();
     ASSERT_NE(setting, nullptr);

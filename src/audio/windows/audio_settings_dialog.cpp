@@ -79,18 +79,24 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
 
     auto* inputBox = new QGroupBox(QStringLiteral("Input setting"), this);
     auto* grid = new QGridLayout(inputBox);
-    grid->addWidget(new QLabel(QStringLiteral("Select Sound Card*"), inputBox), 0, 0);
+    auto* cardsLabel = new QLabel(QStringLiteral("Select &Sound Card*"), inputBox);
+    grid->addWidget(cardsLabel, 0, 0);
     cards_ = new QComboBox(inputBox);
+    cardsLabel->setBuddy(cards_);
     cards_->setObjectName(QStringLiteral("soundCard"));
     cards_->setMinimumWidth(260);
     grid->addWidget(cards_, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Select Record Input*"), inputBox), 1, 0);
+    auto* inputsLabel = new QLabel(QStringLiteral("Select &Record Input*"), inputBox);
+    grid->addWidget(inputsLabel, 1, 0);
     inputs_ = new QComboBox(inputBox);
+    inputsLabel->setBuddy(inputs_);
     inputs_->setObjectName(QStringLiteral("recordInput"));
     grid->addWidget(inputs_, 1, 1, 1, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("Input Volume Multiply"), inputBox), 2, 0);
+    auto* volumeLabel = new QLabel(QStringLiteral("Input &Volume Multiply"), inputBox);
+    grid->addWidget(volumeLabel, 2, 0);
     volume_ = new QSlider(Qt::Horizontal, inputBox);
+    volumeLabel->setBuddy(volume_);
     volume_->setObjectName(QStringLiteral("inputVolume"));
     volume_->setRange(0, 100);
     volume_->setValue(50);
@@ -106,26 +112,28 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
     ticks->addWidget(new QLabel(QStringLiteral("4"), inputBox));
     grid->addLayout(ticks, 3, 1, 1, 2);
 
-    autoVolume_ = new QCheckBox(QStringLiteral("Auto Volume Adjusting"), inputBox);
+    autoVolume_ = new QCheckBox(QStringLiteral("&Auto Volume Adjusting"), inputBox);
     grid->addWidget(autoVolume_, 4, 0);
-    now_ = new QPushButton(QStringLiteral("Now"), inputBox);
+    now_ = new QPushButton(QStringLiteral("&Now"), inputBox);
     now_->setAutoDefault(false);
     grid->addWidget(now_, 4, 1);
     auto* gainRow = new QHBoxLayout;
-    gainRow->addWidget(new QLabel(QStringLiteral("Max. gain:"), inputBox));
+    auto* gainLabel = new QLabel(QStringLiteral("Max. &gain:"), inputBox);
+    gainRow->addWidget(gainLabel);
     maxGain_ = new QLineEdit(QStringLiteral("0"), inputBox);
+    gainLabel->setBuddy(maxGain_);
     maxGain_->setObjectName(QStringLiteral("maxGain"));
     maxGain_->setMaximumWidth(60);
     gainRow->addWidget(maxGain_);
     gainRow->addWidget(new QLabel(QStringLiteral("0 - no limit"), inputBox));
     grid->addLayout(gainRow, 5, 0, 1, 3);
-    equalizer_ = new QCheckBox(QStringLiteral("Auto Frequency Equalizer"), inputBox);
+    equalizer_ = new QCheckBox(QStringLiteral("Auto &Frequency Equalizer"), inputBox);
     grid->addWidget(equalizer_, 6, 0);
-    mixer_ = new QPushButton(QStringLiteral("Windows Mixer"), inputBox);
+    mixer_ = new QPushButton(QStringLiteral("&Windows Mixer"), inputBox);
     mixer_->setAutoDefault(false);
     grid->addWidget(mixer_, 6, 2);
     // Beyond the block analysis: the cycle takes the newest 512 samples, a few ms old at most.
-    lowLatency_ = new QCheckBox(QStringLiteral("Low-latency analysis"), inputBox);
+    lowLatency_ = new QCheckBox(QStringLiteral("&Low-latency analysis"), inputBox);
     lowLatency_->setObjectName(QStringLiteral("lowLatency"));
     lowLatency_->setToolTip(QStringLiteral(
         "Analyse the newest 512 samples in every cycle instead of the newest complete block"));
@@ -142,7 +150,7 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
 
     auto* testBox = new QGroupBox(QStringLiteral("Record Test "), this);
     auto* testGrid = new QGridLayout(testBox);
-    latency_ = new QPushButton(QStringLiteral("Latency test"), testBox);
+    latency_ = new QPushButton(QStringLiteral("Latency &test"), testBox);
     latency_->setAutoDefault(false);
     testGrid->addWidget(latency_, 0, 0);
     latencyText_ = new QLabel(QString::fromUtf8(kLatencyStartText), testBox);
@@ -158,7 +166,7 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setAutoDefault(false);

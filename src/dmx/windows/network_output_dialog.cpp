@@ -70,7 +70,7 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
                                 : q(NetworkTargetText(config)),
                             this);
     target_->setPlaceholderText(QStringLiteral("address or name[:port]"));
-    multicast_ = new QCheckBox(QStringLiteral("Multicast"), this);
+    multicast_ = new QCheckBox(QStringLiteral("&Multicast"), this);
     multicast_->setChecked(multicast);
     interface_ = new QComboBox(this);
     interface_->setToolTip(
@@ -103,29 +103,31 @@ NetworkOutputDialog::NetworkOutputDialog(const NetworkOutputConfig& config, int 
     priority_ = new QSpinBox(this);
     priority_->setRange(0, 200);
     priority_->setValue(config.priority >= 0 ? config.priority : defaultPriority);
-    enabled_ = new QCheckBox(QStringLiteral("Enabled"), this);
+    enabled_ = new QCheckBox(QStringLiteral("&Enabled"), this);
     enabled_->setChecked(config.enabled);
 
     auto* receiverRow = new QHBoxLayout;
     receiverRow->addWidget(target_, 1);
     receiverRow->addWidget(multicast_);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Protocol:"), protocol_);
-    form->addRow(QStringLiteral("Receiver:"), receiverRow);
-    form->addRow(QStringLiteral("Interface:"), interface_);
-    form->addRow(QStringLiteral("Universe:"), universe_);
-    form->addRow(QStringLiteral("First channel:"), first_);
-    form->addRow(QStringLiteral("Channel count:"), count_);
-    form->addRow(QStringLiteral("sACN priority:"), priority_);
+    form->addRow(QStringLiteral("&Protocol:"), protocol_);
+    auto* receiverLabel = new QLabel(QStringLiteral("&Receiver:"), this);
+    receiverLabel->setBuddy(target_);
+    form->addRow(receiverLabel, receiverRow);
+    form->addRow(QStringLiteral("&Interface:"), interface_);
+    form->addRow(QStringLiteral("&Universe:"), universe_);
+    form->addRow(QStringLiteral("&First channel:"), first_);
+    form->addRow(QStringLiteral("Channel &count:"), count_);
+    form->addRow(QStringLiteral("s&ACN priority:"), priority_);
     form->addRow(QString(), enabled_);
 
     auto* group = new QGroupBox(QStringLiteral("Art-Net nodes"), this);
     discoveryGroup_ = group;
-    discover_ = new QPushButton(QStringLiteral("Discover"), group);
+    discover_ = new QPushButton(QStringLiteral("&Discover"), group);
     discover_->setAutoDefault(false);
     discover_->setToolTip(QStringLiteral(
         "Asks the node at the receiver's address, or every node of the network with Broadcast"));
-    broadcast_ = new QCheckBox(QStringLiteral("Broadcast"), group);
+    broadcast_ = new QCheckBox(QStringLiteral("&Broadcast"), group);
     nodes_ = new QListWidget(group);
     nodes_->setMinimumHeight(nodes_->fontMetrics().height() * 3);
     // Opens at those three lines rather than the list's fixed default height, which kept OK and

@@ -68,10 +68,10 @@ NetworkOutputWindow::NetworkOutputWindow(LiveNetworkOutputs& live, std::string p
         columns +
         QStringLiteral("cannot find the address of 'stage-node': Name or service not known"));
 
-    add_ = new QPushButton(QStringLiteral("Add..."), this);
-    edit_ = new QPushButton(QStringLiteral("Edit..."), this);
-    remove_ = new QPushButton(QStringLiteral("Remove"), this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    add_ = new QPushButton(QStringLiteral("&Add..."), this);
+    edit_ = new QPushButton(QStringLiteral("&Edit..."), this);
+    remove_ = new QPushButton(QStringLiteral("&Remove"), this);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
     for (QPushButton* b : {add_, edit_, remove_, close})
         b->setAutoDefault(false);
     problem_ = new QLabel(this);

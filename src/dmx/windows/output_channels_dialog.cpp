@@ -21,11 +21,11 @@ OutputChannelsDialog::OutputChannelsDialog(std::int32_t& first, std::int32_t& la
 
     auto* digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    auto* firstLabel = new QLabel(QStringLiteral("First channel output:"), this);
+    auto* firstLabel = new QLabel(QStringLiteral("&First channel output:"), this);
     firstEdit_ = new QLineEdit(QString::number(first), this);
     firstEdit_->setObjectName(QStringLiteral("1024"));
     firstEdit_->setValidator(digits);
-    auto* lastLabel = new QLabel(QStringLiteral("Last channel output:"), this);
+    auto* lastLabel = new QLabel(QStringLiteral("&Last channel output:"), this);
     lastEdit_ = new QLineEdit(QString::number(last), this);
     lastEdit_->setObjectName(QStringLiteral("1025"));
     lastEdit_->setValidator(digits);
@@ -44,6 +44,8 @@ OutputChannelsDialog::OutputChannelsDialog(std::int32_t& first, std::int32_t& la
     firstEdit_->setFixedWidth(fieldWidth);
     lastEdit_->setFixedWidth(fieldWidth);
     auto* form = new QFormLayout;
+    firstLabel->setBuddy(firstEdit_);
+    lastLabel->setBuddy(lastEdit_);
     form->addRow(firstLabel, firstEdit_);
     form->addRow(lastLabel, lastEdit_);
     auto* buttons = new QHBoxLayout;

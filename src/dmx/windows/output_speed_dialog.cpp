@@ -36,17 +36,19 @@ OutputSpeedDialog::OutputSpeedDialog(SpeedTables& tables, QWidget* parent)
     setObjectName(QStringLiteral("speedDmxDialog"));
 
     auto* group = new QGroupBox(QStringLiteral("DMX Speed"), this);
-    auto* upLabel = new QLabel(QStringLiteral("Maximum Up DMX Output Speed:"), group);
+    auto* upLabel = new QLabel(QStringLiteral("Maximum &Up DMX Output Speed:"), group);
     up_ = makeSlider(group, "1012");
+    upLabel->setBuddy(up_);
     auto* upPercent = new QLabel(QStringLiteral("(100 %)"), group);
     upPercent->setObjectName(QStringLiteral("1103"));
 
-    auto* downLabel = new QLabel(QStringLiteral("Maximum Down DMX Output Speed:"), group);
+    auto* downLabel = new QLabel(QStringLiteral("Maximum &Down DMX Output Speed:"), group);
     down_ = makeSlider(group, "1013");
+    downLabel->setBuddy(down_);
     auto* downPercent = new QLabel(QStringLiteral("(100 %)"), group);
     downPercent->setObjectName(QStringLiteral("1104"));
 
-    auto* excludeLabel = new QLabel(QStringLiteral("Exclude from DMX Output Speed:"), group);
+    auto* excludeLabel = new QLabel(QStringLiteral("&Exclude from DMX Output Speed:"), group);
     exclude_ = new QLineEdit(group);
     exclude_->setObjectName(QStringLiteral("1024"));
     excludeLabel->setBuddy(exclude_);
@@ -58,7 +60,7 @@ OutputSpeedDialog::OutputSpeedDialog(SpeedTables& tables, QWidget* parent)
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAutoDefault(false);
-    apply_ = new QPushButton(QStringLiteral("Apply"), this);
+    apply_ = new QPushButton(QStringLiteral("&Apply"), this);
     apply_->setObjectName(QStringLiteral("3"));
     apply_->setAutoDefault(false);
 

@@ -23,12 +23,12 @@ ReceivingChannelsDialog::ReceivingChannelsDialog(DmxReceiver& receiver, QWidget*
     setWindowTitle(QStringLiteral("Receiving channels"));
     setObjectName(QStringLiteral("maxDmxRcvDialog"));
 
-    auto* countLabel = new QLabel(QStringLiteral("Max DMX channels receiving:"), this);
+    auto* countLabel = new QLabel(QStringLiteral("&Max DMX channels receiving:"), this);
     countEdit_ = new QLineEdit(QString::number(receiver_.receiveCount.load()), this);
     countEdit_->setObjectName(QStringLiteral("1024"));
     countEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    auto* firstLabel = new QLabel(QStringLiteral("First DMX channel:"), this);
+    auto* firstLabel = new QLabel(QStringLiteral("&First DMX channel:"), this);
     firstEdit_ = new QLineEdit(QString::number(receiver_.receiveFirst.load()), this);
     firstEdit_->setObjectName(QStringLiteral("1025"));
 
@@ -46,6 +46,8 @@ ReceivingChannelsDialog::ReceivingChannelsDialog(DmxReceiver& receiver, QWidget*
     countEdit_->setFixedWidth(fieldWidth);
     firstEdit_->setFixedWidth(fieldWidth);
     auto* form = new QFormLayout;
+    countLabel->setBuddy(countEdit_);
+    firstLabel->setBuddy(firstEdit_);
     form->addRow(countLabel, countEdit_);
     form->addRow(firstLabel, firstEdit_);
     auto* buttons = new QHBoxLayout;

@@ -23,18 +23,25 @@ ColorPickerDialog::ColorPickerDialog(std::function<void(const ColorRequest&)> se
     };
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("DMX:")), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Color:")), 0, 2);
-    const char* names[3] = {"R:", "G:", "B:"};
+    auto* dmxLabel = new QLabel(QStringLiteral("&DMX:"));
+    auto* colourLabel = new QLabel(QStringLiteral("C&olor:"));
+    grid->addWidget(dmxLabel, 0, 1);
+    grid->addWidget(colourLabel, 0, 2);
+    // A row's letter reaches its channel; the column heads reach the red row's fields.
+    const char* names[3] = {"&R:", "&G:", "&B:"};
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(new QLabel(QString::fromLatin1(names[i])), i + 1, 0);
+        auto* name = new QLabel(QString::fromLatin1(names[i]));
+        grid->addWidget(name, i + 1, 0);
         channels_[static_cast<std::size_t>(i)] = new QLineEdit;
         values_[static_cast<std::size_t>(i)] = new QLineEdit;
+        name->setBuddy(channels_[static_cast<std::size_t>(i)]);
         channels_[static_cast<std::size_t>(i)]->setMaxLength(3);
         values_[static_cast<std::size_t>(i)]->setMaxLength(3);
         grid->addWidget(channels_[static_cast<std::size_t>(i)], i + 1, 1);
         grid->addWidget(values_[static_cast<std::size_t>(i)], i + 1, 2);
     }
+    dmxLabel->setBuddy(channels_[0]);
+    colourLabel->setBuddy(values_[0]);
     // textEdited fires for typing only, never for the texts the window sets itself.
     connect(channels_[0], &QLineEdit::textEdited, this, [this] { onRedChannelEdited(); });
     for (int i = 1; i < 3; ++i) {
@@ -42,10 +49,10 @@ ColorPickerDialog::ColorPickerDialog(std::function<void(const ColorRequest&)> se
                 [this] { autoFillStopped_ = true; });
     }
 
-    auto* setColor = new QPushButton(QStringLiteral("Set Color"));
+    auto* setColor = new QPushButton(QStringLiteral("&Set Color"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     auto* ok = new QPushButton(QStringLiteral("OK"));
-    auto* apply = new QPushButton(QStringLiteral("Apply"));
+    auto* apply = new QPushButton(QStringLiteral("&Apply"));
     ok->setDefault(true);
     connect(setColor, &QPushButton::clicked, this, &ColorPickerDialog::onSetColor);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -59,7 +59,7 @@ DipSwitchDialog::DipSwitchDialog(const QString& homepage, QWidget* parent)
     dip_->setBackground(QColor(160, 179, 255));
     dip_->setShowNumber(false);
     list_ = new AddressList;
-    auto* close = new QPushButton(QStringLiteral("Close"));
+    auto* close = new QPushButton(QStringLiteral("&Close"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 

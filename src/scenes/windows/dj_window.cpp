@@ -21,6 +21,7 @@
 #include "platform/user_messages.h"
 #include "scenes/dj_button_settings.h"
 #include "scenes/dj_file.h"
+#include "ui/menu_mnemonics.h"
 
 namespace tarvolin {
 namespace {
@@ -170,19 +171,20 @@ DjWindow::DjWindow(DjButtonBank& bank, std::string& djFilePath, std::string sett
       directory_(std::move(directory)) {
     setWindowTitle(QStringLiteral("DJ Buttons"));
     menuBar_ = new QMenuBar(this);
-    QMenu* file = menuBar_->addMenu(QStringLiteral("File"));
-    connect(file->addAction(QStringLiteral("Save to Extra File")), &QAction::triggered, this,
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    connect(file->addAction(QStringLiteral("&Save to Extra File")), &QAction::triggered, this,
             [this] { saveToFile(); });
-    connect(file->addAction(QStringLiteral("Open from File")), &QAction::triggered, this,
+    connect(file->addAction(QStringLiteral("&Open from File")), &QAction::triggered, this,
             &DjWindow::openFromFile);
-    connect(file->addAction(QStringLiteral("Clear")), &QAction::triggered, this,
+    connect(file->addAction(QStringLiteral("C&lear")), &QAction::triggered, this,
             &DjWindow::clearAll);
-    connect(file->addAction(QStringLiteral("Close")), &QAction::triggered, this, &QDialog::reject);
-    QMenu* settings = menuBar_->addMenu(QStringLiteral("Settings"));
+    connect(file->addAction(QStringLiteral("&Close")), &QAction::triggered, this, &QDialog::reject);
+    QMenu* settings = menuBar_->addMenu(QStringLiteral("&Settings"));
     for (int rows = 1; rows <= kRowsOfFour; ++rows) {
         connect(settings->addAction(QStringLiteral("%1 Buttons").arg(rows * 4)),
                 &QAction::triggered, this, [this, rows] { setRows(rows); });
     }
+    AddMissingMnemonics(*settings);
 
     grid_ = new QGridLayout;
     for (int i = 0; i < kDjButtons; ++i) {

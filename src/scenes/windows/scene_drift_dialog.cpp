@@ -30,16 +30,20 @@ int ReadInt(const QLineEdit& edit) {
 SceneDriftDialog::SceneDriftDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Scene Drift"));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Set first DMX512 channel (1 to 512):")), 0, 0);
+    auto* firstLabel = new QLabel(QStringLiteral("Set &first DMX512 channel (1 to 512):"));
+    grid->addWidget(firstLabel, 0, 0);
     first_ = new QLineEdit;
+    firstLabel->setBuddy(first_);
     first_->setMaxLength(3);
     grid->addWidget(first_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Set drift origin scene (-511 to 511):")), 1, 0);
+    auto* driftLabel = new QLabel(QStringLiteral("Set &drift origin scene (-511 to 511):"));
+    grid->addWidget(driftLabel, 1, 0);
     driftEdit_ = new QLineEdit;
+    driftLabel->setBuddy(driftEdit_);
     driftEdit_->setMaxLength(4);
     grid->addWidget(driftEdit_, 1, 1);
-    invert_ = new QCheckBox(QStringLiteral("Invert scene"));
-    append_ = new QCheckBox(QStringLiteral("Append Chase"));
+    invert_ = new QCheckBox(QStringLiteral("&Invert scene"));
+    append_ = new QCheckBox(QStringLiteral("&Append Chase"));
     grid->addWidget(invert_, 2, 0);
     grid->addWidget(append_, 3, 0);
 

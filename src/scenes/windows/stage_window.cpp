@@ -160,11 +160,11 @@ StageWindow::StageWindow(const StageModel& model, StagePositions& positions,
     canvas_ = new StageCanvas(model, positions, this);
     column->addWidget(canvas_, 1);
 
-    QMenu* stage = menuBar_->addMenu(QStringLiteral("Stage"));
-    QAction* save = stage->addAction(QStringLiteral("Save as PNG…"));
+    QMenu* stage = menuBar_->addMenu(QStringLiteral("&Stage"));
+    QAction* save = stage->addAction(QStringLiteral("&Save as PNG…"));
     save->setData(kStageSavePng);
     connect(save, &QAction::triggered, this, &StageWindow::onSaveAs);
-    QAction* layout = stage->addAction(QStringLiteral("Default Layout"));
+    QAction* layout = stage->addAction(QStringLiteral("&Default Layout"));
     layout->setData(kStageDefaultLayout);
     connect(layout, &QAction::triggered, this, &StageWindow::defaultLayoutRequested);
     // The same commands on the stage itself, where one looks for them with the right button.

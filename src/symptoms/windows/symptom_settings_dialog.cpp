@@ -26,13 +26,14 @@
 #include "scenes/scene_files.h"
 #include "symptoms/symptom_table.h"
 #include "symptoms/windows/symptom_settings_texts.h"
+#include "ui/menu_mnemonics.h"
 
 namespace tarvolin {
 
 namespace {
 
-constexpr char kInvertedCaption[] = "Inverted Output";
-constexpr char kPlayOnThresholdCaption[] = "Play On Treshold";
+constexpr char kInvertedCaption[] = "&Inverted Output";
+constexpr char kPlayOnThresholdCaption[] = "&Play On Treshold";
 constexpr char kApplicationTitle[] = "Tarvolin";
 
 // A push button drawn pressed while checked, whose check only the window changes: a click reaches
@@ -113,36 +114,36 @@ void SymptomSettingsDialog::buildControls() {
     };
 
     // Created in the template's order, which is also the order of the focus chain.
-    QLabel* fileLabel = label(QStringLiteral("Select Scene or Chase:"), output);
+    QLabel* fileLabel = label(QStringLiteral("&Select Scene or Chase:"), output);
     fileList_ = new QComboBox(output);
     fileList_->setObjectName(QStringLiteral("fileList"));
     fileList_->setMaxVisibleItems(20);
     fileList_->setMinimumContentsLength(16);
     fileList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fileLabel->setBuddy(fileList_);
-    editButton_ = button(QStringLiteral("Edit"), "edit", output);
-    QLabel* channelLabel = label(QStringLiteral("Alternatively DMX512 Output Channel:"), output);
+    editButton_ = button(QStringLiteral("&Edit"), "edit", output);
+    QLabel* channelLabel = label(QStringLiteral("&Alternatively DMX512 Output Channel:"), output);
     channel_ = new QLineEdit(output);
     channel_->setObjectName(QStringLiteral("channelField"));
     channel_->setMaximumWidth(channel_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) +
                               2 * channel_->fontMetrics().averageCharWidth());
     channel_->installEventFilter(this);
     channelLabel->setBuddy(channel_);
-    disableButton_ = button(QStringLiteral("Disable"), "disable", output);
-    zeroOutput_ = checkBox(QStringLiteral("Zero Output Enable"), "zeroOutput", output);
+    disableButton_ = button(QStringLiteral("&Disable"), "disable", output);
+    zeroOutput_ = checkBox(QStringLiteral("&Zero Output Enable"), "zeroOutput", output);
     inverted_ = checkBox(QLatin1String(kInvertedCaption), "invertedOutput", output);
-    externalDmx_ = checkBox(QStringLiteral("External DMX In"), "externalDmxIn", output);
+    externalDmx_ = checkBox(QStringLiteral("E&xternal DMX In"), "externalDmxIn", output);
     label1Static_ = label(QString(), attributes);
     slider1_ = slider("slider1", attributes);
     slider1Text_ = label(QStringLiteral("[50%]"), attributes);
     label2Static_ = label(QString(), attributes);
     slider2_ = slider("slider2", attributes);
     slider2Text_ = label(QStringLiteral("[120 ms]"), attributes);
-    graphButton_ = button(QStringLiteral("Graph"), "graph", this);
+    graphButton_ = button(QStringLiteral("&Graph"), "graph", this);
     cancelButton_ = button(QStringLiteral("Cancel"), "cancel", this);
     okButton_ = button(QStringLiteral("OK"), "ok", this);
     okButton_->setDefault(true);
-    holdButton_ = new PushLikeButton(QStringLiteral("Hold"), this);
+    holdButton_ = new PushLikeButton(QStringLiteral("&Hold"), this);
     holdButton_->setObjectName(QStringLiteral("hold"));
     holdButton_->setAutoDefault(false);
     holdButton_->setCheckable(true);
@@ -197,6 +198,8 @@ void SymptomSettingsDialog::buildControls() {
 
     slider1_->setRange(0, 255);
     slider2_->setRange(0, 50);
+    label1Static_->setBuddy(slider1_);
+    label2Static_->setBuddy(slider2_);
 
     connect(okButton_, &QPushButton::clicked, this, [this] { onOk(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { onCancel(); });
@@ -260,8 +263,10 @@ void SymptomSettingsDialog::initControls() {
     fileList_->clear();
     setHold(false);
     externalDmx_->setChecked(false);
-    label1Static_->setText(q(label1_));
-    label2Static_->setText(q(label2_));
+    // The kind's own captions take letters the fixed controls leave free.
+    QString taken = QStringLiteral("seadzipxgh");
+    label1Static_->setText(WithMnemonic(q(label1_), taken));
+    label2Static_->setText(WithMnemonic(q(label2_), taken));
 
     int mode = 0;
     float setting1 = 0;

@@ -30,8 +30,7 @@ MessageAnswer ScriptedUserMessages::show(std::string_view text, std::string_view
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
 }
 
-QString ItemText(const QAction& item) {
-    const QString text = item.text();
+QString WithoutMnemonic(const QString& text) {
     QString read;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('&') && ++i == text.size())

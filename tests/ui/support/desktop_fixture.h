@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QString>
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -71,9 +74,12 @@ public:
     std::vector<std::string> events;
 };
 
-// A menu item's text as people read it: its mnemonic's ampersand left out ("Save Project &As..."
-// reads "Save Project As...").
-QString ItemText(const QAction& item);
+// A caption as people read it: its mnemonic's ampersand left out ("Save Project &As..." reads
+// "Save Project As...", "Rock && Roll" "Rock & Roll").
+QString WithoutMnemonic(const QString& text);
+inline QString ItemText(const QAction& item) {
+    return WithoutMnemonic(item.text());
+}
 
 // Whether the windows' frames lie inside the screen's available room and cover none of each other.
 ::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows);
