@@ -2,6 +2,7 @@
 // program buttons and the master row.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -386,9 +387,14 @@ TEST_F(SymptomListTest, EveryRowShowsItsLevelBarAndSelectionWhereverTheListScrol
     QApplication::processEvents();
     checkVisibleRows("scrolled to the bottom");
 
-    // The mouse over a bar reaches the list's cell (where a click selects the row).
+    // The mouse over a bar reaches the list's cell (where a click selects the row), and for
+    // assistive tools the output column is still the list's.
     const QRect cell = view->visualRect(window->listModel().index(kRows - 2, 3));
     EXPECT_EQ(view->childAt(view->viewport()->mapTo(view, cell.center())), view->viewport());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    EXPECT_NE(list->tableInterface()->cellAt(kRows - 2, 3), nullptr);
 }
 
 }  // namespace
