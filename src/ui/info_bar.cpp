@@ -307,17 +307,24 @@ public:
     }
 
     const QString& text(Line line) const { return lines_[line]; }
-    // Takes the text of a line; an unchanged text costs nothing, a changed one reuses the
-    // line's string (the cycle's timing texts are plain ASCII).
-    void setText(Line line, const std::string& text) {
-        std::string& shown = shown_[line];
-        if (text == shown)
-            return;
-        shown = text;
-        QString& value = lines_[line];
-        value.resize(0);
-        value.append(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
-        update(lineRect(line));
+    // Takes the text of every line; an unchanged text costs nothing, a changed one reuses the
+    // line's string (the cycle's timing texts are plain ASCII). The lines that changed repaint
+    // as one area: the three change together, and three areas cost a region of three.
+    void setTexts(const std::array<const std::string*, kLines>& texts) {
+        QRect changed;
+        for (int line = 0; line < kLines; ++line) {
+            const std::string& text = *texts[static_cast<std::size_t>(line)];
+            std::string& shown = shown_[static_cast<std::size_t>(line)];
+            if (text == shown)
+                continue;
+            shown = text;
+            QString& value = lines_[static_cast<std::size_t>(line)];
+            value.resize(0);
+            value.append(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
+            changed |= lineRect(static_cast<Line>(line));
+        }
+        if (!changed.isEmpty())
+            update(changed);
     }
 
     QSize sizeHint() const override { return QSize(width_, lineRect(kTotal).bottom() + 1); }
@@ -339,9 +346,14 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         if (box_.isNull() || box_.devicePixelRatio() != devicePixelRatioF())
             box_ = boxBehind(*this);
-        QPainter painter(this);
+        KeptPainter::Painting painting(painter_, this);
+        QPainter& painter = painting.painter();
         blit(painter, event->rect(), box_);
-        painter.setPen(palette().color(QPalette::WindowText));
+        // A pen made from the colour on every paint allocated its data each time.
+        const QColor& ink = palette().color(QPalette::WindowText);
+        if (pen_.color() != ink)
+            pen_ = QPen(ink);
+        painter.setPen(pen_);
         for (int line = 0; line < kLines; ++line) {
             const QRect area = lineRect(static_cast<Line>(line));
             if (area.intersects(event->rect()))
@@ -361,6 +373,8 @@ private:
     std::array<QString, kLines> lines_;
     std::array<std::string, kLines> shown_;
     QPixmap box_;
+    QPen pen_;
+    KeptPainter painter_;
 };
 
 namespace {
@@ -456,14 +470,13 @@ std::uint8_t InfoBar::barStyle(Bar which) const {
 }
 
 void InfoBar::showTimingTexts(const CycleTexts& texts) {
-    times_->setText(Times::kAnalysis, texts.analysis);
-    times_->setText(Times::kOutput, texts.output);
-    times_->setText(Times::kTotal, texts.total);
-    const QString link = QString::fromStdString(texts.link);
-    if (link_->text() != link)
-        link_->setText(link);
-    if (link_->isVisibleTo(this) == link.isEmpty())
-        link_->setVisible(!link.isEmpty());
+    times_->setTexts({&texts.analysis, &texts.output, &texts.total});
+    if (texts.link == shownLink_)
+        return;
+    shownLink_ = texts.link;
+    link_->setText(QString::fromStdString(texts.link));
+    if (link_->isVisibleTo(this) == texts.link.empty())
+        link_->setVisible(!texts.link.empty());
 }
 
 QString InfoBar::linkText() const {

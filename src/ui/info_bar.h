@@ -60,7 +60,8 @@ private:
     QLabel* interface_ = nullptr;
     QLabel* scheduling_ = nullptr;
     QLabel* link_ = nullptr;
-    std::string shownBpm_;  // the BPM III text shown, so an unchanged text costs nothing
+    std::string shownBpm_;   // the BPM III text shown, so an unchanged text costs nothing
+    std::string shownLink_;  // the same for the Link line
 };
 
 }  // namespace tarvolin
