@@ -13,6 +13,7 @@ class QLabel;
 
 namespace tarvolin {
 
+class BoxedTextLines;
 struct CycleReport;
 struct CycleTexts;
 
@@ -51,12 +52,11 @@ public:
     QString linkText() const;
 
 private:
-    // The parts that change every cycle, each painted as one widget (info_bar.cpp).
+    // The levels, painted as one widget (info_bar.cpp), and the timing lines.
     class Levels;
-    class Times;
 
     Levels* levels_ = nullptr;
-    Times* times_ = nullptr;
+    BoxedTextLines* times_ = nullptr;
     QLabel* interface_ = nullptr;
     QLabel* scheduling_ = nullptr;
     QLabel* link_ = nullptr;
