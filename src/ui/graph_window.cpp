@@ -205,7 +205,6 @@ void GraphWindow::selectType(GraphType type) {
         case GraphType::Scope:
             setWindowTitle(QStringLiteral("Scope Graph"));
             startTimers(false);
-            move(750, 50);
             plot_->setPreferredSize({520, 195});
             resize(sizeHint());
             break;

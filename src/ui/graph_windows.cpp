@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/graph_snapshot.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -57,6 +58,12 @@ void GraphWindows::addLayoutItem(QMenu& layoutMenu, int before) {
     layoutMenu.insertAction(at == items.end() ? nullptr : *at, multimedia);
 }
 
+void GraphWindows::showBesideOthers(GraphWindow& window) {
+    // Each new graph beside the windows on the screen, the Multimedia layout's three included.
+    PlaceFirstTime(window, owner_);
+    window.show();
+}
+
 GraphWindow* GraphWindows::makeWindow() {
     auto* window = new GraphWindow(source_, owner_);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,7 +82,7 @@ GraphWindow* GraphWindows::openAudioGraph() {
 GraphWindow* GraphWindows::openAudioGraph(GraphType type) {
     GraphWindow* window = makeWindow();
     window->selectType(type);
-    window->show();
+    showBesideOthers(*window);
     return window;
 }
 
@@ -92,7 +99,7 @@ GraphWindow* GraphWindows::openDmxGraph() {
     });
     if (dmxAction_)
         dmxAction_->setChecked(true);
-    window->show();
+    showBesideOthers(*window);
     return window;
 }
 
@@ -100,7 +107,7 @@ GraphWindow* GraphWindows::openSymptomGraph(int entry, const QString& title,
                                             std::uint32_t identity) {
     GraphWindow* window = makeWindow();
     window->makeSymptomGraph(entry, title, identity);
-    window->show();
+    showBesideOthers(*window);
     return window;
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     GraphWindow* makeWindow();
+    void showBesideOthers(GraphWindow& window);
     GraphWindow* openAudioGraph(GraphType type);
 
     GraphPublication& source_;

@@ -7,6 +7,7 @@
 #include "scenes/dj_button_settings.h"
 #include "scenes/windows/dj_window.h"
 #include "ui/main_window.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -27,6 +28,7 @@ void MainWindow::onDjButtons() {
             onDjRequest(RequestKey::KeypadDecimal, static_cast<int>(RequestSelector::Keypad));
         });
         connect(djWindow_, &DjWindow::windowClosed, this, [this] { djAction_->setChecked(false); });
+        djWindow_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
     }
     djWindow_->refresh();
     djWindow_->openWindow();

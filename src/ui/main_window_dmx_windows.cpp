@@ -11,6 +11,7 @@
 #include "dmx/windows/output_speed_dialog.h"
 #include "dmx/windows/receiving_channels_dialog.h"
 #include "ui/main_window.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -29,9 +30,11 @@ void MainWindow::buildDmxWindowMenus() {
 }
 
 void MainWindow::onNetworkOutput() {
-    if (!networkWindow_)
+    if (!networkWindow_) {
         networkWindow_ =
             new NetworkOutputWindow(show_.liveNetworkOutputs(), show_.programDirectory(), this);
+        networkWindow_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
+    }
     networkWindow_->openWindow();
 }
 

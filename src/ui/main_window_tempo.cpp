@@ -14,6 +14,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_internal.h"
 #include "ui/symptom_list_model.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -40,6 +41,7 @@ ManualBpmWindow& MainWindow::manualBpm() {
         manualBpmWindow_ =
             new ManualBpmWindow(show_.shared().tempo.manual, *clock_,
                                 SettingsFile::PathIn(options_.programDirectory), this);
+        manualBpmWindow_->setFirstPlacement([this](QWidget& w) { PlaceFirstTime(w, this); });
     }
     return *manualBpmWindow_;
 }

@@ -16,6 +16,7 @@
 #include "ui/main_window.h"
 #include "ui/shell_open.h"
 #include "ui/tool_tips_editor.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -73,6 +74,8 @@ void MainWindow::createToolTipsEditor() {
 
 void MainWindow::onToolTipEditor() {
     createToolTipsEditor();
+    // Beside the windows on the screen at its first showing, not centred over this one.
+    PlaceFirstTime(*toolTipsEditor_, this);
     toolTipsEditor_->onToolTipEditor();
 }
 

@@ -159,6 +159,7 @@ void MainWindow::onBasicCalculations() {
         debugWindow_ = new DebugInfoWindow(debugRows_, this);
         connect(debugWindow_, &DebugInfoWindow::windowClosed, this,
                 [this] { debugAction_->setChecked(false); });
+        PlaceFirstTime(*debugWindow_, this);
     }
     debugWindow_->openWindow();
     debugAction_->setChecked(true);

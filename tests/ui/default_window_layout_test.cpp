@@ -12,15 +12,26 @@
 #include <QScreen>
 #include <QSize>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "audio/windows/audio_settings_dialog.h"
+#include "audio/windows/manual_bpm_window.h"
+#include "dmx/windows/network_output_window.h"
 #include "persistence/settings_file.h"
+#include "scenes/windows/dj_window.h"
 #include "scenes/windows/scene_window.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
+#include "ui/debug_info_window.h"
 #include "ui/default_window_layout.h"
 #include "ui/dmx_output_window.h"
+#include "ui/graph_window.h"
+#include "ui/graph_windows.h"
 #include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
+#include "ui/tool_tips_editor.h"
 #include "ui/window_layouts.h"
 
 namespace tarvolin::testing {
@@ -172,6 +183,60 @@ TEST_F(FirstRunWindows, StandApartWhereTheyFitAndStayOnTheScreenAtLargeFonts) {
             QStringLiteral("screenshots/first_run_font_%1.png").arg(c.scale));
         w.shutDown();
     }
+}
+
+// Every other satellite opens beside the windows of the first run, not centred over the main
+// window or stacked on another one.
+TEST_F(FirstRunWindows, TheOtherSatellitesOpenBesideTheWindowsOnTheScreen) {
+    const std::pair<const char*, std::function<QWidget*(MainWindow&)>> satellites[] = {
+        {"DJ Buttons",
+         [](MainWindow& w) -> QWidget* {
+             w.onDjButtons();
+             return w.djWindow();
+         }},
+        {"Manual BPM",
+         [](MainWindow& w) -> QWidget* {
+             w.manualBpm().openWindow();
+             return &w.manualBpm();
+         }},
+        {"Basic Calculations",
+         [](MainWindow& w) -> QWidget* {
+             w.onBasicCalculations();
+             return w.debugWindow();
+         }},
+        {"Tool Tip Editor",
+         [](MainWindow& w) -> QWidget* {
+             w.onToolTipEditor();
+             return w.toolTipsEditor();
+         }},
+        {"Network Output",
+         [](MainWindow& w) -> QWidget* {
+             w.onNetworkOutput();
+             return w.networkOutputWindow();
+         }},
+        {"Stage View", [](MainWindow& w) -> QWidget* { return w.stageView().open(); }},
+        {"Audio Graphs",
+         [](MainWindow& w) -> QWidget* { return w.graphWindows().openAudioGraph(); }},
+    };
+    for (const auto& [name, open] : satellites) {
+        SCOPED_TRACE(name);
+        MainWindow& w = firstRun();
+        QWidget* satellite = open(w);
+        QApplication::processEvents();
+        ASSERT_TRUE(satellite && satellite->isVisible());
+        EXPECT_TRUE(OnTheScreen(*satellite));
+        EXPECT_TRUE(StandApart({&w, w.outputWindow(), w.infoBar(), satellite}));
+        w.shutDown();
+    }
+    // The Multimedia layout's three graphs stand apart from each other too.
+    MainWindow& w = firstRun();
+    w.graphWindows().openMultimedia();
+    QApplication::processEvents();
+    std::vector<const QWidget*> graphs;
+    for (const GraphWindow* graph : w.graphWindows().windows())
+        graphs.push_back(graph);
+    ASSERT_EQ(graphs.size(), 3u);
+    EXPECT_TRUE(StandApart(graphs));
 }
 
 // A later run puts back the windows the first one placed; Audio Setting, which keeps no place,

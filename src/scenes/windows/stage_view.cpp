@@ -9,6 +9,7 @@
 #include "persistence/settings_file.h"
 #include "scenes/fixture_patch.h"
 #include "scenes/windows/stage_window.h"
+#include "ui/window_layouts.h"
 
 namespace tarvolin {
 
@@ -47,6 +48,7 @@ StageWindow* StageView::open() {
                 item_->setChecked(false);
         });
         connect(window_, &StageWindow::defaultLayoutRequested, this, &StageView::defaultLayout);
+        window_->setFirstPlacement([owner = owner_](QWidget& w) { PlaceFirstTime(w, owner); });
     }
     reading_ = source_.reader();
     refresh();
