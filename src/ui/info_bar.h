@@ -26,7 +26,8 @@ public:
 
     // The interface line from the number of interfaces opened (0: disconnected).
     void setInterfaceLine(int interfaceEnabled);
-    // How the cycle's thread is scheduled, e.g. "Cycle: real-time (priority 11, RealtimeKit)".
+    // How the cycle's and the capture's threads are scheduled, e.g. "Cycle: real-time (priority
+    // 11, RealtimeKit)", a line break and "Capture: real-time (priority 10, RealtimeKit)".
     void setSchedulingLine(const std::string& text);
     // One cycle's bars, indicator and texts: the band levels, volume average and beat clamped to
     // 255, the calibre, over-excitation at 2 or more clipped samples, the timing and BPM texts.
