@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -253,8 +254,11 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
                 report.latencyMaxMs = 44.0 + 0.1 * (level % 4);
             }
         };
-        // Warm up: caches, fonts and the first texts are made once.
-        for (int i = 0; i < 50; ++i) {
+        // Warm up: caches, fonts and the first texts are made once, and the timers Qt starts
+        // with new windows (a popup list's size, say) fire before the steady state is measured.
+        QElapsedTimer warming;
+        warming.start();
+        for (int i = 0; i < 50 || !warming.hasExpired(300); ++i) {
             nextCycle();
             window.engineState().publication.publish(report);
             window.cycleDisplay();
