@@ -62,6 +62,18 @@ void BeatPhaseLock::chooseBeats(double periodNs, double maxShiftNs) {
     driftNs_ = std::clamp(-beatDriftNs_ / beatCycles_, -maxShiftNs, maxShiftNs);
 }
 
+double BeatPhaseLock::phaseError(double ageNs, double periodNs, double maxShiftNs) const {
+    // A phase is only defined up to whole periods: the nearer way round, unless the drift leaves
+    // so little room that way that the other is quicker (30 ms cycles at 128 BPM spend 0.72 of
+    // their 0.75 ms on the drift).
+    const double error = wrapped(ageNs - static_cast<double>(targetNs_), periodNs);
+    const double other = error > 0 ? error - periodNs : error + periodNs;
+    const double roomEarlier = std::max(maxShiftNs + driftNs_, 1.0);
+    const double roomLater = std::max(maxShiftNs - driftNs_, 1.0);
+    const auto time = [&](double e) { return std::fabs(e) / (e > 0 ? roomEarlier : roomLater); };
+    return time(other) < time(error) ? other : error;
+}
+
 std::int64_t BeatPhaseLock::cycle(Sighting sighting, std::int64_t ageNs, std::int64_t periodNs) {
     const auto maxShift = static_cast<double>(MaxShiftNs(periodNs));
     const auto period = static_cast<double>(periodNs);
@@ -89,7 +101,7 @@ std::int64_t BeatPhaseLock::cycle(Sighting sighting, std::int64_t ageNs, std::in
         if (skipped_ > 0) {
             --skipped_;
         } else {
-            correctionNs_ = -kProportional * wrapped(age - static_cast<double>(targetNs_), period);
+            correctionNs_ = -kProportional * phaseError(age, period, maxShift);
             skipped_ = beats_ - 1;
         }
         lastAgeNs_ = age;

@@ -59,6 +59,8 @@ public:
 
 private:
     void chooseBeats(double periodNs, double maxShiftNs);
+    // How far the onset missed the wanted age, the way round the cycles can correct sooner.
+    double phaseError(double ageNs, double periodNs, double maxShiftNs) const;
 
     std::int64_t targetNs_;
     double driftNs_ = 0;       // the shift per cycle that holds the phase against the tempo
