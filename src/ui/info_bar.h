@@ -13,6 +13,7 @@ class QLabel;
 
 namespace tarvolin {
 
+class BoxedTextLines;
 struct CycleReport;
 struct CycleTexts;
 
@@ -52,16 +53,16 @@ public:
     QString linkText() const;
 
 private:
-    // The parts that change every cycle, each painted as one widget (info_bar.cpp).
+    // The levels, painted as one widget (info_bar.cpp), and the timing lines.
     class Levels;
-    class Times;
 
     Levels* levels_ = nullptr;
-    Times* times_ = nullptr;
+    BoxedTextLines* times_ = nullptr;
     QLabel* interface_ = nullptr;
     QLabel* scheduling_ = nullptr;
     QLabel* link_ = nullptr;
-    std::string shownBpm_;  // the BPM III text shown, so an unchanged text costs nothing
+    std::string shownBpm_;   // the BPM III text shown, so an unchanged text costs nothing
+    std::string shownLink_;  // the same for the Link line
 };
 
 }  // namespace tarvolin
