@@ -30,19 +30,23 @@
 // against their own deadlines, the frames not sent and the deadlines moved.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -56,10 +60,12 @@
 #include "engine/cycle_statistics.h"
 #include "engine/show.h"
 #include "persistence/config_file.h"
+#include "platform/adapters/alsa_sound.h"
 #include "platform/adapters/linux_sound_devices.h"
 #include "platform/adapters/pulse_sound.h"
 #include "platform/clock.h"
 #include "platform/periodic_timer.h"
+#include "platform/thread_scheduling.h"
 #include "symptoms/beat_detectors.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/symptom_slot.h"
@@ -344,6 +350,7 @@ int inputNamed(const std::string& name) {
 class PipeSourceFeeder final : public ClickSource {
 public:
     static constexpr const char* kSourceName = "tarvolin_bench_pipe";
+    static constexpr int kCardStandInPriority = 20;
 
     bool start() {
         char dir[] = "/tmp/tarvolin-bench-XXXXXX";
@@ -403,6 +410,10 @@ public:
 
 private:
     void run() {
+        // A sound card is not held up by a busy machine; its stand-in runs in real time where
+        // this process may, above the sound server and the program.
+        ThreadScheduling scheduling;
+        RequestOwnRealtime(kCardStandInPriority, scheduling);
         constexpr int kPieceMs = 1;
         std::int16_t piece[kCaptureRate / 1000 * 4] = {};
         const std::int64_t t0 = monotonicNs();
@@ -872,6 +883,197 @@ BENCHMARK(BM_ClickTrack_SinkMonitor)
     ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- the capture's own delivery and scheduling ----------------------------------------------
+
+// How each way of recording from the sound server delivers with the 128-sample periods the
+// program asks for: the gaps between arrivals (median, p99), the samples per arrival (median,
+// max) and the time from a click's onset to the arrival of its first loud sample (median, p99),
+// over 50 clicks. alsa: 0 the program's own stream (libpulse), 1 ALSA through the sound server's
+// plugin; monitor: 0 from the pipe source (fed in 1 ms pieces), 1 from the default sink's
+// monitor, timed from when the sink mixed the click (a sink renders in steps, as a card records
+// in periods); capture_rt: 1 the capture thread in real time as the program's (where this
+// process may), 0 kept at normal priority. Run it with the cores it may use busy to see what a
+// late capture thread costs.
+class DeliveryTimer final : public CaptureSink {
+public:
+    static constexpr int kMaxArrivals = 20000;
+
+    void onSamples(const std::int16_t* samples, int count) override {
+        const std::int64_t now = monotonicNs();
+        if (now - previous_ > 1'000'000) {
+            const int n = arrivals_.load(std::memory_order_relaxed);
+            if (n < kMaxArrivals && counting_.load(std::memory_order_acquire)) {
+                gaps_[static_cast<std::size_t>(n)] = static_cast<double>(now - arrivalAt_) / 1e6;
+                sizes_[static_cast<std::size_t>(n)] = arrivalSamples_;
+                arrivals_.store(n + 1, std::memory_order_release);
+            }
+            arrivalAt_ = now;
+            arrivalSamples_ = 0;
+        }
+        previous_ = now;
+        arrivalSamples_ += count;
+        if (armed_.load(std::memory_order_acquire) && heardAt_.load() == 0) {
+            for (int i = 0; i < count; ++i) {
+                if (std::abs(static_cast<int>(samples[i])) >= 1000) {
+                    heardAt_.store(now);
+                    break;
+                }
+            }
+        }
+    }
+    void arm() {
+        heardAt_.store(0);
+        armed_.store(true, std::memory_order_release);
+    }
+    void disarm() { armed_.store(false, std::memory_order_release); }
+    std::int64_t heardAt() const { return heardAt_.load(); }
+    void startCounting() { counting_.store(true, std::memory_order_release); }
+    void stopCounting() { counting_.store(false, std::memory_order_release); }
+    // The gaps and sizes of the arrivals counted (the first is measured from before counting).
+    std::vector<double> gaps() const { return {gaps_.begin() + 1, gaps_.begin() + count()}; }
+    std::vector<double> sizes() const { return {sizes_.begin() + 1, sizes_.begin() + count()}; }
+
+private:
+    int count() const { return std::max(1, arrivals_.load(std::memory_order_acquire)); }
+
+    std::int64_t previous_ = 0, arrivalAt_ = 0;  // capture thread
+    int arrivalSamples_ = 0;                     // capture thread
+    std::array<double, kMaxArrivals> gaps_{};
+    std::array<double, kMaxArrivals> sizes_{};
+    std::atomic<int> arrivals_{0};
+    std::atomic<bool> counting_{false};
+    std::atomic<bool> armed_{false};
+    std::atomic<std::int64_t> heardAt_{0};
+};
+
+// The median and 99th percentile of `values` as counters `prefix`_median and _p99 (and _max).
+void reportSpread(benchmark::State& state, const std::string& prefix, std::vector<double> values) {
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    state.counters[prefix + "_median"] = values[values.size() / 2];
+    state.counters[prefix + "_p99"] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    state.counters[prefix + "_max"] = values.back();
+}
+
+// Puts this process's threads at real-time priority `priority` back to normal scheduling;
+// returns how many there were.
+int demoteThreadsAt(int priority) {
+    int demoted = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = std::atoi(task.path().filename().c_str());
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0 &&
+            param.sched_priority == priority) {
+            param.sched_priority = 0;
+            demoted += sched_setscheduler(tid, SCHED_OTHER, &param) == 0 ? 1 : 0;
+        }
+    }
+    return demoted;
+}
+
+void BM_CaptureDelivery(benchmark::State& state) {
+    if (!pulseServerAvailable()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    PipeSourceFeeder feeder;
+    SinkClickPlayer player;
+    const bool fromMonitor = state.range(1) != 0;
+    std::string source = PipeSourceFeeder::kSourceName;
+    if (fromMonitor) {
+        std::string defaultSource;
+        for (const PulseSource& s : pulseSources(&defaultSource))
+            if (s.monitor && (source == PipeSourceFeeder::kSourceName || s.name == defaultSource))
+                source = s.name;
+    }
+    if (fromMonitor ? !player.start() : !feeder.start()) {
+        state.SkipWithError("cannot put clicks into the sound server");
+        return;
+    }
+    ClickSource& clicks = fromMonitor ? static_cast<ClickSource&>(player) : feeder;
+    DeliveryTimer timer;
+    PulseCapture pulse;
+    AlsaCapture alsa;
+    const bool viaAlsa = state.range(0) != 0;
+    const std::string error =
+        viaAlsa ? alsa.start("pulse:" + source, &timer) : pulse.start(source, &timer);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int demoted = state.range(2) == 0 ? demoteThreadsAt(kCaptureRealtimePriority) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
+    timer.startCounting();
+    std::vector<double> delays;
+    std::mt19937 random(7);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 20));
+        timer.arm();
+        clicks.arm(monotonicNs());
+        std::int64_t heard = 0, onset = 0;
+        for (int wait = 0; wait < 500 && ((heard = timer.heardAt()) == 0 || onset == 0); ++wait) {
+            onset = clicks.onsetNs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        timer.disarm();
+        if (heard != 0 && onset != 0)
+            delays.push_back(static_cast<double>(heard - onset) / 1e6);
+    }
+    timer.stopCounting();
+    const ThreadScheduling scheduling = viaAlsa ? alsa.scheduling() : pulse.scheduling();
+    pulse.stop();
+    alsa.stop();
+    reportSpread(state, "gap_ms", timer.gaps());
+    reportSpread(state, "samples", timer.sizes());
+    reportSpread(state, "delivery_ms", delays);
+    state.counters["capture_realtime"] = scheduling.realTime() && demoted == 0 ? 1 : 0;
+    state.counters["heard"] = static_cast<double>(delays.size());
+}
+BENCHMARK(BM_CaptureDelivery)
+    ->ArgNames({"alsa", "monitor", "capture_rt"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
+// Onset to cycle from the pipe source as the program runs: the cycle (this thread) in real time
+// as the program's, and the capture thread in real time (capture_rt 1) or kept at normal
+// priority (0), default and low-latency analysis. Run it with every core it may use busy (e.g.
+// stress-ng on the same cores) to see what a late capture thread costs.
+void BM_ClickToAnalysis_CaptureScheduling(benchmark::State& state) {
+    if (!pulseServerAvailable()) {
+        state.SkipWithError("no sound server");
+        return;
+    }
+    ThreadScheduling cycleScheduling;
+    RequestOwnRealtime(kCycleRealtimePriority, cycleScheduling);
+    if (!cycleScheduling.realTime()) {
+        state.SkipWithError("the cycle cannot get real time here (root or RLIMIT_RTPRIO)");
+        return;
+    }
+    PipeSourceFeeder feeder;
+    const bool fed = feeder.start();  // before the devices list the server's sources
+    TimedSoundDevices devices;
+    WaveCapture capture(devices);
+    const int input = fed ? inputNamed(PipeSourceFeeder::kSourceName) : -1;
+    if (input < 0 || capture.StartRecord(0, input) != 0) {
+        state.SkipWithError("cannot record from a pipe source");
+    } else {
+        const int demoted = state.range(1) == 0 ? demoteThreadsAt(kCaptureRealtimePriority) : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
+        measureClicks(state, devices, capture, feeder);
+        state.counters["capture_threads_demoted"] = demoted;
+        capture.Stop();
+    }
+    sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+}
+BENCHMARK(BM_ClickToAnalysis_CaptureScheduling)
+    ->ArgNames({"low_latency", "capture_rt"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarvolin

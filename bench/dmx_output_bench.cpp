@@ -12,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "dmx/auto_reset_event.h"
 #include "dmx/usb_dmx_interface.h"
+#include "engine/engine.h"
+#include "engine/show.h"
 #include "platform/clock.h"
 #include "platform/fakes/virtual_ftdi_device.h"
+#include "support/cycle_intervals.h"
+#include "support/scratch_folder.h"
 
 namespace tarvolin {
 namespace {
@@ -99,55 +104,6 @@ void BM_Out2FollowsOut1(benchmark::State& state) {
 }
 BENCHMARK(BM_Out2FollowsOut1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The cycle at 20 ms with OUT 1 unplugged while every open of its interface hangs for 100 ms, as
-// a libftdi open of a device that went away can: the interval between two cycle starts, worst
-// and median over one second, and the longest frame send.
-void BM_UnpluggedOut1WithHangingReopen(benchmark::State& state) {
-    using Steady = std::chrono::steady_clock;
-    constexpr auto kPeriod = std::chrono::milliseconds(20);
-    constexpr int kCycles = 50;
-    NoSleepClock clock;
-    VirtualFtdiBus bus(clock, 1);
-    bus.unit(0).setRecording(false);
-    auto usb = std::make_unique<UsbDmxInterface>(bus, clock);
-    InterfaceList list;
-    usb->OpenInterfaces(list);
-    DmxUniverse frame{};
-    std::vector<double> intervals;
-    double longestSendUs = 0;
-    for (auto _ : state) {
-        bus.unit(0).holdCalls("open", 100);
-        bus.unit(0).unplug();
-        intervals.clear();
-        auto deadline = Steady::now();
-        auto previous = deadline;
-        for (int i = 0; i < kCycles; ++i) {
-            // Absolute deadlines, as the cycle's timer keeps: a late cycle is followed by one
-            // at once, not by a whole period.
-            deadline += kPeriod;
-            std::this_thread::sleep_until(deadline);
-            const auto start = Steady::now();
-            if (i > 0)
-                intervals.push_back(
-                    std::chrono::duration<double, std::milli>(start - previous).count());
-            previous = start;
-            usb->SendFrame512(frame);
-            longestSendUs =
-                std::max(longestSendUs,
-                         std::chrono::duration<double, std::micro>(Steady::now() - start).count());
-        }
-        bus.unit(0).releaseHeldCalls();
-        bus.unit(0).holdCalls("");
-        bus.unit(0).replug();
-    }
-    std::sort(intervals.begin(), intervals.end());
-    state.counters["interval_max_ms"] = intervals.back();
-    state.counters["interval_median_ms"] = intervals[intervals.size() / 2];
-    state.counters["send_max_us"] = longestSendUs;
-    usb.reset();
-}
-BENCHMARK(BM_UnpluggedOut1WithHangingReopen)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // What one frame pays for borrowing its output's device and giving it back, with nobody waiting
 // to change the device. With `busy` other threads wait on atomics of their own, as the program's
 // other waiting threads do: one whose atomic shares the standard library's wait table entry with
@@ -176,6 +132,103 @@ void BM_SlotBorrowPerFrame(benchmark::State& state) {
         t.join();
 }
 BENCHMARK(BM_SlotBorrowPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+
+// What the cycle pays to wake OUT 2's thread once per frame: with nobody waiting (the thread is
+// still sending the last frame), and with the thread asleep in the event, woken and back asleep
+// before the next set.
+void BM_WakeOut2PerFrame(benchmark::State& state) {
+    const bool sleeping = state.range(0) != 0;
+    AutoResetEvent wake;
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> woken{0};
+    std::thread waiter;
+    if (sleeping) {
+        waiter = std::thread([&] {
+            while (!stop.load()) {
+                wake.wait();
+                woken.fetch_add(1);
+            }
+        });
+    }
+    std::uint64_t sets = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        wake.set();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (sleeping) {
+            // The thread takes the wake-up and sleeps again, as it does between two frames.
+            ++sets;
+            while (woken.load() < sets)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    }
+    stop.store(true);
+    wake.set();
+    if (waiter.joinable())
+        waiter.join();
+}
+BENCHMARK(BM_WakeOut2PerFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kNanosecond);
+
+// The show's own cycle on its periodic timer (20 ms, the 256-slot mode) sending to a virtual
+// OUT 1: one second plugged in, two seconds pulled out while every open of the interface hangs
+// for 100 ms, then back. The frames are stamped as the cycle hands them to the USB stage;
+// reported: the worst, best and mean interval, the jitter, and whether the timer got real-time
+// scheduling.
+class StampingUsbStage final : public CycleStages {
+public:
+    explicit StampingUsbStage(Show& show) : show_(show) {}
+    int usbOutputEnabled() override { return show_.stages().usbOutputEnabled(); }
+    void sendFrame(int outputMode, const DmxUniverse& frame) override {
+        stamps.sendFrame(outputMode, frame);
+        show_.stages().sendFrame(outputMode, frame);
+    }
+    std::int32_t lastError() override { return show_.stages().lastError(); }
+    void resetLastError() override { show_.stages().resetLastError(); }
+    bench::StampingOutput stamps;
+
+private:
+    Show& show_;
+};
+
+void BM_CycleIntervalsWhileOut1ReconnectionHangs(benchmark::State& state) {
+    const bench::ScratchFolder scratch("tarvolin-usb-recovery-bench");
+    if (!scratch.madeFor(state))
+        return;
+    std::vector<double> intervals;
+    bool realTime = false;
+    for (auto _ : state) {
+        VirtualFtdiBus bus(realClock(), 1);
+        bus.unit(0).setRecording(false);
+        ShowDevices devices;
+        devices.ftdi = &bus;
+        Show show(realClock(), scratch.path(), devices);
+        show.enableOutput(show.openOutputs());
+        StampingUsbStage stage(show);
+        show.useStages(stage);
+        show.engine().SetOutputMode(kOutputMode256);
+        show.engine().StartEngine();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        bus.unit(0).holdCalls("open", 100);
+        bus.unit(0).unplug();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        bus.unit(0).replug();
+        bus.unit(0).holdCalls("");
+        bus.unit(0).releaseHeldCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        show.engine().stop();
+        realTime = show.engine().realTime();
+        bench::appendIntervalsMs(stage.stamps.stamps, stage.stamps.count.load(), intervals);
+        state.counters["reconnected"] = show.usb()->opened.load() ? 1 : 0;
+    }
+    bench::reportIntervals(state, intervals, "cycles", true);
+    state.counters["real_time"] = realTime ? 1 : 0;
+}
+BENCHMARK(BM_CycleIntervalsWhileOut1ReconnectionHangs)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tarvolin

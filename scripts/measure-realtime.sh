@@ -5,7 +5,8 @@
 # package's limits rule, and as an ordinary user with neither. Prints one line per run: the
 # scheduling the cycle reported and the kernel's view of its thread, the interval and its jitter
 # (median, 99th percentile, maximum in ms), the frames not sent and the page faults of the cycle's
-# thread while it ran.
+# thread while it ran; under it the kernel's view of the capture's thread (the sound server
+# client's) and the scheduling the capture reported.
 #
 # Needs root: it creates two users (removed again), starts the system bus, RealtimeKit and a
 # polkit rule that stands in for the active desktop session RealtimeKit's policy asks for, and
@@ -137,24 +138,27 @@ run() {
     local runner=$!
     sleep 2
     # The kernel's view of the cycle's thread and its page faults while it runs.
-    local pid tid kernel faults0 faults1
+    local pid tid kernel faults0 faults1 captureKernel
     # runuser runs the program as its child; env alone becomes it.
     pid=$(pgrep -P "$runner" || echo "$runner")
     tid=$(ps -L -o tid=,comm= -p "$pid" | awk '$2=="cycle"{print $1; exit}')
     kernel=$(ps -L -o tid=,cls=,rtprio= -p "$pid" | awk -v t="$tid" '$1==t{print $2"/"$3}')
+    captureKernel=$(ps -L -o cls=,rtprio=,comm= -p "$pid" | awk '$3=="threaded-ml"{print $1"/"$2; exit}')
     faults0=$(awk '{print $10+$12}' "/proc/$pid/task/$tid/stat" 2>/dev/null)
     sleep $((seconds - 3))
     faults1=$(awk '{print $10+$12}' "/proc/$pid/task/$tid/stat" 2>/dev/null)
     wait "$runner"
     [ -n "$stress" ] && { kill "$stress" 2>/dev/null; wait "$stress" 2>/dev/null; }
-    local scheduling interval jitter unsent
+    local scheduling interval jitter unsent capture
     scheduling=$(sed -n 's/^Cycle: //p' "$out")
+    capture=$(sed -n 's/^Capture: //p' "$out")
     interval=$(awk '/^cycle interval/{printf "%s/%s/%s", $6, $8, $10}' "$out")
     jitter=$(awk '/^interval jitter/{printf "%s/%s/%s", $6, $8, $10}' "$out")
     unsent=$(awk '/^not sent:/{print $3"/"$5}' "$out")
     printf '%-7s %-7s %-9s interval %-22s jitter %-20s unsent %-9s faults %-4s %s\n' \
         "$mode" "$load" "$kernel" "$interval" "$jitter" "$unsent" \
         "$(( ${faults1:-0} - ${faults0:-0} ))" "$scheduling"
+    printf '%-15s capture %-9s %s\n' "" "${captureKernel:-?}" "$capture"
 }
 
 echo "$seconds s per run, stress-ng --cpu $cpus; interval and jitter: median/p99/max ms"

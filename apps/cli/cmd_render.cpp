@@ -65,7 +65,8 @@ constexpr const char* kRenderUsage =
     "  --low-latency     analyse the newest 512 samples of the 128-sample capture periods\n"
     "                    delivered by each cycle's time instead of the newest complete block,\n"
     "                    and lean the cycles onto the kicks as the live program does: each\n"
-    "                    deadline moves by at most 0.5 ms, t_ms is then given to the us\n"
+    "                    deadline moves by at most 2.5 % of the period, t_ms is then given\n"
+    "                    to the us\n"
     "  --progress        show a progress bar (the default when standard error is a terminal)\n";
 
 constexpr int kSampleRate = kAnalysisSampleRate;

@@ -359,7 +359,11 @@ int commandRun(const Args& args) {
     parts.ola = CliOlaConnector();
     // A Time Reloader's question and project switch come to the main thread as messages;
     // without windows the question is answered Yes and written to standard error.
+    // Without root or a limits rule, RealtimeKit gives the cycle and the capture real time as it
+    // does a sound server.
+    RealtimeKit realtimeKit;
     Show show(clock, ProgramDirectory(), parts, ReloadRoute::Messages);
+    show.setRealtimeGrant(&realtimeKit);
     RunHandler handler(show);
     QueuedMessageBus bus(handler);
     show.attachBus(&bus);
@@ -428,10 +432,6 @@ int commandRun(const Args& args) {
     show.chooseOutputMode(20.0);  // the configured mode above decides
     show.enableOutput(opened);
 
-    // Without root or a limits rule, RealtimeKit gives the cycle real time as it does a sound
-    // server.
-    RealtimeKit realtimeKit;
-    engine.setRealtimeGrant(&realtimeKit);
     if (!engine.StartEngine()) {
         std::fprintf(stderr, "tarvolin-cli run: the cycle timer could not be started\n");
         return kExitFailure;
@@ -447,7 +447,9 @@ int commandRun(const Args& args) {
                          static_cast<unsigned>(show.oscPort()));
     }
     const std::string scheduling = "Cycle: " + engine.scheduling().text();
+    const std::string captureScheduling = "Capture: " + show.captureScheduling().text();
     show.log().AppendStatisticText(scheduling, "");
+    show.log().AppendStatisticText(captureScheduling, "");
     interrupted.store(false);
     auto previousInt = std::signal(SIGINT, onInterrupt);
     auto previousTerm = std::signal(SIGTERM, onInterrupt);
@@ -505,7 +507,7 @@ int commandRun(const Args& args) {
     const std::uint64_t cycles = statistics->cycles.load();
     std::printf("cycles: %llu, period %d ms, real-time scheduling: %s\n",
                 static_cast<unsigned long long>(cycles), period, engine.realTime() ? "yes" : "no");
-    std::printf("%s\n", scheduling.c_str());
+    std::printf("%s\n%s\n", scheduling.c_str(), captureScheduling.c_str());
     std::printf("Low-latency analysis: %s\n", capture.lowLatency() ? "on" : "off");
     printStats("cycle interval", statistics->interval);
     printStats("interval jitter", statistics->jitter);

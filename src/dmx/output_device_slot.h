@@ -1,9 +1,9 @@
 // The device one USB output sends on, shared by its sender (the processing cycle for OUT 1, OUT 2's
-// own thread) and the window thread, which changes it. The sender borrows the device for one
-// frame and never waits: while the window thread has it, that frame goes to no device. The window
-// thread takes it only between two frames, waiting for a frame in progress to end, and then holds
-// nothing the sender needs while it closes, opens and configures interfaces, which over USB takes
-// tens of milliseconds or hangs on a stuck interface.
+// own thread) and the threads that change it (the window thread; for OUT 1 also its reconnection
+// thread). The sender borrows the device for one frame and never waits: while a changer has it,
+// that frame goes to no device. A changer takes it only between two frames, waiting for a frame in
+// progress to end, and then holds nothing the sender needs while it closes, opens and configures
+// interfaces, which over USB takes tens of milliseconds or hangs on a stuck interface.
 //
 // Threads: one sender (Borrow) and the threads that change the device (Change: the window thread,
 // OUT 1's reconnection thread); hasDevice from any thread.

@@ -11,6 +11,11 @@ namespace {
 constexpr double kProportional = 0.6;
 // Of a new measurement of the drift, this share is taken.
 constexpr double kDriftWeight = 0.5;
+// The phase is held over one beat when its drift takes at most this share of the largest shift,
+// else over as few beats as keep it within (fast tempos about half a period off the grid).
+constexpr double kRoomForDrift = 0.98;
+constexpr int kMaxBeats = 4;
+constexpr double kClearOfHalfPeriod = 0.4;
 // Onsets further apart than this do not tell the drift (a break, a fill): only the phase is
 // corrected.
 constexpr int kMaxLearningCycles = 100;
@@ -34,29 +39,71 @@ void BeatPhaseLock::reset() {
     cyclesSinceOnset_ = 0;
     movedSinceOnsetNs_ = 0;
     knownAge_ = false;
-    driftKnown_ = false;
+    beatKnown_ = false;
+    beats_ = 1;
+    skipped_ = 0;
+}
+
+void BeatPhaseLock::chooseBeats(double periodNs, double maxShiftNs) {
+    // The fewest beats whose drift together the deadlines can follow, with room to correct.
+    for (int beats = 1; beats <= kMaxBeats; ++beats) {
+        const double together = wrapped(beats * beatDriftNs_, periodNs);
+        const double perCycle = -together / (beats * beatCycles_);
+        // Several beats' drift is taken afresh from one beat's: near half a period its sign
+        // would flip from beat to beat.
+        const bool clear = beats == 1 || std::fabs(together) <= kClearOfHalfPeriod * periodNs;
+        if (clear && std::fabs(perCycle) <= kRoomForDrift * maxShiftNs) {
+            beats_ = beats;
+            driftNs_ = perCycle;
+            return;
+        }
+    }
+    beats_ = 1;
+    driftNs_ = std::clamp(-beatDriftNs_ / beatCycles_, -maxShiftNs, maxShiftNs);
+}
+
+double BeatPhaseLock::phaseError(double ageNs, double periodNs, double maxShiftNs) const {
+    // A phase is only defined up to whole periods: the nearer way round, unless the drift leaves
+    // so little room that way that the other is quicker (30 ms cycles at 128 BPM spend 0.72 of
+    // their 0.75 ms on the drift).
+    const double error = wrapped(ageNs - static_cast<double>(targetNs_), periodNs);
+    const double other = error > 0 ? error - periodNs : error + periodNs;
+    const double roomEarlier = std::max(maxShiftNs + driftNs_, 1.0);
+    const double roomLater = std::max(maxShiftNs - driftNs_, 1.0);
+    const auto time = [&](double e) { return std::fabs(e) / (e > 0 ? roomEarlier : roomLater); };
+    return time(other) < time(error) ? other : error;
 }
 
 std::int64_t BeatPhaseLock::cycle(Sighting sighting, std::int64_t ageNs, std::int64_t periodNs) {
-    const auto maxShift = static_cast<double>(kMaxShiftNs);
+    const auto maxShift = static_cast<double>(MaxShiftNs(periodNs));
     const auto period = static_cast<double>(periodNs);
     ++cyclesSinceOnset_;
     quietNs_ += periodNs;
     if (sighting == Sighting::Onset) {
         const auto age = static_cast<double>(ageNs);
         // How far the beat moved against the cycles since the previous onset, besides what the
-        // deadlines moved: the tempo's drift against the grid. Of the values a whole period
-        // apart, the one nearest to what was learnt.
+        // deadlines moved: the tempo's drift against the grid, the same every beat up to whole
+        // periods. Of the values a period apart, the one nearest to what was learnt.
         if (knownAge_ && cyclesSinceOnset_ <= kMaxLearningCycles) {
-            const double expected = -driftNs_ * cyclesSinceOnset_;
-            const double natural =
-                expected + wrapped(age - lastAgeNs_ - movedSinceOnsetNs_ - expected, period);
-            const double measured = std::clamp(-natural / cyclesSinceOnset_, -maxShift, maxShift);
-            driftNs_ = driftKnown_ ? driftNs_ + kDriftWeight * (measured - driftNs_) : measured;
-            driftKnown_ = true;
+            const double observed = age - lastAgeNs_ - movedSinceOnsetNs_;
+            const double natural = beatKnown_
+                                       ? beatDriftNs_ + wrapped(observed - beatDriftNs_, period)
+                                       : wrapped(observed, period);
+            const auto cycles = static_cast<double>(cyclesSinceOnset_);
+            beatDriftNs_ =
+                beatKnown_ ? beatDriftNs_ + kDriftWeight * (natural - beatDriftNs_) : natural;
+            beatCycles_ = beatKnown_ ? beatCycles_ + kDriftWeight * (cycles - beatCycles_) : cycles;
+            beatKnown_ = true;
+            chooseBeats(period, maxShift);
         }
-        // Positive: the onset waited too long, the cycles must come earlier.
-        correctionNs_ = -kProportional * wrapped(age - static_cast<double>(targetNs_), period);
+        // Positive: the onset waited too long, the cycles must come earlier. When the phase
+        // holds only over several beats, the beats between keep whatever phase they fall on.
+        if (skipped_ > 0) {
+            --skipped_;
+        } else {
+            correctionNs_ = -kProportional * phaseError(age, period, maxShift);
+            skipped_ = beats_ - 1;
+        }
         lastAgeNs_ = age;
         knownAge_ = true;
     } else if (sighting == Sighting::Late) {
@@ -64,6 +111,7 @@ std::int64_t BeatPhaseLock::cycle(Sighting sighting, std::int64_t ageNs, std::in
         // the onsets fall inside the analysed samples again.
         correctionNs_ = -period / 4;
         knownAge_ = false;
+        skipped_ = 0;
     } else if (quietNs_ >= kQuietNs) {
         reset();
         return 0;

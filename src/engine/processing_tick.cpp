@@ -464,7 +464,10 @@ void finishCycle(EngineState& state, CycleEnvironment& env) {
 
 void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     if (!markAlive(state)) {
+        // A paused cycle keeps its period, and after the pause the kicks are followed afresh.
         state.nextDeadlineShiftNs = 0;
+        if (env.beatLean)
+            env.beatLean->reset();
         return;
     }
     measureCycleStart(state, *env.clock);

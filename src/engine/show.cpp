@@ -195,6 +195,18 @@ void Show::applyAnalysisConfig() {
         capture_->setLowLatency(keptLowLatency());
 }
 
+void Show::setRealtimeGrant(RealtimeGrant* grant) {
+    engine_->setRealtimeGrant(grant);
+    if (devices_.sound)
+        devices_.sound->setRealtimeGrant(grant);
+}
+
+ThreadScheduling Show::captureScheduling() const {
+    if (!devices_.sound)
+        return {ThreadScheduling::Kind::Normal, 0, "no sound input"};
+    return devices_.sound->captureScheduling();
+}
+
 bool Show::keptLowLatency() const {
     SettingsFile settings;
     settings.load(SettingsFile::PathIn(programDirectory_));

@@ -208,6 +208,11 @@ public:
     AudioAnalysis& analysis() { return analysis_; }
     // Null without a sound device.
     WaveCapture* capture() { return capture_.get(); }
+    // Asked for real time for the cycle's and the capture's threads when they cannot raise
+    // themselves (RealtimeKit); null: nobody. Before the sound opens and the cycle starts.
+    void setRealtimeGrant(RealtimeGrant* grant);
+    // How the capture's thread is scheduled, and why not in real time.
+    ThreadScheduling captureScheduling() const;
     SoundPlayer* soundPlayer() { return devices_.player; }
     // Null without an FTDI driver; the list holds what openOutputs found.
     UsbDmxInterface* usb() { return usb_.get(); }

@@ -62,18 +62,9 @@ bool PeriodicTimer::startSteered(int periodMs, std::function<std::int64_t(std::i
     // here, so that the timer thread itself never waits for a reply.
     attempted_.wait(false, std::memory_order_acquire);
     ThreadScheduling result = ownAttempt_;
-    if (!result.realTime() && grant_) {
-        int granted = 0;
-        std::string why;
-        if (grant_->makeThreadRealtime(tid_, kCycleRealtimePriority, granted, why)) {
-            result.kind = ThreadScheduling::Kind::RealtimeKit;
-            result.priority = granted;
-            result.reason.clear();
-            realTime_.store(true, std::memory_order_release);
-        } else {
-            result.reason += "; " + why;
-        }
-    }
+    AskRealtimeGrant(grant_, tid_, kCycleRealtimePriority, result);
+    if (result.realTime())
+        realTime_.store(true, std::memory_order_release);
     {
         std::lock_guard lock(schedulingMutex_);
         scheduling_ = result;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_scheduling.h"
+
 namespace tarvolin {
 
 inline constexpr int kCaptureRate = 22050;
@@ -46,6 +48,13 @@ public:
     virtual bool captureFailed() { return false; }
     // Why the open capture stream broke, in the system's words; "" when it did not. Any thread.
     virtual std::string captureError() { return {}; }
+    // Asked for real time for the capture threads opened from now on when they cannot raise
+    // themselves (RealtimeKit); null: nobody. Window thread.
+    virtual void setRealtimeGrant(RealtimeGrant*) {}
+    // How the open capture's thread is scheduled, and why not in real time. Window thread.
+    virtual ThreadScheduling captureScheduling() {
+        return {ThreadScheduling::Kind::Normal, 0, "no sound input open"};
+    }
 };
 
 // Plays short sound files (the latency test tone) asynchronously on the default output.

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,35 @@ void RequestOwnRealtime(int priority, ThreadScheduling& result) {
     } else {
         result.reason = std::strerror(rc);
     }
+}
+
+void AskRealtimeGrant(RealtimeGrant* grant, pid_t tid, int priority, ThreadScheduling& result) {
+    if (result.realTime() || !grant)
+        return;
+    int granted = 0;
+    std::string why;
+    if (grant->makeThreadRealtime(tid, priority, granted, why)) {
+        result.kind = ThreadScheduling::Kind::RealtimeKit;
+        result.priority = granted;
+        result.reason.clear();
+    } else {
+        result.reason += "; " + why;
+    }
+}
+
+void RealtimeRequest::tryOwn(int priority) {
+    priority_ = priority;
+    tid_ = gettid();
+    RequestOwnRealtime(priority, own_);
+    attempted_.store(true, std::memory_order_release);
+    attempted_.notify_all();
+}
+
+ThreadScheduling RealtimeRequest::finish(RealtimeGrant* grant) {
+    attempted_.wait(false, std::memory_order_acquire);
+    ThreadScheduling result = own_;
+    AskRealtimeGrant(grant, tid_, priority_, result);
+    return result;
 }
 
 }  // namespace tarvolin

@@ -16,6 +16,7 @@
 #include "engine/engine_state.h"
 #include "engine/processing_tick.h"
 #include "persistence/settings_file.h"
+#include "ui/boxed_text_lines.h"
 #include "ui/kept_painter.h"
 #include "ui/level_bar.h"
 
@@ -27,27 +28,6 @@ namespace {
 constexpr int kOptimumVolume = 170;
 // The bars are as long as this many digits of the user's font.
 constexpr int kBarDigits = 25;
-
-// What a group box paints under `widget`, without its children: the widgets that repaint every
-// cycle copy it once, as a widget that lets its box show through repaints the box with it, and
-// the box lays out its title anew each time.
-QPixmap boxBehind(const QWidget& widget) {
-    const qreal ratio = widget.devicePixelRatioF();
-    QPixmap pixmap(widget.size() * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    if (QWidget* box = widget.parentWidget()) {
-        box->render(&pixmap, QPoint(), QRegion(widget.geometry()), QWidget::DrawWindowBackground);
-    }
-    return pixmap;
-}
-
-// Copies `from` into the painter's `area` (logical pixels) at the pixmap's own ratio.
-void blit(QPainter& painter, const QRect& area, const QPixmap& from) {
-    const qreal ratio = from.devicePixelRatio();
-    painter.drawPixmap(QRectF(area), from,
-                       QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
-}
 
 // The over-excitation indicator: it follows the input, never the mouse, but shows its tip.
 class Indicator final : public QRadioButton {
@@ -68,7 +48,7 @@ public:
     explicit Levels(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("analysisLevels"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        // Painted on a copy of the group box (boxBehind).
+        // Painted on a copy of the group box (GroupBoxBehind).
         setAttribute(Qt::WA_OpaquePaintEvent);
         indicator_ = new Indicator(this);
         indicator_->setObjectName(QStringLiteral("overExcited"));
@@ -164,7 +144,7 @@ protected:
         QPainter& painter = painting.painter();
         // The texts and the mark come with the face as a plain copy: laying out a text allocated
         // on every paint, and the levels' strips span the BPM III text's row.
-        blit(painter, dirty, face_);
+        DrawPixmapPart(painter, dirty, face_);
         for (int b = 0; b < kBars; ++b) {
             const QRect bar = barRect(static_cast<Bar>(b));
             if (!bar.intersects(dirty))
@@ -235,7 +215,7 @@ private:
     void makeFace() {
         const qreal ratio = devicePixelRatioF();
         if (box_.isNull())
-            box_ = boxBehind(*this);
+            box_ = GroupBoxBehind(*this);
         face_ = box_.copy();
         face_.setDevicePixelRatio(ratio);
         QPainter painter(&face_);
@@ -292,77 +272,6 @@ private:
     KeptPainter painter_;
 };
 
-// The three timing texts, painted on a copy of their group box: as labels, each new text laid
-// out the box and repainted it with the labels, a few times a second. Window thread only.
-class InfoBar::Times final : public QWidget {
-public:
-    enum Line { kAnalysis, kOutput, kTotal, kLines };
-
-    Times(int width, QWidget* parent) : QWidget(parent), width_(width) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        lines_[kAnalysis] = QStringLiteral("Real-time analysis: non");
-        lines_[kOutput] = QStringLiteral("Non real-time analysis: non");
-        lines_[kTotal] = QStringLiteral("Total time per cycle: non");
-    }
-
-    const QString& text(Line line) const { return lines_[line]; }
-    // Takes the text of a line; an unchanged text costs nothing, a changed one reuses the
-    // line's string (the cycle's timing texts are plain ASCII).
-    void setText(Line line, const std::string& text) {
-        std::string& shown = shown_[line];
-        if (text == shown)
-            return;
-        shown = text;
-        QString& value = lines_[line];
-        value.resize(0);
-        value.append(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())));
-        update(lineRect(line));
-    }
-
-    QSize sizeHint() const override { return QSize(width_, lineRect(kTotal).bottom() + 1); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
-            event->type() == QEvent::FontChange) {
-            box_ = QPixmap();
-            updateGeometry();
-        }
-        QWidget::changeEvent(event);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        box_ = QPixmap();
-        QWidget::resizeEvent(event);
-    }
-    void paintEvent(QPaintEvent* event) override {
-        if (box_.isNull() || box_.devicePixelRatio() != devicePixelRatioF())
-            box_ = boxBehind(*this);
-        QPainter painter(this);
-        blit(painter, event->rect(), box_);
-        painter.setPen(palette().color(QPalette::WindowText));
-        for (int line = 0; line < kLines; ++line) {
-            const QRect area = lineRect(static_cast<Line>(line));
-            if (area.intersects(event->rect()))
-                painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, lines_[line]);
-        }
-    }
-
-private:
-    // One line of text with the spacing a box layout of labels would give it.
-    QRect lineRect(Line line) const {
-        const int height = fontMetrics().height();
-        const int pitch = height + std::max(2, height / 3);
-        return QRect(0, line * pitch, width_, height);
-    }
-
-    int width_;
-    std::array<QString, kLines> lines_;
-    std::array<std::string, kLines> shown_;
-    QPixmap box_;
-};
-
 namespace {
 // A level as a bar value: truncated toward zero, at most 255 (and 0 for anything not above 0).
 int levelToBar(float level) {
@@ -400,7 +309,10 @@ InfoBar::InfoBar(std::string settingsPath, QWidget* parent)
     const int timesWidth = fontMetrics().horizontalAdvance(
                                QStringLiteral("Total time per cycle:   999.99 ms (999.9,999.9)")) +
                            fontMetrics().averageCharWidth();
-    times_ = new Times(timesWidth, timesBox);
+    times_ = new BoxedTextLines(
+        {QStringLiteral("Real-time analysis: non"), QStringLiteral("Non real-time analysis: non"),
+         QStringLiteral("Total time per cycle: non")},
+        timesWidth, timesBox);
     times->addWidget(times_);
     // Whether the cycle got real time, and why not: the first thing to know about jitter.
     scheduling_ = new QLabel(QStringLiteral("Cycle: not started"), timesBox);
@@ -456,14 +368,13 @@ std::uint8_t InfoBar::barStyle(Bar which) const {
 }
 
 void InfoBar::showTimingTexts(const CycleTexts& texts) {
-    times_->setText(Times::kAnalysis, texts.analysis);
-    times_->setText(Times::kOutput, texts.output);
-    times_->setText(Times::kTotal, texts.total);
-    const QString link = QString::fromStdString(texts.link);
-    if (link_->text() != link)
-        link_->setText(link);
-    if (link_->isVisibleTo(this) == link.isEmpty())
-        link_->setVisible(!link.isEmpty());
+    times_->setTexts({texts.analysis, texts.output, texts.total});
+    if (texts.link == shownLink_)
+        return;
+    shownLink_ = texts.link;
+    link_->setText(QString::fromStdString(texts.link));
+    if (link_->isVisibleTo(this) == texts.link.empty())
+        link_->setVisible(!texts.link.empty());
 }
 
 QString InfoBar::linkText() const {
@@ -488,13 +399,13 @@ QString InfoBar::bpmText() const {
     return levels_->bpmText();
 }
 QString InfoBar::analysisText() const {
-    return times_->text(Times::kAnalysis);
+    return times_->text(0);
 }
 QString InfoBar::outputText() const {
-    return times_->text(Times::kOutput);
+    return times_->text(1);
 }
 QString InfoBar::totalText() const {
-    return times_->text(Times::kTotal);
+    return times_->text(2);
 }
 
 }  // namespace tarvolin

@@ -13,6 +13,7 @@ class QLabel;
 
 namespace tarvolin {
 
+class BoxedTextLines;
 struct CycleReport;
 struct CycleTexts;
 
@@ -26,7 +27,8 @@ public:
 
     // The interface line from the number of interfaces opened (0: disconnected).
     void setInterfaceLine(int interfaceEnabled);
-    // How the cycle's thread is scheduled, e.g. "Cycle: real-time (priority 11, RealtimeKit)".
+    // How the cycle's and the capture's threads are scheduled, e.g. "Cycle: real-time (priority
+    // 11, RealtimeKit)", a line break and "Capture: real-time (priority 10, RealtimeKit)".
     void setSchedulingLine(const std::string& text);
     // One cycle's bars, indicator and texts: the band levels, volume average and beat clamped to
     // 255, the calibre, over-excitation at 2 or more clipped samples, the timing and BPM texts.
@@ -51,16 +53,16 @@ public:
     QString linkText() const;
 
 private:
-    // The parts that change every cycle, each painted as one widget (info_bar.cpp).
+    // The levels, painted as one widget (info_bar.cpp), and the timing lines.
     class Levels;
-    class Times;
 
     Levels* levels_ = nullptr;
-    Times* times_ = nullptr;
+    BoxedTextLines* times_ = nullptr;
     QLabel* interface_ = nullptr;
     QLabel* scheduling_ = nullptr;
     QLabel* link_ = nullptr;
-    std::string shownBpm_;  // the BPM III text shown, so an unchanged text costs nothing
+    std::string shownBpm_;   // the BPM III text shown, so an unchanged text costs nothing
+    std::string shownLink_;  // the same for the Link line
 };
 
 }  // namespace tarvolin

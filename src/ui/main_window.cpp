@@ -94,7 +94,7 @@ MainWindow::MainWindow(DesktopOptions options, QWidget* parent)
     show_.setDebugRows(&debugRows_);
     // From here on the cycle's and the devices' messages reach this window.
     show_.attachBus(bus_.get());
-    show_.engine().setRealtimeGrant(options_.realtime);
+    show_.setRealtimeGrant(options_.realtime);
 
     watchdog_.setInterval(kWatchdogMs);
     connect(&watchdog_, &QTimer::timeout, this, &MainWindow::watchdogTick);

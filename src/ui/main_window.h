@@ -105,7 +105,8 @@ struct DesktopOptions {
     bool startTimer = true;
     // Keypad hot keys, keyboard lamps and volume keys; nullptr: a keyboard without them.
     KeyboardServices* keyboard = nullptr;
-    // Raises the cycle's thread to real time when it cannot itself (RealtimeKit); may be null.
+    // Raises the cycle's and the capture's threads to real time when they cannot themselves
+    // (RealtimeKit); may be null.
     RealtimeGrant* realtime = nullptr;
 };
 
@@ -356,7 +357,8 @@ private:
     std::unique_ptr<KeyboardServices> noKeyboard_;
     std::unique_ptr<KeyboardKeys> keys_;
     bool engineStarted_ = false;
-    // "Cycle: ..." as the Info Bar shows it, once the engine started.
+    // "Cycle: ...", a line break and "Capture: ..." as the Info Bar shows them, once the engine
+    // started.
     std::string schedulingLine_;
     // The cycle's texts, each formatted into the same string when it is about to be shown: the
     // tempo every cycle, the Info Bar's timing texts every kTimingTextsMs on the engine clock,

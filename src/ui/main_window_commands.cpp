@@ -290,8 +290,11 @@ void MainWindow::onRun() {
         state_.paused = false;
         if (options_.startTimer) {
             if (show_.engine().StartEngine()) {
+                const std::string capture = "Capture: " + show_.captureScheduling().text();
                 schedulingLine_ = "Cycle: " + show_.engine().scheduling().text();
                 logStatistic(schedulingLine_);
+                logStatistic(capture);
+                schedulingLine_ += "\n" + capture;
                 if (infoBar_)
                     infoBar_->setSchedulingLine(schedulingLine_);
             } else {

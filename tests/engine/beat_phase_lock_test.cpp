@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::int64_t kPeriodNs = 20'000'000;
 constexpr double kRate = 22050.0;
-constexpr std::int64_t kMaxShift = BeatPhaseLock::kMaxShiftNs;
+constexpr std::int64_t kMaxShift = BeatPhaseLock::MaxShiftNs(kPeriodNs);
 
 // Kicks every `beatNs` from `firstNs` on, each seen by the first cycle that starts once its
 // 128-sample capture period has arrived; the cycles run at the deadlines the loop moves.
@@ -34,13 +34,14 @@ struct ClickRun {
     std::int64_t shortestNs = kPeriodNs, longestNs = kPeriodNs;
 };
 
-ClickRun RunClicks(double bpm, std::int64_t firstNs, std::int64_t untilNs) {
+ClickRun RunClicks(double bpm, std::int64_t firstNs, std::int64_t untilNs, std::int64_t periodNs) {
     const auto beatNs = static_cast<std::int64_t>(std::llround(60e9 / bpm));
     BeatPhaseLock lock;
     ClickRun run;
+    run.shortestNs = run.longestNs = periodNs;
     std::int64_t onset = firstNs;
     std::int64_t previous = 0;
-    for (std::int64_t t = kPeriodNs; t < untilNs;) {
+    for (std::int64_t t = periodNs; t < untilNs;) {
         const double onsetSample = static_cast<double>(onset) * kRate / 1e9;
         const double arrives = (std::floor(onsetSample / 128) + 1) * 128 / kRate * 1e9;
         BeatPhaseLock::Sighting seen = BeatPhaseLock::Sighting::None;
@@ -51,32 +52,58 @@ ClickRun RunClicks(double bpm, std::int64_t firstNs, std::int64_t untilNs) {
             run.agesMs.push_back(static_cast<double>(age) / 1e6);
             onset += beatNs;
         }
-        const std::int64_t shift = lock.cycle(seen, age, kPeriodNs);
+        const std::int64_t shift = lock.cycle(seen, age, periodNs);
         previous = t;
-        t += kPeriodNs + shift;
+        t += periodNs + shift;
         run.shortestNs = std::min(run.shortestNs, t - previous);
         run.longestNs = std::max(run.longestNs, t - previous);
     }
     return run;
 }
 
-// 120 BPM keeps its phase against 20 ms cycles; 128 BPM drifts 8.75 ms a beat, 174 BPM 4.8 ms.
+// 120 BPM keeps its phase against 20 ms cycles; 128 BPM drifts 8.75 ms a beat, 174 BPM 4.8 ms;
+// against 30 ms cycles 128 BPM drifts 11.25 ms a beat.
 TEST(BeatPhaseLock, ClickTrainsLockWithinAFewBeatsAndThenEveryKickIsSeenOnTime) {
     struct Case {
         double bpm;
         std::int64_t firstNs;
+        std::int64_t periodNs = kPeriodNs;
     };
-    const Case cases[] = {{120, 3'300'000},  {120, 17'900'000}, {128, 3'300'000},
-                          {128, 11'000'000}, {174, 8'100'000},  {174, 19'500'000}};
+    const Case cases[] = {{120, 3'300'000},
+                          {120, 17'900'000},
+                          {128, 3'300'000},
+                          {128, 11'000'000},
+                          {174, 8'100'000},
+                          {174, 19'500'000},
+                          {128, 4'000'000, 30'000'000}};
     constexpr std::size_t kLockedAfter = 8;
     const double target = static_cast<double>(BeatPhaseLock::kTargetAgeNs) / 1e6;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bpm << " BPM, first kick at " << c.firstNs);
-        const ClickRun run = RunClicks(c.bpm, c.firstNs, 30'000'000'000);
+        SCOPED_TRACE(testing::Message()
+                     << c.bpm << " BPM, first kick at " << c.firstNs << ", period " << c.periodNs);
+        const ClickRun run = RunClicks(c.bpm, c.firstNs, 30'000'000'000, c.periodNs);
         ASSERT_GT(run.agesMs.size(), 50u);
         // Before the lock a kick waits anything up to a period and a capture period.
         for (std::size_t k = kLockedAfter; k < run.agesMs.size(); ++k)
             ASSERT_NEAR(run.agesMs[k], target, 1.0) << "kick " << k;
+        const std::int64_t most = BeatPhaseLock::MaxShiftNs(c.periodNs);
+        EXPECT_GE(run.shortestNs, c.periodNs - most);
+        EXPECT_LE(run.longestNs, c.periodNs + most);
+    }
+}
+
+// A short beat about half a period off the grid drifts faster than the cycles may follow (162
+// BPM: 9.6 ms a beat of 18.5 cycles); over two beats it hardly drifts, so every second kick is
+// held on time and the ones between fall half a period off.
+TEST(BeatPhaseLock, ADriftTooFastForOneBeatIsHeldOverTwo) {
+    const double target = static_cast<double>(BeatPhaseLock::kTargetAgeNs) / 1e6;
+    for (double bpm : {162.0, 182.0}) {
+        SCOPED_TRACE(testing::Message() << bpm << " BPM");
+        const ClickRun run = RunClicks(bpm, 3'300'000, 30'000'000'000, kPeriodNs);
+        std::size_t held = 0, kicks = 0;
+        for (std::size_t k = 10; k < run.agesMs.size(); ++k, ++kicks)
+            held += std::fabs(run.agesMs[k] - target) <= 1.0;
+        EXPECT_GE(held, kicks * 45 / 100);
         EXPECT_GE(run.shortestNs, kPeriodNs - kMaxShift);
         EXPECT_LE(run.longestNs, kPeriodNs + kMaxShift);
     }

@@ -1,15 +1,19 @@
-// The self-drawn controls: level bar fill and partial repaint, the row button's states, the
-// channel number strip and the link text.
+// The self-drawn controls: level bar fill and partial repaint, the changing text lines, the row
+// button's states, the channel number strip and the link text.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <string>
 #include <vector>
 
 #include "platform/url_opener.h"
+#include "ui/boxed_text_lines.h"
 #include "ui/channel_number_strip.h"
 #include "ui/level_bar.h"
 #include "ui/link_label.h"
@@ -213,6 +217,52 @@ TEST(ToggleButtonTest, ClicksChangeTheCaptionAsTheStateMachineSays) {
     EXPECT_EQ(button.text(), "O") << "unknown states change nothing";
     button.setButtonState(0);
     EXPECT_EQ(button.text(), "");
+}
+
+// A changed line reaches the screen in its own area, an unchanged text repaints nothing, and the
+// line shows on its group box as a label would.
+TEST(BoxedTextLinesTest, AChangedLineRepaintsOnlyItselfAndAnUnchangedOneNothing) {
+    testing::qtApp();
+    QGroupBox box(QStringLiteral("Time Counts"));
+    auto* layout = new QVBoxLayout(&box);
+    auto* lines =
+        new BoxedTextLines({QStringLiteral("first: non"), QStringLiteral("second: non")},
+                           box.fontMetrics().horizontalAdvance(QStringLiteral("M")) * 20, &box);
+    layout->addWidget(lines);
+    box.show();
+    QApplication::processEvents();
+    auto onScreen = [&] {
+        const QPoint at = lines->mapTo(&box, QPoint(0, 0));
+        return box.screen()
+            ->grabWindow(box.winId(), at.x(), at.y(), lines->width(), lines->height())
+            .toImage();
+    };
+    const QImage before = onScreen();
+    int paints = 0;
+    struct Counter final : QObject {
+        int* paints;
+        explicit Counter(int* p) : paints(p) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            *paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    lines->installEventFilter(&counter);
+
+    lines->setTexts({"first: 12.5 ms", "second: non"});
+    QApplication::processEvents();
+    EXPECT_EQ(lines->text(0), QStringLiteral("first: 12.5 ms"));
+    EXPECT_EQ(paints, 1);
+    const QImage after = onScreen();
+    const int half = lines->height() / 2;
+    EXPECT_NE(after.copy(0, 0, after.width(), half), before.copy(0, 0, before.width(), half));
+    EXPECT_EQ(after.copy(0, half, after.width(), after.height() - half),
+              before.copy(0, half, before.width(), before.height() - half))
+        << "the second line did not change";
+
+    lines->setTexts({"first: 12.5 ms", "second: non"});
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 1) << "the same texts repaint nothing";
 }
 
 TEST(ChannelNumberStripTest, PagesShowTheirChannelNumbers) {

@@ -22,6 +22,7 @@
 #include "engine/message.h"
 #include "engine/message_bus.h"
 #include "platform/user_messages.h"
+#include "ui/boxed_text_lines.h"
 #include "ui/process_priority.h"
 
 namespace tarvolin {
@@ -153,10 +154,14 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
     latency_ = new QPushButton(QStringLiteral("Latency &test"), testBox);
     latency_->setAutoDefault(false);
     testGrid->addWidget(latency_, 0, 0);
-    latencyText_ = new QLabel(QString::fromUtf8(kLatencyStartText), testBox);
+    // Its figures change with every tone heard: a line painted on a copy of the box, as wide as
+    // the longest figures, changes without relaying the window or repainting the box.
+    latencyText_ = new BoxedTextLines(
+        {QString::fromUtf8(kLatencyStartText)},
+        fontMetrics().horizontalAdvance(
+            QStringLiteral("Latency: Min = 9999.99 ms, Max = 9999.99 ms, Average = 9999.99 ms")),
+        testBox);
     latencyText_->setObjectName(QStringLiteral("latencyText"));
-    latencyText_->setMinimumWidth(latencyText_->fontMetrics().horizontalAdvance(
-        QStringLiteral("Latency: Min = 9999.99 ms, Max = 9999.99 ms, Average = 9999.99 ms")));
     testGrid->addWidget(latencyText_, 0, 1);
     testGrid->addWidget(new QLabel(QStringLiteral("*for latency test you must select 'Stereo "
                                                   "Mix', 'Mono Mix'\n or 'Wave' for input"),
@@ -296,7 +301,7 @@ AudioWindowInputs AudioSettingsDialog::inputs() const {
 }
 
 void AudioSettingsDialog::showLatency(const std::string& text) {
-    latencyText_->setText(QString::fromStdString(text));
+    latencyText_->setTexts({text});
 }
 
 int AudioSettingsDialog::soundCardSelection() const {
@@ -330,7 +335,7 @@ bool AudioSettingsDialog::autoEqualizer() const {
 }
 
 QString AudioSettingsDialog::latencyText() const {
-    return latencyText_->text();
+    return latencyText_->text(0);
 }
 
 }  // namespace tarvolin

@@ -22,6 +22,7 @@ class QSlider;
 
 namespace tarvolin {
 
+class BoxedTextLines;
 class MessageBus;
 class WaveCapture;
 
@@ -119,7 +120,7 @@ private:
     QCheckBox* lowLatency_ = nullptr;
     QPushButton* mixer_ = nullptr;
     QPushButton* latency_ = nullptr;
-    QLabel* latencyText_ = nullptr;
+    BoxedTextLines* latencyText_ = nullptr;
 };
 
 }  // namespace tarvolin

@@ -183,11 +183,14 @@ std::string AlsaCapture::start(const std::string& pcmName, CaptureSink* sink) {
     sink_ = sink;
     stop_.store(false);
     failed_.store(false);
+    realtime_.reset();
     thread_ = std::thread([this] { run(); });
+    scheduling_ = realtime_.finish(grant_);
     return "";
 }
 
 void AlsaCapture::run() {
+    realtime_.tryOwn(kCaptureRealtimePriority);
     auto* pcm = static_cast<snd_pcm_t*>(pcm_);
     std::int16_t buffer[256];
     while (!stop_.load(std::memory_order_acquire)) {
@@ -217,6 +220,7 @@ void AlsaCapture::stop() {
         pcm_ = nullptr;
     }
     periodFrames_.store(0, std::memory_order_release);
+    scheduling_ = ThreadScheduling{};
 }
 
 }  // namespace tarvolin

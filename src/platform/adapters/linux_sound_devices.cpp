@@ -122,6 +122,13 @@ int LinuxSoundDevices::currentRecordInput(int card) {
 std::string LinuxSoundDevices::openCapture(int card, CaptureSink* sink) {
     std::lock_guard lock(mutex_);
     closeCapture();
+    // A sound server that came up after the program (a desktop session's often does) is recorded
+    // from with its own stream rather than through ALSA's sound-server device, which hands its
+    // periods on unevenly, at times two at once.
+    if (card == 0 && !server_ && pulseServerAvailable()) {
+        server_ = true;
+        sources_ = pulseSources();
+    }
     std::string error;
     if (card == 0 && server_)
         error = pulse_.start(chosenSource_, sink);
@@ -161,6 +168,23 @@ std::string LinuxSoundDevices::captureError() {
     if (alsa_.failed())
         return "the sound card stopped recording";
     return {};
+}
+
+void LinuxSoundDevices::setRealtimeGrant(RealtimeGrant* grant) {
+    std::lock_guard lock(mutex_);
+    pulse_.setRealtimeGrant(grant);
+    alsa_.setRealtimeGrant(grant);
+}
+
+ThreadScheduling LinuxSoundDevices::captureScheduling() {
+    std::lock_guard lock(mutex_);
+    if (pulse_.running())
+        return pulse_.scheduling();
+    if (alsa_.running())
+        return alsa_.scheduling();
+    if (openCard_ >= 0)
+        return {ThreadScheduling::Kind::Normal, 0, "an audio file plays as the input"};
+    return SoundDevices::captureScheduling();
 }
 
 }  // namespace tarvolin

@@ -43,6 +43,8 @@ public:
     void closeCapture() override;
     bool captureFailed() override;
     std::string captureError() override;
+    void setRealtimeGrant(RealtimeGrant* grant) override;
+    ThreadScheduling captureScheduling() override;
 
 private:
     bool isAlsaCard(int card) const { return card >= 1 && card <= static_cast<int>(cards_.size()); }

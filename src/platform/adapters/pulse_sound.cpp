@@ -117,6 +117,10 @@ void streamStateChanged(pa_stream* stream, void* userdata) {
     static_cast<PulseCapture*>(userdata)->onStateChanged(stream);
 }
 
+void onceOnLoopThread(pa_mainloop_api*, void* userdata) {
+    static_cast<PulseCapture*>(userdata)->onLoopThread();
+}
+
 }  // namespace
 
 bool pulseServerAvailable() {
@@ -196,7 +200,15 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
     }
     ready_ = true;
     lastDataMs_.store(steadyMs(), std::memory_order_release);
+    // The client's thread is the library's own: a call queued on its loop tells its id and lets
+    // it try for real time by itself; the grant is asked from here, with the loop unlocked, so
+    // the recording goes on meanwhile.
+    realtime_.reset();
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), onceOnLoopThread, this);
+    while (!realtime_.attempted())
+        pa_threaded_mainloop_wait(loop_);
     pa_threaded_mainloop_unlock(loop_);
+    scheduling_ = realtime_.finish(grant_);
     return "";
 }
 
@@ -238,6 +250,11 @@ void PulseCapture::onStateChanged(pa_stream* stream) {
         failureCode_.store(pa_context_errno(context_), std::memory_order_release);
         failed_.store(true, std::memory_order_release);
     }
+    pa_threaded_mainloop_signal(loop_, 0);
+}
+
+void PulseCapture::onLoopThread() {
+    realtime_.tryOwn(kCaptureRealtimePriority);
     pa_threaded_mainloop_signal(loop_, 0);
 }
 
@@ -303,6 +320,7 @@ void PulseCapture::stop() {
         pa_threaded_mainloop_free(loop_);
         loop_ = nullptr;
     }
+    scheduling_ = ThreadScheduling{};
 }
 
 }  // namespace tarvolin

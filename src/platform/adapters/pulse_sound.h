@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sound_devices.h"
+#include "platform/thread_scheduling.h"
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -29,7 +30,8 @@ std::vector<PulseSource> pulseSources(std::string* defaultSource = nullptr);
 
 // A record stream from one source (or the default one) delivering 22 050 Hz mono 16-bit samples
 // to a sink from the client's own thread. When the server drops the stream or stops sending for
-// longer than a stall allows, failed() turns true and the owner decides when to start again.
+// longer than a stall allows, failed() turns true and the owner decides when to start again. The
+// client's thread asks for real time just below the cycle as the ALSA capture's does.
 class PulseCapture {
 public:
     PulseCapture() = default;
@@ -37,8 +39,13 @@ public:
     PulseCapture(const PulseCapture&) = delete;
     PulseCapture& operator=(const PulseCapture&) = delete;
 
+    // Asked for real time when the client's thread cannot raise itself; null: nobody. Before
+    // start().
+    void setRealtimeGrant(RealtimeGrant* grant) { grant_ = grant; }
     // "" on success, else the error text. `source` "" means the server's default source.
     std::string start(const std::string& source, CaptureSink* sink);
+    // How the client's thread is scheduled (known when start() returns). Control thread.
+    const ThreadScheduling& scheduling() const { return scheduling_; }
     void stop();
     bool running() const { return loop_ != nullptr; }
     // Any thread.
@@ -52,6 +59,7 @@ public:
     // Client thread callbacks.
     void onRead(pa_stream* stream, std::size_t bytes);
     void onStateChanged(pa_stream* stream);
+    void onLoopThread();
 
 private:
     pa_threaded_mainloop* loop_ = nullptr;
@@ -64,6 +72,9 @@ private:
     // without dropping the stream is a stall.
     std::atomic<std::int64_t> lastDataMs_{0};
     bool ready_ = false;  // client thread, under the loop lock
+    RealtimeGrant* grant_ = nullptr;
+    RealtimeRequest realtime_;
+    ThreadScheduling scheduling_;
     bool oddByte_ = false;
     std::uint8_t oddValue_ = 0;
 };
