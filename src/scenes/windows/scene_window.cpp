@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -222,28 +223,30 @@ void SceneWindow::buildControls() {
         return b;
     };
 
-    // Scene commands.
+    // Scene commands. The captions are written with fewer letters than there are captions: the
+    // live and the most used commands take one each; the four file buttons, two captions twice,
+    // are left to the mouse and Tab.
     sceneName_ = new QLineEdit(QStringLiteral("Scene1"));
     auto* sceneBox = new QGridLayout;
     sceneBox->addWidget(sceneName_, 0, 0, 1, 2);
-    sceneBox->addWidget(button("Save Scene", &SceneWindow::onSaveScene), 1, 0);
-    sceneBox->addWidget(button("Load Scene", &SceneWindow::onLoadScene), 1, 1);
+    sceneBox->addWidget(button("&Save Scene", &SceneWindow::onSaveScene), 1, 0);
+    sceneBox->addWidget(button("&Load Scene", &SceneWindow::onLoadScene), 1, 1);
     sceneBox->addWidget(button("Open File", &SceneWindow::onOpenSceneFile), 2, 0);
     sceneBox->addWidget(button("Insert File", &SceneWindow::onInsertSceneFile), 2, 1);
-    sceneBox->addWidget(button("All ON", &SceneWindow::onAllOn), 3, 0);
-    sceneBox->addWidget(button("Clear", &SceneWindow::onClear), 3, 1);
-    sceneBox->addWidget(button("Color Picker", &SceneWindow::onColorPicker), 4, 0);
+    sceneBox->addWidget(button("All O&N", &SceneWindow::onAllOn), 3, 0);
+    sceneBox->addWidget(button("&Clear", &SceneWindow::onClear), 3, 1);
+    sceneBox->addWidget(button("Color P&icker", &SceneWindow::onColorPicker), 4, 0);
     // Enabled once the window has a patch to drive.
-    patchButton_ = new QPushButton(QStringLiteral("Patch"));
+    patchButton_ = new QPushButton(QStringLiteral("&Patch"));
     patchButton_->setCheckable(true);
     patchButton_->setAutoDefault(false);
     patchButton_->setEnabled(false);
     connect(patchButton_, &QPushButton::clicked, this, &SceneWindow::onPatch);
     sceneBox->addWidget(patchButton_, 4, 1);
-    activeButton_ = button("Active", &SceneWindow::onActive);
+    activeButton_ = button("&Active", &SceneWindow::onActive);
     sceneBox->addWidget(activeButton_, 5, 0, 1, 2);
-    solo_ = new QCheckBox(QStringLiteral("Solo"));
-    dmxIn_ = new QCheckBox(QStringLiteral("DMX IN"));
+    solo_ = new QCheckBox(QStringLiteral("S&olo"));
+    dmxIn_ = new QCheckBox(QStringLiteral("DM&X IN"));
     sceneBox->addWidget(solo_, 6, 0);
     sceneBox->addWidget(dmxIn_, 6, 1);
     sceneBox->setRowStretch(7, 1);
@@ -253,31 +256,33 @@ void SceneWindow::buildControls() {
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { onSceneOn(); });
     fadeTime_ = new QLineEdit(QStringLiteral("0"));
     auto* fadeRow = new QHBoxLayout;
-    fadeRow->addWidget(new QLabel(QStringLiteral("Fade Time:")));
+    auto* fadeLabel = new QLabel(QStringLiteral("&Fade Time:"));
+    fadeLabel->setBuddy(fadeTime_);
+    fadeRow->addWidget(fadeLabel);
     fadeRow->addWidget(fadeTime_);
     fadeRow->addWidget(new QLabel(QStringLiteral("[s]")));
-    auto* addScene = button("Add Scene", &SceneWindow::onAddScene);
-    auto* track = new QPushButton(QStringLiteral("Track"));
+    auto* addScene = button("A&dd Scene", &SceneWindow::onAddScene);
+    auto* track = new QPushButton(QStringLiteral("Trac&k"));
     track->setAutoDefault(false);
     connect(track, &QPushButton::clicked, this, [this] { onTrack(); });
-    playButton_ = button("Play Chase", &SceneWindow::onPlayChase);
+    playButton_ = button("Pla&y Chase", &SceneWindow::onPlayChase);
     scenesLabel_ = new QLabel;
     totalLabel_ = new QLabel;
     chaseName_ = new QLineEdit(QStringLiteral("Chase1"));
     auto* chaseButtons = new QGridLayout;
     chaseButtons->addWidget(addScene, 0, 0);
-    chaseButtons->addWidget(button("Update", &SceneWindow::onUpdate), 0, 1);
-    chaseButtons->addWidget(button("Set Times", &SceneWindow::onSetTimes), 1, 0);
-    chaseButtons->addWidget(button("Scene On", &SceneWindow::onSceneOn), 1, 1);
-    chaseButtons->addWidget(button("Remove One", &SceneWindow::onRemoveOne), 2, 0);
-    chaseButtons->addWidget(button("Remove All", &SceneWindow::onRemoveAll), 2, 1);
+    chaseButtons->addWidget(button("&Update", &SceneWindow::onUpdate), 0, 1);
+    chaseButtons->addWidget(button("Set &Times", &SceneWindow::onSetTimes), 1, 0);
+    chaseButtons->addWidget(button("Sc&ene On", &SceneWindow::onSceneOn), 1, 1);
+    chaseButtons->addWidget(button("&Remove One", &SceneWindow::onRemoveOne), 2, 0);
+    chaseButtons->addWidget(button("Re&move All", &SceneWindow::onRemoveAll), 2, 1);
     chaseButtons->addWidget(track, 3, 0);
     chaseButtons->addWidget(playButton_, 3, 1);
     chaseButtons->addWidget(scenesLabel_, 4, 0);
     chaseButtons->addWidget(totalLabel_, 4, 1);
     chaseButtons->addWidget(chaseName_, 5, 0, 1, 2);
-    chaseButtons->addWidget(button("Save Chase", &SceneWindow::onSaveChase), 6, 0);
-    chaseButtons->addWidget(button("Load Chase", &SceneWindow::onLoadChase), 6, 1);
+    chaseButtons->addWidget(button("Sa&ve Chase", &SceneWindow::onSaveChase), 6, 0);
+    chaseButtons->addWidget(button("Load C&hase", &SceneWindow::onLoadChase), 6, 1);
     chaseButtons->addWidget(button("Insert File", &SceneWindow::onInsertChaseFile), 7, 0);
     chaseButtons->addWidget(button("Open File", &SceneWindow::onOpenChaseFile), 7, 1);
     auto* chaseBox = new QVBoxLayout;
@@ -376,8 +381,8 @@ void SceneWindow::showEvent(QShowEvent* event) {
 void SceneWindow::showFromMain() {
     sceneActive_ = false;
     chasePlaying_ = false;
-    activeButton_->setText(QStringLiteral("Active"));
-    playButton_->setText(QStringLiteral("Play Chase"));
+    activeButton_->setText(QStringLiteral("&Active"));
+    playButton_->setText(QStringLiteral("Pla&y Chase"));
     show();
     raise();
     activateWindow();
@@ -671,7 +676,7 @@ void SceneWindow::startBlinking() {
 void SceneWindow::onActive() {
     sceneActive_ = !sceneActive_;
     if (sceneActive_) {
-        playButton_->setText(QStringLiteral("Play Chase"));
+        playButton_->setText(QStringLiteral("Pla&y Chase"));
         startBlinking();
     }
 }
@@ -679,16 +684,16 @@ void SceneWindow::onActive() {
 void SceneWindow::onPlayChase() {
     chasePlaying_ = !chasePlaying_;
     if (chasePlaying_) {
-        activeButton_->setText(QStringLiteral("Active"));
+        activeButton_->setText(QStringLiteral("&Active"));
         startBlinking();
     } else {
-        playButton_->setText(QStringLiteral("Play Chase"));
+        playButton_->setText(QStringLiteral("Pla&y Chase"));
     }
 }
 
 void SceneWindow::blinkTick() {
-    const QString active = QStringLiteral("Active");
-    const QString play = QStringLiteral("Play Chase");
+    const QString active = QStringLiteral("&Active");
+    const QString play = QStringLiteral("Pla&y Chase");
     if (!sceneActive_ && !chasePlaying_) {
         blink_.stop();
         activeButton_->setText(active);
@@ -701,10 +706,16 @@ void SceneWindow::blinkTick() {
         blink_.start(350);
         return;
     }
+    // A blank caption keeps its letter: Alt and it work at every moment of the blinking.
+    auto blank = [](QPushButton& button) {
+        const QKeySequence letter = button.shortcut();
+        button.setText(QString());
+        button.setShortcut(letter);
+    };
     if (chasePlaying_)
-        playButton_->setText(QString());
+        blank(*playButton_);
     if (sceneActive_ && !(solo_->isChecked() && chasePlaying_))
-        activeButton_->setText(QString());
+        blank(*activeButton_);
     blink_.start(300);
 }
 
