@@ -14,12 +14,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "dmx/c_number.h"
 #include "engine/message_bus.h"
@@ -68,6 +74,39 @@ std::optional<std::string> OpenDialog(QWidget* owner, const QString& title, cons
 }
 
 }  // namespace
+
+// The fader columns, which scroll sideways only when the whole window would otherwise be wider
+// than the screen (a large font): then the window stays on the screen and every fader within
+// reach. Without a frame and with the window's own background it looks as if it were not there.
+class ChannelScrollArea final : public QScrollArea {
+public:
+    ChannelScrollArea() {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    // How many pixels of the columns may be scrolled out of view at the smallest size.
+    void setShrinkable(int pixels) {
+        shrinkable_ = std::max(0, pixels);
+        updateGeometry();
+    }
+    int shrinkable() const { return shrinkable_; }
+    // All the columns, as QScrollArea's own hint would bound them to a few dozen text lines.
+    QSize sizeHint() const override { return widget()->sizeHint().expandedTo(minimumSizeHint()); }
+    QSize minimumSizeHint() const override {
+        const QSize columns = widget()->minimumSizeHint();
+        if (shrinkable_ == 0)
+            return columns;
+        // Room under the columns for the scroll bar, so that it never covers the values.
+        return QSize(columns.width() - shrinkable_,
+                     columns.height() + horizontalScrollBar()->sizeHint().height());
+    }
+
+private:
+    int shrinkable_ = 0;
+};
 
 std::optional<std::string> QtSceneWindowDialogs::openScene(QWidget* owner) {
     return OpenDialog(owner, QStringLiteral("Open"),
@@ -165,9 +204,15 @@ void SceneWindow::buildControls() {
     blockRow->addWidget(next);
     blockRow->addWidget(blockLabel_);
 
+    auto* columns = new QWidget;
+    columns->setLayout(faderGrid);
+    faderGrid->setContentsMargins(0, 0, 0, 0);
+    channelScroll_ = new ChannelScrollArea;
+    channelScroll_->setWidget(columns);
+
     faderGroup_ = new QGroupBox(QStringLiteral("Direct DMX512 Faders"));
     auto* faderBox = new QVBoxLayout(faderGroup_);
-    faderBox->addLayout(faderGrid);
+    faderBox->addWidget(channelScroll_);
     faderBox->addLayout(blockRow);
 
     auto button = [this](const char* caption, void (SceneWindow::*slot)()) {
@@ -260,8 +305,9 @@ void SceneWindow::buildControls() {
     layout->addWidget(fixtureStrip_);
 
     // The first size is as low as the controls allow, so the window stands beside the others on
-    // a small screen; the chase list grows with the window.
-    resize(sizeHint().width(), minimumSizeHint().height());
+    // a small screen; the chase list grows with the window. It is never wider than the screen.
+    fitToScreen();
+    resize(std::min(sizeHint().width(), screenRoom().width()), minimumSizeHint().height());
 
     // Keys the window handles wherever the focus is: arrows, Enter and Delete.
     for (QWidget* child : findChildren<QWidget*>())
@@ -270,6 +316,62 @@ void SceneWindow::buildControls() {
 }
 
 // --- Showing and the hand-over -----------------------------------------------------------------
+
+QSize SceneWindow::screenRoom() const {
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    // The frame the window manager will draw: its own once the window has one, else a border
+    // on each side as the style draws a window's.
+    QMargins frame;
+    if (const QWindow* handle = windowHandle())
+        frame = handle->frameMargins();
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int title = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this),
+                                   fontMetrics().height() + 2 * border);
+        frame = QMargins(border, title, border, border);
+    }
+    return shownOn->availableGeometry().marginsRemoved(frame).size();
+}
+
+void SceneWindow::fitToScreen() {
+    // Before the window is first shown its children count as hidden, and a change of their size
+    // hints reaches no layout by itself.
+    auto relayout = [this] {
+        faderGroup_->layout()->invalidate();
+        faderGroup_->updateGeometry();
+        layout()->invalidate();
+        layout()->activate();
+    };
+    // Measured with every column in view, which makes the window as wide as that for a moment.
+    const QSize before = size();
+    const bool resized = testAttribute(Qt::WA_Resized);
+    const int was = channelScroll_->shrinkable();
+    channelScroll_->setShrinkable(0);
+    relayout();
+    const int excess = minimumSizeHint().width() - screenRoom().width();
+    // At least two columns stay in view, however narrow the screen.
+    const QWidget& columns = *channelScroll_->widget();
+    const int twoColumns = 2 * faderEdits_[0]->minimumWidth() + 2 * columns.layout()->spacing();
+    channelScroll_->setShrinkable(
+        std::clamp(excess, 0, columns.minimumSizeHint().width() - twoColumns));
+    relayout();
+    if (was != 0 || channelScroll_->shrinkable() != 0) {
+        resize(before.expandedTo(minimumSize()));
+        setAttribute(Qt::WA_Resized, resized);
+    }
+}
+
+void SceneWindow::showEvent(QShowEvent* event) {
+    // The screen may have changed since the window was built or last shown.
+    if (!event->spontaneous()) {
+        fitToScreen();
+        if (width() > screenRoom().width())
+            resize(std::max(minimumSizeHint().width(), screenRoom().width()), height());
+    }
+    QDialog::showEvent(event);
+}
 
 void SceneWindow::showFromMain() {
     sceneActive_ = false;
