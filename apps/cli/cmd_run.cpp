@@ -21,6 +21,7 @@
 #include "cli_network_options.h"
 #include "commands.h"
 #include "dmx/network_output.h"
+#include "dmx/usb_dmx_interface.h"
 #include "engine/cycle_statistics.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
@@ -493,6 +494,10 @@ int commandRun(const Args& args) {
     if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
     show.stopDevices();
+    // OUT 1's reconnection thread may still be opening the interface, and reports to the bus,
+    // which goes before the show: it ends here.
+    if (UsbDmxInterface* usb = show.usb())
+        usb->CloseInterfaces();
     const bool traced = dmx->traceComplete();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");
