@@ -99,6 +99,7 @@ public:
     virtual void interrupt() = 0;
 };
 
+// Threads: the window thread, and OUT 1's reconnection thread (open), possibly at the same time.
 class FtdiDriver {
 public:
     virtual ~FtdiDriver() = default;

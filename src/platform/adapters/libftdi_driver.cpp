@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -213,7 +214,7 @@ class LibftdiDriver final : public FtdiDriver {
 public:
     FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
         out.clear();
-        hint_.clear();
+        setHint({});
         DeviceList list;
         if (list.ctx == nullptr)
             return kFtdiOtherError;
@@ -232,7 +233,7 @@ public:
                 const std::string node = deviceNodeOf(dev);
                 info.description = "FTDI device (no access)";
                 if (!mayOpen(node))
-                    hint_ = FtdiPermissionHint(node);
+                    setHint(FtdiPermissionHint(node));
             }
             out.push_back(std::move(info));
         }
@@ -254,7 +255,7 @@ public:
             ftdi_free(ctx);
             const std::string node = deviceNodeOf(dev);
             if (!mayOpen(node))
-                hint_ = FtdiPermissionHint(node);
+                setHint(FtdiPermissionHint(node));
             return kFtdiDeviceNotOpened;
         }
         // Small USB packets so that a frame leaves the chip at once.
@@ -263,9 +264,19 @@ public:
         return kFtdiOk;
     }
 
-    std::string lastFailureHint() const override { return hint_; }
+    std::string lastFailureHint() const override {
+        std::lock_guard lock(hintMutex_);
+        return hint_;
+    }
 
 private:
+    // OUT 1's reconnection thread opens interfaces while the window thread lists and opens them.
+    void setHint(std::string hint) {
+        std::lock_guard lock(hintMutex_);
+        hint_ = std::move(hint);
+    }
+
+    mutable std::mutex hintMutex_;
     std::string hint_;
 };
 
