@@ -102,6 +102,7 @@ void leanOnBeat(EngineState& state, CycleEnvironment& env) {
         lean->reset();
         return;
     }
+    // scheduleCycle leaves an early cycle's next deadline where it was.
     const bool early = state.tNextCycleDue == state.tCycleDue;
     if (early)
         return;

@@ -7,8 +7,11 @@
 #include <QRect>
 #include <QScreen>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "persistence/settings_file.h"
+#include "ui/dmx_output_window.h"
 #include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
@@ -88,6 +91,54 @@ TEST_F(WindowPlacementTest, StoredPlacesComeBackWhereTheUserCanReachThem) {
         }
         window.reset();
     }
+}
+
+// Closed and opened again, every window that keeps a place comes back to the pixel: from the
+// first run's side-by-side places, whose frames touch the screen's edges, and from places the
+// user moved the windows to.
+TEST_F(WindowPlacementTest, ClosedAndReopenedWindowsComeBackToThePixel) {
+    auto placedWindows = [](MainWindow& w) {
+        return std::vector<QWidget*>{&w, w.outputWindow(), w.infoBar()};
+    };
+    auto reopen = [&] {
+        window->shutDown();
+        window.reset();
+        MainWindow& w = startWindow();
+        w.show();
+        QApplication::processEvents();
+        return placedWindows(w);
+    };
+    auto places = [](const std::vector<QWidget*>& windows) {
+        std::vector<std::pair<QRect, QRect>> rects;
+        for (const QWidget* placed : windows) {
+            EXPECT_TRUE(placed->isVisible()) << placed->windowTitle().toStdString();
+            rects.emplace_back(placed->geometry(), placed->frameGeometry());
+        }
+        return rects;
+    };
+    MainWindow& first = startWindow();
+    first.show();
+    QApplication::processEvents();
+    const auto firstRun = places(placedWindows(first));
+    std::vector<QWidget*> windows = reopen();
+    EXPECT_EQ(places(windows), firstRun) << "the first run's places";
+
+    // Frames moved into the screen's corners, then somewhere in the middle.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize output = windows[1]->frameGeometry().size();
+    const QSize info = windows[2]->frameGeometry().size();
+    windows[0]->move(screen.topLeft());
+    windows[1]->move(screen.right() + 1 - output.width(), screen.bottom() + 1 - output.height());
+    windows[2]->move(screen.right() + 1 - info.width(), screen.top());
+    QApplication::processEvents();
+    const auto corners = places(windows);
+    windows = reopen();
+    EXPECT_EQ(places(windows), corners) << "the places the user left them at";
+    windows[0]->move(137, 211);
+    windows[2]->move(401, 333);
+    QApplication::processEvents();
+    const auto middle = places(windows);
+    EXPECT_EQ(places(reopen()), middle);
 }
 
 // Two monitors side by side, the second larger and with a panel along its top.
