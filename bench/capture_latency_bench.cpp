@@ -892,7 +892,9 @@ BENCHMARK(BM_ClickTrack_SinkMonitor)
 // over 50 clicks. alsa: 0 the program's own stream (libpulse), 1 ALSA through the sound server's
 // plugin; monitor: 0 from the pipe source (fed in 1 ms pieces), 1 from the default sink's
 // monitor, timed from when the sink mixed the click (a sink renders in steps, as a card records
-// in periods). The capture thread runs as the program's does (real time where this process may).
+// in periods); capture_rt: 1 the capture thread in real time as the program's (where this
+// process may), 0 kept at normal priority. Run it with the cores it may use busy to see what a
+// late capture thread costs.
 class DeliveryTimer final : public CaptureSink {
 public:
     static constexpr int kMaxArrivals = 20000;
@@ -955,6 +957,22 @@ void reportSpread(benchmark::State& state, const std::string& prefix, std::vecto
     state.counters[prefix + "_max"] = values.back();
 }
 
+// Puts this process's threads at real-time priority `priority` back to normal scheduling;
+// returns how many there were.
+int demoteThreadsAt(int priority) {
+    int demoted = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = std::atoi(task.path().filename().c_str());
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0 &&
+            param.sched_priority == priority) {
+            param.sched_priority = 0;
+            demoted += sched_setscheduler(tid, SCHED_OTHER, &param) == 0 ? 1 : 0;
+        }
+    }
+    return demoted;
+}
+
 void BM_CaptureDelivery(benchmark::State& state) {
     if (!pulseServerAvailable()) {
         state.SkipWithError("no sound server");
@@ -985,6 +1003,7 @@ void BM_CaptureDelivery(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const int demoted = state.range(2) == 0 ? demoteThreadsAt(kCaptureRealtimePriority) : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first capture is slow
     timer.startCounting();
     std::vector<double> delays;
@@ -1009,30 +1028,14 @@ void BM_CaptureDelivery(benchmark::State& state) {
     reportSpread(state, "gap_ms", timer.gaps());
     reportSpread(state, "samples", timer.sizes());
     reportSpread(state, "delivery_ms", delays);
-    state.counters["capture_realtime"] = scheduling.realTime() ? 1 : 0;
+    state.counters["capture_realtime"] = scheduling.realTime() && demoted == 0 ? 1 : 0;
     state.counters["heard"] = static_cast<double>(delays.size());
 }
 BENCHMARK(BM_CaptureDelivery)
-    ->ArgNames({"alsa", "monitor"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"alsa", "monitor", "capture_rt"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
-
-// Puts this process's threads at real-time priority `priority` back to normal scheduling;
-// returns how many there were.
-int demoteThreadsAt(int priority) {
-    int demoted = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const pid_t tid = std::atoi(task.path().filename().c_str());
-        sched_param param{};
-        if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0 &&
-            param.sched_priority == priority) {
-            param.sched_priority = 0;
-            demoted += sched_setscheduler(tid, SCHED_OTHER, &param) == 0 ? 1 : 0;
-        }
-    }
-    return demoted;
-}
 
 // Onset to cycle from the pipe source as the program runs: the cycle (this thread) in real time
 // as the program's, and the capture thread in real time (capture_rt 1) or kept at normal

@@ -7,8 +7,10 @@
 // latency test running (whose figures change with each tone heard, here every 10th cycle).
 //
 // Counters, per cycle: "allocs_per_cycle" (operator new), "mallocs_per_cycle" (every C heap
-// allocation, operator new's included: Qt's strings and lists take theirs from malloc), and
-// "window_thread_pct" (the window thread's CPU time as a share of a 20 ms cycle).
+// allocation, operator new's included: Qt's strings and lists take theirs from malloc),
+// "window_mallocs_per_cycle" (the same on the window thread alone: on X11 a thread of Qt's reads
+// the server's answers to each flush) and "window_thread_pct" (the window thread's CPU time as a
+// share of a 20 ms cycle).
 //
 // TARVOLIN_ALLOC_STACKS=1 in the environment groups the measured loop's heap allocations by call
 // stack and prints them to standard error, most frequent first, each with its count per cycle:
@@ -44,6 +46,14 @@ namespace {
 
 std::atomic<long long> allocations{0};
 std::atomic<long long> mallocs{0};
+// Set on the benchmark's thread, the window thread of the program it measures.
+thread_local bool onWindowThread = false;
+long long windowMallocs = 0;
+
+void countMalloc() {
+    mallocs.fetch_add(1, std::memory_order_relaxed);
+    windowMallocs += onWindowThread;
+}
 
 // The allocation stacks seen while tracing, in a fixed table: the hook itself must not allocate.
 constexpr int kStackDepth = 28;
@@ -133,17 +143,17 @@ void* __libc_realloc(void* p, std::size_t size);
 void __libc_free(void* p);
 
 void* malloc(std::size_t size) {
-    mallocs.fetch_add(1, std::memory_order_relaxed);
+    countMalloc();
     noteAllocationStack();
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-    mallocs.fetch_add(1, std::memory_order_relaxed);
+    countMalloc();
     noteAllocationStack();
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
-    mallocs.fetch_add(1, std::memory_order_relaxed);
+    countMalloc();
     noteAllocationStack();
     return __libc_realloc(p, size);
 }
@@ -266,6 +276,8 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
         }
         const long long newsBefore = allocations.load();
         const long long mallocsBefore = mallocs.load();
+        onWindowThread = true;
+        const long long windowMallocsBefore = windowMallocs;
         const double cpuBefore = threadCpuUs();
         const bool traceStacks = stacksWanted();
         if (traceStacks)
@@ -278,12 +290,15 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
                 QApplication::processEvents();  // paints what the update invalidated
             }
         }
+        onWindowThread = false;
         const double cycles = static_cast<double>(state.iterations());
         const double cpuUs = threadCpuUs() - cpuBefore;
-        state.counters["allocs_per_cycle"] =
-            static_cast<double>(allocations.load() - newsBefore) / cycles;
-        state.counters["mallocs_per_cycle"] =
-            static_cast<double>(mallocs.load() - mallocsBefore) / cycles;
+        const auto news = static_cast<double>(allocations.load() - newsBefore);
+        const auto heap = static_cast<double>(mallocs.load() - mallocsBefore);
+        const auto windowHeap = static_cast<double>(windowMallocs - windowMallocsBefore);
+        state.counters["allocs_per_cycle"] = news / cycles;
+        state.counters["mallocs_per_cycle"] = heap / cycles;
+        state.counters["window_mallocs_per_cycle"] = windowHeap / cycles;
         state.counters["window_thread_pct"] = cpuUs / cycles / (kCycleMs * 1000.0) * 100.0;
         if (traceStacks)
             printStacks(cycles);

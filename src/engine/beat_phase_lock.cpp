@@ -44,7 +44,7 @@ void BeatPhaseLock::reset() {
     skipped_ = 0;
 }
 
-void BeatPhaseLock::chooseBeats(double periodNs, double maxShiftNs) {
+void BeatPhaseLock::chooseBeats(double periodNs, double mostNs) {
     // The fewest beats whose drift together the deadlines can follow, with room to correct.
     for (int beats = 1; beats <= kMaxBeats; ++beats) {
         const double together = wrapped(beats * beatDriftNs_, periodNs);
@@ -52,18 +52,30 @@ void BeatPhaseLock::chooseBeats(double periodNs, double maxShiftNs) {
         // Several beats' drift is taken afresh from one beat's: near half a period its sign
         // would flip from beat to beat.
         const bool clear = beats == 1 || std::fabs(together) <= kClearOfHalfPeriod * periodNs;
-        if (clear && std::fabs(perCycle) <= kRoomForDrift * maxShiftNs) {
+        if (clear && std::fabs(perCycle) <= kRoomForDrift * mostNs) {
             beats_ = beats;
             driftNs_ = perCycle;
             return;
         }
     }
     beats_ = 1;
-    driftNs_ = std::clamp(-beatDriftNs_ / beatCycles_, -maxShiftNs, maxShiftNs);
+    driftNs_ = std::clamp(-beatDriftNs_ / beatCycles_, -mostNs, mostNs);
+}
+
+double BeatPhaseLock::phaseError(double ageNs, double periodNs, double mostNs) const {
+    // A phase is only defined up to whole periods: the nearer way round, unless the drift leaves
+    // so little room that way that the other is quicker (30 ms cycles at 128 BPM spend 0.72 of
+    // their 0.75 ms on the drift).
+    const double error = wrapped(ageNs - static_cast<double>(targetNs_), periodNs);
+    const double other = error > 0 ? error - periodNs : error + periodNs;
+    const double roomEarlier = std::max(mostNs + driftNs_, 1.0);
+    const double roomLater = std::max(mostNs - driftNs_, 1.0);
+    const auto time = [&](double e) { return std::fabs(e) / (e > 0 ? roomEarlier : roomLater); };
+    return time(other) < time(error) ? other : error;
 }
 
 std::int64_t BeatPhaseLock::cycle(Sighting sighting, std::int64_t ageNs, std::int64_t periodNs) {
-    const auto maxShift = static_cast<double>(MaxShiftNs(periodNs));
+    const auto maxShift = static_cast<double>(maxShiftNs(periodNs));
     const auto period = static_cast<double>(periodNs);
     ++cyclesSinceOnset_;
     quietNs_ += periodNs;
@@ -89,7 +101,7 @@ std::int64_t BeatPhaseLock::cycle(Sighting sighting, std::int64_t ageNs, std::in
         if (skipped_ > 0) {
             --skipped_;
         } else {
-            correctionNs_ = -kProportional * wrapped(age - static_cast<double>(targetNs_), period);
+            correctionNs_ = -kProportional * phaseError(age, period, maxShift);
             skipped_ = beats_ - 1;
         }
         lastAgeNs_ = age;

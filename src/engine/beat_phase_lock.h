@@ -35,13 +35,13 @@ public:
     // The most a deadline moves per cycle, 2.5 % of the period: intervals stay within
     // 19.5..20.5 ms at 20 ms and 29.25..30.75 ms at 30 ms, far inside the early rule's 3 ms, and
     // the frames keep their rate within as much.
-    static constexpr std::int64_t MaxShiftNs(std::int64_t periodNs) { return periodNs / 40; }
+    static constexpr std::int64_t maxShiftNs(std::int64_t periodNs) { return periodNs / 40; }
     // How old an onset should be when a cycle starts. At least one capture period (5.8 ms: it
     // arrives only once its 128-sample period is complete) and a margin for the delivery's
     // jitter; but the lights follow the beat detectors, and a kick must have been in the
     // analysed samples for about 9.5 ms before Beat Detection II pulses on it (50 Hz kicks in
-    // render). At 10 ms the cycle that first sees a kick also pulses on it; at 7 ms it would see
-    // it 3 ms sooner and pulse only a cycle later, 17 ms later than now.
+    // render). At 10 ms the cycle that first sees a kick also pulses on it; at 7 ms that cycle
+    // would come 3 ms sooner but pulse only a cycle later.
     static constexpr std::int64_t kTargetAgeNs = 10'000'000;
     // Without an onset for this long the loop lets go and the cycle keeps its nominal period.
     static constexpr std::int64_t kQuietNs = 2'000'000'000;
@@ -49,7 +49,7 @@ public:
     explicit BeatPhaseLock(std::int64_t targetAgeNs = kTargetAgeNs) : targetNs_(targetAgeNs) {}
 
     // Once per cycle, with the cycle's nominal period: the shift of the next deadline in ns
-    // (positive: later), within ±MaxShiftNs(periodNs).
+    // (positive: later), within maxShiftNs(periodNs) either way.
     std::int64_t cycle(Sighting sighting, std::int64_t ageNs, std::int64_t periodNs);
     // Back to the nominal period, nothing learnt (low latency switched off, a new show).
     void reset();
@@ -58,7 +58,9 @@ public:
     double driftNsPerCycle() const { return driftNs_; }
 
 private:
-    void chooseBeats(double periodNs, double maxShiftNs);
+    void chooseBeats(double periodNs, double mostNs);
+    // How far the onset missed the wanted age, the way round the cycles can correct sooner.
+    double phaseError(double ageNs, double periodNs, double mostNs) const;
 
     std::int64_t targetNs_;
     double driftNs_ = 0;       // the shift per cycle that holds the phase against the tempo

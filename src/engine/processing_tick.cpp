@@ -102,6 +102,7 @@ void leanOnBeat(EngineState& state, CycleEnvironment& env) {
         lean->reset();
         return;
     }
+    // scheduleCycle leaves an early cycle's next deadline where it was.
     const bool early = state.tNextCycleDue == state.tCycleDue;
     if (early)
         return;
@@ -464,7 +465,10 @@ void finishCycle(EngineState& state, CycleEnvironment& env) {
 
 void ProcessingTick(EngineState& state, CycleEnvironment& env) {
     if (!markAlive(state)) {
+        // A paused cycle keeps its period, and after the pause the kicks are followed afresh.
         state.nextDeadlineShiftNs = 0;
+        if (env.beatLean)
+            env.beatLean->reset();
         return;
     }
     measureCycleStart(state, *env.clock);

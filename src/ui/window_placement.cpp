@@ -20,9 +20,13 @@ constexpr int kGripRows = 8;
 constexpr int kGripWidth = 100;
 constexpr int kVisibleSide = 100;
 
-// The window manager's frame around the window. A window that has not been shown yet has no
-// frame of its own: the style's title bar height stands in for it.
-QMargins FrameOf(const QWidget& window) {
+// The window manager's frame around the window. A platform that frames windows before they are
+// shown (the offscreen one) tells it once the window exists; where the frame comes only with
+// showing (X11 before the window manager reparents), the style's title bar height stands in.
+QMargins FrameOf(QWidget& window) {
+    // A window is placed by where its frame would lie: an estimate larger than the real frame
+    // would move a window that was left touching the screen's top edge down by the difference.
+    window.winId();
     if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
     }

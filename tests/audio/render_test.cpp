@@ -82,6 +82,8 @@ protected:
         sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
         sf_close(f);
     }
+    // The 128 BPM click track with and without leaning onto the kicks, at `period` ms.
+    void LeanOntoClicks(int period);
     int RunRender(const std::vector<std::string>& extra) {
         cli::Args args = {"--project", dir_ + "/show.tvl", "--audio", dir_ + "/clicks.wav"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -167,10 +169,18 @@ TEST_F(Render, LowLatencyAnalysisPulsesOnTheSameKicksAtLeastTenMsEarlier) {
 }
 
 // Low-latency analysis leans the cycles onto the kicks: once locked, every kick of a 128 BPM
-// click train (which drifts 8.75 ms a beat against the 20 ms cycles) is seen by a cycle that
-// starts about 11 ms after it, old enough for Beat Detection II to pulse in that very cycle; the
-// deadlines move by at most 0.5 ms and no cycle is taken for an early one.
+// click train (which drifts 8.75 ms a beat against 20 ms cycles, 11.25 ms against 30 ms ones) is
+// seen by a cycle that starts about 11 ms after it, old enough for Beat Detection II to pulse in
+// that very cycle; the deadlines move by at most 2.5 % of the period and no cycle is taken for an
+// early one.
 TEST_F(Render, LowLatencyAnalysisLeansTheCyclesOntoTheKicks) {
+    for (int period : {20, 30}) {
+        SCOPED_TRACE(::testing::Message() << period << " ms");
+        LeanOntoClicks(period);
+    }
+}
+
+void Render::LeanOntoClicks(int period) {
     constexpr double kBpm = 128.0;
     const double spacingSamples = std::lround(60.0 / kBpm * 22050);
     const auto onsetMs = [&](std::size_t kick) {
@@ -179,9 +189,10 @@ TEST_F(Render, LowLatencyAnalysisLeansTheCyclesOntoTheKicks) {
     WriteWav(Path("clicks.wav"), testing::ClickTrain(30.0, kBpm, 50.0, 100.0));
     const std::string blocks = Path("blocks.csv"), newest = Path("newest.csv");
     const std::string trace = Path("trace.txt");
-    ASSERT_EQ(RunRender({"--analysis", blocks}), cli::kExitOk);
-    ASSERT_EQ(RunRender({"--analysis", newest, "--low-latency", "--virtual-dmx", "1", "--dmx-trace",
-                         trace}),
+    const std::string periodText = std::to_string(period);
+    ASSERT_EQ(RunRender({"--analysis", blocks, "--period", periodText}), cli::kExitOk);
+    ASSERT_EQ(RunRender({"--analysis", newest, "--period", periodText, "--low-latency",
+                         "--virtual-dmx", "1", "--dmx-trace", trace}),
               cli::kExitOk);
     const auto rows = Rows(ReadAll(newest));
     std::vector<double> times;
@@ -192,9 +203,9 @@ TEST_F(Render, LowLatencyAnalysisLeansTheCyclesOntoTheKicks) {
         shortest = std::min(shortest, times[i] - times[i - 1]);
         longest = std::max(longest, times[i] - times[i - 1]);
     }
-    EXPECT_GE(shortest, 19.5 - 1e-6);
-    EXPECT_LE(longest, 20.5 + 1e-6);
-    EXPECT_LT(shortest, 19.9) << "the deadlines never moved";
+    EXPECT_GE(shortest, period * 0.975 - 1e-6);
+    EXPECT_LE(longest, period * 1.025 + 1e-6);
+    EXPECT_LT(shortest, period - 0.1) << "the deadlines never moved";
 
     // From each kick's onset to the first cycle that analyses its first capture period.
     std::vector<double> delays;
@@ -216,19 +227,23 @@ TEST_F(Render, LowLatencyAnalysisLeansTheCyclesOntoTheKicks) {
     std::sort(sorted.begin(), sorted.end());
     RecordProperty("onset_to_cycle_median_ms", std::to_string(sorted[sorted.size() / 2]));
 
-    // Beat Detection II pulses on every kick, in the cycle that first sees it once locked.
+    // Beat Detection II pulses on every kick, at 20 ms in the cycle that first sees it once
+    // locked.
     const std::vector<double> steady = PulseStarts(ReadAll(blocks));
     const std::vector<double> leaning = PulseStarts(ReadAll(newest));
     EXPECT_GE(leaning.size(), steady.size());
     ASSERT_EQ(leaning.size(), delays.size());
-    for (std::size_t k = kLocked; k < leaning.size(); ++k)
+    // (At 30 ms Beat Detection II lets every other pair of these kicks pass to the next cycle,
+    // whatever their age.)
+    for (std::size_t k = kLocked; period == 20 && k < leaning.size(); ++k)
         EXPECT_NEAR(leaning[k] - onsetMs(k), delays[k], 1e-3) << "kick " << k;
 
     // Every cycle sent its frame to the interface: none was taken for an early one.
     std::istringstream lines(ReadAll(trace));
     std::size_t sent = 0;
+    const std::string frame = period == 20 ? " write 256 " : " write 380 ";
     for (std::string line; std::getline(lines, line);)
-        sent += line.find(" write 256 ") != std::string::npos;
+        sent += line.find(frame) != std::string::npos;
     EXPECT_EQ(sent, times.size());
 }
 

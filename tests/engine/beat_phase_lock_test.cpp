@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::int64_t kPeriodNs = 20'000'000;
 constexpr double kRate = 22050.0;
-constexpr std::int64_t kMaxShift = BeatPhaseLock::MaxShiftNs(kPeriodNs);
+constexpr std::int64_t kMaxShift = BeatPhaseLock::maxShiftNs(kPeriodNs);
 
 // Kicks every `beatNs` from `firstNs` on, each seen by the first cycle that starts once its
 // 128-sample capture period has arrived; the cycles run at the deadlines the loop moves.
@@ -86,7 +86,7 @@ TEST(BeatPhaseLock, ClickTrainsLockWithinAFewBeatsAndThenEveryKickIsSeenOnTime) 
         // Before the lock a kick waits anything up to a period and a capture period.
         for (std::size_t k = kLockedAfter; k < run.agesMs.size(); ++k)
             ASSERT_NEAR(run.agesMs[k], target, 1.0) << "kick " << k;
-        const std::int64_t most = BeatPhaseLock::MaxShiftNs(c.periodNs);
+        const std::int64_t most = BeatPhaseLock::maxShiftNs(c.periodNs);
         EXPECT_GE(run.shortestNs, c.periodNs - most);
         EXPECT_LE(run.longestNs, c.periodNs + most);
     }

@@ -108,20 +108,6 @@ TEST_F(DefaultWindowLayoutTest, TheProgramsWindowsStandApartOnCommonScreens) {
     EXPECT_TRUE(StandApart({&w, w.outputWindow(), w.infoBar(), w.sceneWindow()}));
 }
 
-// The application's font at `scale` times its size while it lives.
-class ScaledFont {
-public:
-    explicit ScaledFont(double scale) : before_(QApplication::font()) {
-        QFont font = before_;
-        font.setPointSizeF(before_.pointSizeF() * scale);
-        QApplication::setFont(font);
-    }
-    ~ScaledFont() { QApplication::setFont(before_); }
-
-private:
-    const QFont before_;
-};
-
 // On the screen as far as its size lets it be: a frame larger than the room keeps to its top
 // left corner.
 ::testing::AssertionResult OnTheScreen(const QWidget& window) {

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,11 +101,19 @@ std::vector<std::string> keyboardFaults(QWidget& window) {
 class DialogMnemonicsTest : public DesktopFixture {
 protected:
     // `unlabelled`: fields that sit in the row of a labelled one, a Tab away from it.
-    void check(QWidget& window, const char* name, int unlabelled = 0) {
+    // `leftToTheMouse`: captions of buttons that are meant to go without a letter, where the
+    // window has more captions than letters to give them.
+    void check(QWidget& window, const char* name, int unlabelled = 0,
+               const std::vector<std::string>& leftToTheMouse = {}) {
         SCOPED_TRACE(name);
         int withoutLabel = 0;
         for (const std::string& fault : keyboardFaults(window)) {
             if (fault.ends_with(": no label leads to it") && withoutLabel++ < unlabelled)
+                continue;
+            if (std::any_of(leftToTheMouse.begin(), leftToTheMouse.end(),
+                            [&](const std::string& caption) {
+                                return fault == "button '" + caption + "': no mnemonic";
+                            }))
                 continue;
             ADD_FAILURE() << name << ": " << fault;
         }
@@ -149,6 +158,43 @@ TEST_F(DialogMnemonicsTest, EveryButtonAndFieldHasALetterOfItsOwn) {
     check(dip, "dip switch", 1);  // its one field, without a caption, has the focus
     OscSettingsDialog osc(OscSettings{}, QStringLiteral("Not receiving."));
     check(osc, "OSC");
+
+    // The faders and their values (16 each), the block slider and the two name fields stand
+    // under their own channel numbers and beside their own Save buttons.
+    w.onSceneSetting();
+    check(*w.sceneWindow(), "scene setting", 2 * SceneWindow::kFaders + 3,
+          {"Open File", "Insert File"});
+    SceneData scene{};
+    ChaseData chase{};
+    AxisChannelSets axis{};
+    TrackGenerator track(scene, chase, axis, nullptr, 1);
+    check(track, "track generator", 1);  // the path's shape, beside "Set Path", which applies it
+}
+
+// The scene window's two live commands answer their letters while their captions blink.
+TEST_F(DialogMnemonicsTest, TheSceneWindowsLettersWorkWhileItsCaptionsBlink) {
+    MainWindow& w = startWindow();
+    w.show();
+    w.onSceneSetting();
+    SceneWindow& scene = *w.sceneWindow();
+    QApplication::setActiveWindow(&scene);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scene));
+    auto pressed = [&](Qt::Key key, const std::function<bool()>& done) {
+        QTest::keyClick(&scene, key, Qt::AltModifier);
+        // A button shows itself pressed for a moment before it clicks.
+        for (int i = 0; i < 50 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    };
+    EXPECT_TRUE(pressed(Qt::Key_Y, [&] { return scene.chasePlaying(); })) << "Alt+Y: Play Chase";
+    for (int i = 0; i < 2 && !scene.playButton().text().isEmpty(); ++i)
+        scene.blinkTick();
+    ASSERT_EQ(scene.playButton().text(), "") << "the caption blinks";
+    EXPECT_TRUE(pressed(Qt::Key_Y, [&] { return !scene.chasePlaying(); }))
+        << "Alt+Y with the caption blank";
+    EXPECT_TRUE(pressed(Qt::Key_A, [&] { return scene.sceneActive(); })) << "Alt+A: Active";
+    QTest::keyClick(&scene, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &scene.fadeTime()) << "Alt+F: Fade Time";
 }
 
 // Alt and a label's letter takes the focus to its field; a button's letter presses it.

@@ -261,7 +261,7 @@ TEST_F(PatchMainWindowTest, PatchEntersFixtureModeWithTheButtonsAndLoadingAScene
     ASSERT_TRUE(SaveScene(file("Look.sc"), stored));
     scene.sceneName().setText(QStringLiteral("Look"));
     for (QPushButton* b : scene.findChildren<QPushButton*>()) {
-        if (b->text() == "Load Scene")
+        if (WithoutMnemonic(b->text()) == "Load Scene")
             b->click();
     }
     EXPECT_FALSE(scene.fixtureMode());

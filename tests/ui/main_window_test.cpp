@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "symptoms/symptom_catalogue.h"
@@ -386,6 +387,13 @@ TEST_F(SymptomListTest, EveryRowShowsItsLevelBarAndSelectionWhereverTheListScrol
     view->scrollToBottom();
     QApplication::processEvents();
     checkVisibleRows("scrolled to the bottom");
+    // Columns wider than the list scroll sideways; the bars follow their column.
+    view->setColumnWidth(1, view->viewport()->width());
+    QApplication::processEvents();
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    checkVisibleRows("scrolled sideways");
 
     // The mouse over a bar reaches the list's cell (where a click selects the row), and for
     // assistive tools the output column is still the list's.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -590,26 +591,28 @@ TEST_F(SceneWindowTest, CaptionsBlinkWhileTheirFunctionRuns) {
     EXPECT_TRUE(window->blinkTimer().isActive());
     EXPECT_EQ(window->blinkTimer().interval(), 10);
     window->blinkTick();
-    EXPECT_EQ(window->activeButton().text(), "");
-    EXPECT_EQ(window->playButton().text(), "Play Chase");
+    EXPECT_EQ(WithoutMnemonic(window->activeButton().text()), "");
+    EXPECT_EQ(window->activeButton().shortcut(), QKeySequence(Qt::ALT | Qt::Key_A))
+        << "a blank caption keeps its letter";
+    EXPECT_EQ(WithoutMnemonic(window->playButton().text()), "Play Chase");
     EXPECT_EQ(window->blinkTimer().interval(), 300);
     window->blinkTick();
-    EXPECT_EQ(window->activeButton().text(), "Active");
+    EXPECT_EQ(WithoutMnemonic(window->activeButton().text()), "Active");
     EXPECT_EQ(window->blinkTimer().interval(), 350);
 
     // With "Solo" and a playing chase only "Play Chase" blinks.
     window->soloBox().setChecked(true);
     window->onPlayChase();
     window->blinkTick();
-    EXPECT_EQ(window->activeButton().text(), "Active");
-    EXPECT_EQ(window->playButton().text(), "");
+    EXPECT_EQ(WithoutMnemonic(window->activeButton().text()), "Active");
+    EXPECT_EQ(WithoutMnemonic(window->playButton().text()), "");
 
     window->onActive();
     window->onPlayChase();
-    EXPECT_EQ(window->playButton().text(), "Play Chase");
+    EXPECT_EQ(WithoutMnemonic(window->playButton().text()), "Play Chase");
     window->blinkTick();
     EXPECT_FALSE(window->blinkTimer().isActive());
-    EXPECT_EQ(window->activeButton().text(), "Active");
+    EXPECT_EQ(WithoutMnemonic(window->activeButton().text()), "Active");
 }
 
 // The window, the hand-over on the cycle-done message and the cycle with a Submaster symptom

@@ -18,6 +18,7 @@
 #include "platform/fakes/recording_user_messages.h"
 #include "scenes/windows/scene_window.h"
 #include "scenes/windows/track_generator.h"
+#include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
 #include "ui/support/qt_app.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 QPushButton& buttonOf(QWidget& window, const QString& text) {
     for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->text() == text)
+        if (WithoutMnemonic(b->text()) == text)
             return *b;
     ADD_FAILURE() << "no button " << text.toStdString();
     std::abort();

@@ -6,9 +6,17 @@
 #include <QApplication>
 #include <QRect>
 #include <QScreen>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "dmx/windows/network_output_window.h"
 #include "persistence/settings_file.h"
+#include "scenes/windows/dj_window.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
+#include "ui/dmx_output_window.h"
 #include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/qt_app.h"
@@ -87,6 +95,91 @@ TEST_F(WindowPlacementTest, StoredPlacesComeBackWhereTheUserCanReachThem) {
             EXPECT_GE(area.height(), screen.height() - 60);
         }
         window.reset();
+    }
+}
+
+// Closed and opened again, every window that keeps a place comes back to the pixel: from the
+// first run's side-by-side places, whose frames touch the screen's edges, and from places the
+// user moved the windows to.
+TEST_F(WindowPlacementTest, ClosedAndReopenedWindowsComeBackToThePixel) {
+    // The windows shown at the start, then the satellites that keep a place, opened.
+    const std::function<QWidget*(MainWindow&)> satellites[] = {
+        [](MainWindow& w) -> QWidget* {
+            w.onDjButtons();
+            return w.djWindow();
+        },
+        [](MainWindow& w) -> QWidget* {
+            w.onNetworkOutput();
+            return w.networkOutputWindow();
+        },
+        [](MainWindow& w) -> QWidget* { return w.stageView().open(); },
+    };
+    auto placedWindows = [&](MainWindow& w) {
+        std::vector<QWidget*> windows{&w, w.outputWindow(), w.infoBar()};
+        for (const auto& open : satellites)
+            windows.push_back(open(w));
+        QApplication::processEvents();
+        return windows;
+    };
+    auto reopen = [&] {
+        window->shutDown();
+        window.reset();
+        MainWindow& w = startWindow();
+        w.show();
+        QApplication::processEvents();
+        return placedWindows(w);
+    };
+    // Each window's inside and frame, as "title: x,y w×h in x,y w×h".
+    auto places = [](const std::vector<QWidget*>& windows) {
+        auto text = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                   std::to_string(r.width()) + "x" + std::to_string(r.height());
+        };
+        std::vector<std::string> rects;
+        for (const QWidget* placed : windows) {
+            EXPECT_TRUE(placed->isVisible()) << placed->windowTitle().toStdString();
+            rects.push_back(placed->windowTitle().toStdString() + ": " + text(placed->geometry()) +
+                            " in " + text(placed->frameGeometry()));
+        }
+        return rects;
+    };
+    MainWindow& first = startWindow();
+    first.show();
+    QApplication::processEvents();
+    const auto firstRun = places(placedWindows(first));
+    std::vector<QWidget*> windows = reopen();
+    EXPECT_EQ(places(windows), firstRun) << "the first run's places";
+
+    // Frames moved into the screen's corners, then somewhere in the middle.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize output = windows[1]->frameGeometry().size();
+    const QSize info = windows[2]->frameGeometry().size();
+    windows[0]->move(screen.topLeft());
+    windows[1]->move(screen.right() + 1 - output.width(), screen.bottom() + 1 - output.height());
+    windows[2]->move(screen.right() + 1 - info.width(), screen.top());
+    QApplication::processEvents();
+    const auto corners = places(windows);
+    windows = reopen();
+    EXPECT_EQ(places(windows), corners) << "the places the user left them at";
+    windows[0]->move(137, 211);
+    windows[2]->move(401, 333);
+    QApplication::processEvents();
+    const auto middle = places(windows);
+    windows = reopen();
+    EXPECT_EQ(places(windows), middle);
+
+    // A satellite closed and opened again in the same run.
+    for (std::size_t i = 0; i < std::size(satellites); ++i) {
+        QWidget& satellite = *windows[3 + i];
+        SCOPED_TRACE(satellite.windowTitle().toStdString());
+        satellite.move(satellite.pos() + QPoint(7, 5));
+        QApplication::processEvents();
+        const auto left = places({&satellite});
+        satellite.close();
+        QApplication::processEvents();
+        ASSERT_FALSE(satellite.isVisible());
+        EXPECT_EQ(satellites[i](*window), &satellite);
+        EXPECT_EQ(places({&satellite}), left);
     }
 }
 

@@ -48,6 +48,12 @@ public:
     std::string openCapture(int card, CaptureSink* sink) override;
     void closeCapture() override;
     bool captureFailed() override { return failed_; }
+    // The grant the program handed the devices, and the capture thread's scheduling they report
+    // (normal until set).
+    void setRealtimeGrant(RealtimeGrant* grant) override { grant_ = grant; }
+    RealtimeGrant* realtimeGrant() const { return grant_; }
+    void setCaptureScheduling(ThreadScheduling scheduling) { scheduling_ = std::move(scheduling); }
+    ThreadScheduling captureScheduling() override { return scheduling_; }
 
 private:
     std::vector<ScriptedCard> cards_;
@@ -57,6 +63,8 @@ private:
     int openCard_ = -1;
     bool failed_ = false;
     std::vector<std::pair<int, int>> selections_;
+    RealtimeGrant* grant_ = nullptr;
+    ThreadScheduling scheduling_{ThreadScheduling::Kind::Normal, 0, "scripted capture"};
 };
 
 }  // namespace tarvolin

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "scenes/fixture_patch.h"
 
@@ -45,16 +46,18 @@ void DipSwitch::setShowNumber(bool show) {
     update();
 }
 
-// The drawing grows with the font, so the switch numbers stay readable on large and HiDPI
-// screens; 11 pixels of text is what the reference drawing was made for.
+// The drawing grows with the font, so the switch numbers stay readable at a large font and on
+// HiDPI screens (whose scale the font's metrics already carry); 11 pixels of text is what the
+// reference drawing was made for.
 QSize DipSwitch::sizeHint() const {
     const double scale = std::max(1.0, fontMetrics().height() / 11.0);
-    return QSize(static_cast<int>(kReferenceWidth * scale),
-                 static_cast<int>(kReferenceHeight * scale));
+    return QSize(static_cast<int>(std::ceil(kReferenceWidth * scale)),
+                 static_cast<int>(std::ceil(kReferenceHeight * scale)));
 }
 
+// Smaller, the numbers and "OFF" would no longer fit their places in the drawing.
 QSize DipSwitch::minimumSizeHint() const {
-    return QSize(kReferenceWidth, kReferenceHeight);
+    return sizeHint();
 }
 
 int DipSwitch::switchAt(const QPointF& position) const {

@@ -10,16 +10,23 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "dmx/c_number.h"
 #include "engine/message_bus.h"
@@ -68,6 +75,39 @@ std::optional<std::string> OpenDialog(QWidget* owner, const QString& title, cons
 }
 
 }  // namespace
+
+// The fader columns, which scroll sideways only when the whole window would otherwise be wider
+// than the screen (a large font): then the window stays on the screen and every fader within
+// reach. Without a frame or a background of its own it looks as if it were not there.
+class ChannelScrollArea final : public QScrollArea {
+public:
+    ChannelScrollArea() {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    // How many pixels of the columns may be scrolled out of view at the smallest size.
+    void setShrinkable(int pixels) {
+        shrinkable_ = std::max(0, pixels);
+        updateGeometry();
+    }
+    int shrinkable() const { return shrinkable_; }
+    // All the columns, as QScrollArea's own hint would bound them to a few dozen text lines.
+    QSize sizeHint() const override { return widget()->sizeHint().expandedTo(minimumSizeHint()); }
+    QSize minimumSizeHint() const override {
+        const QSize columns = widget()->minimumSizeHint();
+        if (shrinkable_ == 0)
+            return columns;
+        // Room under the columns for the scroll bar, so that it never covers the values.
+        return QSize(columns.width() - shrinkable_,
+                     columns.height() + horizontalScrollBar()->sizeHint().height());
+    }
+
+private:
+    int shrinkable_ = 0;
+};
 
 std::optional<std::string> QtSceneWindowDialogs::openScene(QWidget* owner) {
     return OpenDialog(owner, QStringLiteral("Open"),
@@ -165,9 +205,18 @@ void SceneWindow::buildControls() {
     blockRow->addWidget(next);
     blockRow->addWidget(blockLabel_);
 
+    auto* columns = new QWidget;
+    columns->setLayout(faderGrid);
+    faderGrid->setContentsMargins(0, 0, 0, 0);
+    channelScroll_ = new ChannelScrollArea;
+    channelScroll_->setWidget(columns);
+    // The group's own shade shows through, as it did before the columns could scroll.
+    channelScroll_->viewport()->setAutoFillBackground(false);
+    columns->setAutoFillBackground(false);
+
     faderGroup_ = new QGroupBox(QStringLiteral("Direct DMX512 Faders"));
     auto* faderBox = new QVBoxLayout(faderGroup_);
-    faderBox->addLayout(faderGrid);
+    faderBox->addWidget(channelScroll_);
     faderBox->addLayout(blockRow);
 
     auto button = [this](const char* caption, void (SceneWindow::*slot)()) {
@@ -177,28 +226,30 @@ void SceneWindow::buildControls() {
         return b;
     };
 
-    // Scene commands.
+    // Scene commands. The captions are written with fewer letters than there are captions: the
+    // live and the most used commands take one each; the four file buttons, two captions twice,
+    // are left to the mouse and Tab.
     sceneName_ = new QLineEdit(QStringLiteral("Scene1"));
     auto* sceneBox = new QGridLayout;
     sceneBox->addWidget(sceneName_, 0, 0, 1, 2);
-    sceneBox->addWidget(button("Save Scene", &SceneWindow::onSaveScene), 1, 0);
-    sceneBox->addWidget(button("Load Scene", &SceneWindow::onLoadScene), 1, 1);
+    sceneBox->addWidget(button("&Save Scene", &SceneWindow::onSaveScene), 1, 0);
+    sceneBox->addWidget(button("&Load Scene", &SceneWindow::onLoadScene), 1, 1);
     sceneBox->addWidget(button("Open File", &SceneWindow::onOpenSceneFile), 2, 0);
     sceneBox->addWidget(button("Insert File", &SceneWindow::onInsertSceneFile), 2, 1);
-    sceneBox->addWidget(button("All ON", &SceneWindow::onAllOn), 3, 0);
-    sceneBox->addWidget(button("Clear", &SceneWindow::onClear), 3, 1);
-    sceneBox->addWidget(button("Color Picker", &SceneWindow::onColorPicker), 4, 0);
+    sceneBox->addWidget(button("All O&N", &SceneWindow::onAllOn), 3, 0);
+    sceneBox->addWidget(button("&Clear", &SceneWindow::onClear), 3, 1);
+    sceneBox->addWidget(button("Color P&icker", &SceneWindow::onColorPicker), 4, 0);
     // Enabled once the window has a patch to drive.
-    patchButton_ = new QPushButton(QStringLiteral("Patch"));
+    patchButton_ = new QPushButton(QStringLiteral("&Patch"));
     patchButton_->setCheckable(true);
     patchButton_->setAutoDefault(false);
     patchButton_->setEnabled(false);
     connect(patchButton_, &QPushButton::clicked, this, &SceneWindow::onPatch);
     sceneBox->addWidget(patchButton_, 4, 1);
-    activeButton_ = button("Active", &SceneWindow::onActive);
+    activeButton_ = button("&Active", &SceneWindow::onActive);
     sceneBox->addWidget(activeButton_, 5, 0, 1, 2);
-    solo_ = new QCheckBox(QStringLiteral("Solo"));
-    dmxIn_ = new QCheckBox(QStringLiteral("DMX IN"));
+    solo_ = new QCheckBox(QStringLiteral("S&olo"));
+    dmxIn_ = new QCheckBox(QStringLiteral("DM&X IN"));
     sceneBox->addWidget(solo_, 6, 0);
     sceneBox->addWidget(dmxIn_, 6, 1);
     sceneBox->setRowStretch(7, 1);
@@ -208,31 +259,33 @@ void SceneWindow::buildControls() {
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { onSceneOn(); });
     fadeTime_ = new QLineEdit(QStringLiteral("0"));
     auto* fadeRow = new QHBoxLayout;
-    fadeRow->addWidget(new QLabel(QStringLiteral("Fade Time:")));
+    auto* fadeLabel = new QLabel(QStringLiteral("&Fade Time:"));
+    fadeLabel->setBuddy(fadeTime_);
+    fadeRow->addWidget(fadeLabel);
     fadeRow->addWidget(fadeTime_);
     fadeRow->addWidget(new QLabel(QStringLiteral("[s]")));
-    auto* addScene = button("Add Scene", &SceneWindow::onAddScene);
-    auto* track = new QPushButton(QStringLiteral("Track"));
+    auto* addScene = button("A&dd Scene", &SceneWindow::onAddScene);
+    auto* track = new QPushButton(QStringLiteral("Trac&k"));
     track->setAutoDefault(false);
     connect(track, &QPushButton::clicked, this, [this] { onTrack(); });
-    playButton_ = button("Play Chase", &SceneWindow::onPlayChase);
+    playButton_ = button("Pla&y Chase", &SceneWindow::onPlayChase);
     scenesLabel_ = new QLabel;
     totalLabel_ = new QLabel;
     chaseName_ = new QLineEdit(QStringLiteral("Chase1"));
     auto* chaseButtons = new QGridLayout;
     chaseButtons->addWidget(addScene, 0, 0);
-    chaseButtons->addWidget(button("Update", &SceneWindow::onUpdate), 0, 1);
-    chaseButtons->addWidget(button("Set Times", &SceneWindow::onSetTimes), 1, 0);
-    chaseButtons->addWidget(button("Scene On", &SceneWindow::onSceneOn), 1, 1);
-    chaseButtons->addWidget(button("Remove One", &SceneWindow::onRemoveOne), 2, 0);
-    chaseButtons->addWidget(button("Remove All", &SceneWindow::onRemoveAll), 2, 1);
+    chaseButtons->addWidget(button("&Update", &SceneWindow::onUpdate), 0, 1);
+    chaseButtons->addWidget(button("Set &Times", &SceneWindow::onSetTimes), 1, 0);
+    chaseButtons->addWidget(button("Sc&ene On", &SceneWindow::onSceneOn), 1, 1);
+    chaseButtons->addWidget(button("&Remove One", &SceneWindow::onRemoveOne), 2, 0);
+    chaseButtons->addWidget(button("Re&move All", &SceneWindow::onRemoveAll), 2, 1);
     chaseButtons->addWidget(track, 3, 0);
     chaseButtons->addWidget(playButton_, 3, 1);
     chaseButtons->addWidget(scenesLabel_, 4, 0);
     chaseButtons->addWidget(totalLabel_, 4, 1);
     chaseButtons->addWidget(chaseName_, 5, 0, 1, 2);
-    chaseButtons->addWidget(button("Save Chase", &SceneWindow::onSaveChase), 6, 0);
-    chaseButtons->addWidget(button("Load Chase", &SceneWindow::onLoadChase), 6, 1);
+    chaseButtons->addWidget(button("Sa&ve Chase", &SceneWindow::onSaveChase), 6, 0);
+    chaseButtons->addWidget(button("Load C&hase", &SceneWindow::onLoadChase), 6, 1);
     chaseButtons->addWidget(button("Insert File", &SceneWindow::onInsertChaseFile), 7, 0);
     chaseButtons->addWidget(button("Open File", &SceneWindow::onOpenChaseFile), 7, 1);
     auto* chaseBox = new QVBoxLayout;
@@ -260,8 +313,9 @@ void SceneWindow::buildControls() {
     layout->addWidget(fixtureStrip_);
 
     // The first size is as low as the controls allow, so the window stands beside the others on
-    // a small screen; the chase list grows with the window.
-    resize(sizeHint().width(), minimumSizeHint().height());
+    // a small screen; the chase list grows with the window. It is never wider than the screen.
+    fitToScreen();
+    resize(std::min(sizeHint().width(), screenRoom().width()), minimumSizeHint().height());
 
     // Keys the window handles wherever the focus is: arrows, Enter and Delete.
     for (QWidget* child : findChildren<QWidget*>())
@@ -271,11 +325,67 @@ void SceneWindow::buildControls() {
 
 // --- Showing and the hand-over -----------------------------------------------------------------
 
+QSize SceneWindow::screenRoom() const {
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    // The frame the window manager will draw: its own once the window has one, else a border
+    // on each side as the style draws a window's.
+    QMargins frame;
+    if (const QWindow* handle = windowHandle())
+        frame = handle->frameMargins();
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int title = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this),
+                                   fontMetrics().height() + 2 * border);
+        frame = QMargins(border, title, border, border);
+    }
+    return shownOn->availableGeometry().marginsRemoved(frame).size();
+}
+
+void SceneWindow::fitToScreen() {
+    // Before the window is first shown its children count as hidden, and a change of their size
+    // hints reaches no layout by itself.
+    auto relayout = [this] {
+        faderGroup_->layout()->invalidate();
+        faderGroup_->updateGeometry();
+        layout()->invalidate();
+        layout()->activate();
+    };
+    // Measured with every column in view, which makes the window as wide as that for a moment.
+    const QSize before = size();
+    const bool resized = testAttribute(Qt::WA_Resized);
+    const int was = channelScroll_->shrinkable();
+    channelScroll_->setShrinkable(0);
+    relayout();
+    const int excess = minimumSizeHint().width() - screenRoom().width();
+    // At least two columns stay in view, however narrow the screen.
+    const QWidget& columns = *channelScroll_->widget();
+    const int twoColumns = 2 * faderEdits_[0]->minimumWidth() + 2 * columns.layout()->spacing();
+    channelScroll_->setShrinkable(
+        std::clamp(excess, 0, columns.minimumSizeHint().width() - twoColumns));
+    relayout();
+    if (was != 0 || channelScroll_->shrinkable() != 0) {
+        resize(before.expandedTo(minimumSize()));
+        setAttribute(Qt::WA_Resized, resized);
+    }
+}
+
+void SceneWindow::showEvent(QShowEvent* event) {
+    // The screen may have changed since the window was built or last shown.
+    if (!event->spontaneous()) {
+        fitToScreen();
+        if (width() > screenRoom().width())
+            resize(std::max(minimumSizeHint().width(), screenRoom().width()), height());
+    }
+    QDialog::showEvent(event);
+}
+
 void SceneWindow::showFromMain() {
     sceneActive_ = false;
     chasePlaying_ = false;
-    activeButton_->setText(QStringLiteral("Active"));
-    playButton_->setText(QStringLiteral("Play Chase"));
+    activeButton_->setText(QStringLiteral("&Active"));
+    playButton_->setText(QStringLiteral("Pla&y Chase"));
     show();
     raise();
     activateWindow();
@@ -569,7 +679,7 @@ void SceneWindow::startBlinking() {
 void SceneWindow::onActive() {
     sceneActive_ = !sceneActive_;
     if (sceneActive_) {
-        playButton_->setText(QStringLiteral("Play Chase"));
+        playButton_->setText(QStringLiteral("Pla&y Chase"));
         startBlinking();
     }
 }
@@ -577,16 +687,16 @@ void SceneWindow::onActive() {
 void SceneWindow::onPlayChase() {
     chasePlaying_ = !chasePlaying_;
     if (chasePlaying_) {
-        activeButton_->setText(QStringLiteral("Active"));
+        activeButton_->setText(QStringLiteral("&Active"));
         startBlinking();
     } else {
-        playButton_->setText(QStringLiteral("Play Chase"));
+        playButton_->setText(QStringLiteral("Pla&y Chase"));
     }
 }
 
 void SceneWindow::blinkTick() {
-    const QString active = QStringLiteral("Active");
-    const QString play = QStringLiteral("Play Chase");
+    const QString active = QStringLiteral("&Active");
+    const QString play = QStringLiteral("Pla&y Chase");
     if (!sceneActive_ && !chasePlaying_) {
         blink_.stop();
         activeButton_->setText(active);
@@ -599,10 +709,16 @@ void SceneWindow::blinkTick() {
         blink_.start(350);
         return;
     }
+    // A blank caption keeps its letter: Alt and it work at every moment of the blinking.
+    auto blank = [](QPushButton& button) {
+        const QKeySequence letter = button.shortcut();
+        button.setText(QString());
+        button.setShortcut(letter);
+    };
     if (chasePlaying_)
-        playButton_->setText(QString());
+        blank(*playButton_);
     if (sceneActive_ && !(solo_->isChecked() && chasePlaying_))
-        activeButton_->setText(QString());
+        blank(*activeButton_);
     blink_.start(300);
 }
 

@@ -33,6 +33,7 @@ class QSlider;
 
 namespace tarvolin {
 
+class ChannelScrollArea;
 class FixturePanel;
 class MessageBus;
 
@@ -186,11 +187,16 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
+    // The room the screen has for the window's inside, its frame taken off.
+    QSize screenRoom() const;
+    // Lets the fader columns scroll as far as the window must shrink to fit the screen.
+    void fitToScreen();
     void refreshTotals();
     void rebuildList(const char* prefix);
     void leaveFixtureMode();
@@ -233,6 +239,7 @@ private:
     QLabel* blockLabel_ = nullptr;
     QSlider* blockSlider_ = nullptr;
     QGroupBox* faderGroup_ = nullptr;
+    ChannelScrollArea* channelScroll_ = nullptr;
     QLineEdit* sceneName_ = nullptr;
     QLineEdit* chaseName_ = nullptr;
     QLineEdit* fadeTime_ = nullptr;

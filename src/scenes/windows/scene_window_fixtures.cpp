@@ -3,8 +3,10 @@
 #include <QGroupBox>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "scenes/fixture_patch.h"
 #include "scenes/windows/fixture_panel.h"
@@ -51,8 +53,18 @@ void SceneWindow::enterFixtureMode() {
     faderGroup_->setTitle(QStringLiteral("Faders for Fixtures"));
     if (!fixtureStrip_->isVisible()) {
         fixtureStrip_->setVisible(true);
-        // The window grows by the strip, as far as the screen lets it.
-        resize(width(), height() + fixtureStrip_->sizeHint().height() + layout()->spacing());
+        // The window grows by the strip, as far as the screen lets it, and moves up as far as
+        // the growth would take its bottom off the screen.
+        resize(width(),
+               std::min(screenRoom().height(),
+                        height() + fixtureStrip_->sizeHint().height() + layout()->spacing()));
+        if (const QScreen* shownOn = screen()) {
+            const QRect room = shownOn->availableGeometry();
+            const QRect frame = frameGeometry();
+            if (frame.bottom() > room.bottom())
+                move(frame.left(),
+                     std::max(room.top(), frame.top() - (frame.bottom() - room.bottom())));
+        }
     }
     currentFixture_ = LowestSelectedFixture(*fixtures_);
     refreshFaders();

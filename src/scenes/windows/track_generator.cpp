@@ -184,7 +184,7 @@ TrackGenerator::TrackGenerator(SceneData& scene, ChaseData& chase, AxisChannelSe
 
 QPushButton& TrackGenerator::button(const QString& text) {
     for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == text)
+        if (QString(b->text()).remove(QLatin1Char('&')) == text)
             return *b;
     std::abort();  // a caption that does not exist is a programming error
 }
@@ -206,14 +206,14 @@ void TrackGenerator::buildControls() {
     label_ = new QLabel(QStringLiteral("X=0  Y=0"), this);
 
     auto* points = new QGridLayout;
-    points->addWidget(makeButton("Insert",
+    points->addWidget(makeButton("&Insert",
                                  [this] {
                                      path_.insertAfterSelected(typedTime());
                                      rebuildSceneList();
                                      selectPoint(path_.selected());
                                  }),
                       0, 0);
-    points->addWidget(makeButton("Remove",
+    points->addWidget(makeButton("&Remove",
                                  [this] {
                                      path_.removeSelected();
                                      rebuildSceneList();
@@ -224,7 +224,7 @@ void TrackGenerator::buildControls() {
     for (int i = 0; i < kTrackShapeCount; ++i)
         shape_->addItem(QString::fromLatin1(trackShapeName(static_cast<TrackShape>(i))));
     shape_->setCurrentIndex(static_cast<int>(TrackShape::Circle));
-    points->addWidget(makeButton("Set Path",
+    points->addWidget(makeButton("Set &Path",
                                  [this] {
                                      path_.applyShape(
                                          static_cast<TrackShape>(shape_->currentIndex()), getAll(),
@@ -238,11 +238,12 @@ void TrackGenerator::buildControls() {
     auto* axes = new QGridLayout;
     axes->addWidget(new QLabel(QStringLiteral("Select \nDMX Channels:"), this), 0, 0, 2, 1);
     axes->addWidget(
-        makeButton("Axis X", [this] { SelectChannels(axis_.axisX, axis_.axisY, this); }), 0, 1);
+        makeButton("Axis &X", [this] { SelectChannels(axis_.axisX, axis_.axisY, this); }), 0, 1);
     axes->addWidget(
-        makeButton("Axis Y", [this] { SelectChannels(axis_.axisY, axis_.axisX, this); }), 1, 1);
-    invertX_ = makeBox("inv");
-    invertY_ = makeBox("inv");
+        makeButton("Axis &Y", [this] { SelectChannels(axis_.axisY, axis_.axisX, this); }), 1, 1);
+    // The same caption twice, each with a letter of its own.
+    invertX_ = makeBox("i&nv");
+    invertY_ = makeBox("in&v");
     axes->addWidget(invertX_, 0, 2);
     axes->addWidget(invertY_, 1, 2);
 
@@ -251,42 +252,43 @@ void TrackGenerator::buildControls() {
     connect(time_, &QLineEdit::textEdited, this, [this] { path_.setSelectedTime(typedTime()); });
     sceneList_ = new QComboBox(this);
     connect(sceneList_, &QComboBox::activated, this, [this](int index) { selectPoint(index); });
-    timing->addRow(QStringLiteral("Time:"), time_);
-    timing->addRow(QStringLiteral("Actual Scene:"), sceneList_);
+    // The form's labels have their fields as buddies.
+    timing->addRow(QStringLiteral("&Time:"), time_);
+    timing->addRow(QStringLiteral("A&ctual Scene:"), sceneList_);
 
     plusTen_ = makeBox("+10");
-    getAll_ = makeBox("Get All");
+    getAll_ = makeBox("G&et All");
     auto step = [this](int dx, int dy) {
         const int by = coarse() ? 10 : 1;
         path_.move(dx * by, dy * by, getAll());
         pathChanged();
     };
     auto* moves = new QGridLayout;
-    moves->addWidget(makeButton("Up", [step] { step(0, -1); }), 0, 1);
-    moves->addWidget(makeButton("Left", [step] { step(-1, 0); }), 1, 0);
-    moves->addWidget(makeButton("Right", [step] { step(1, 0); }), 1, 2);
-    moves->addWidget(makeButton("Down", [step] { step(0, 1); }), 2, 1);
+    moves->addWidget(makeButton("&Up", [step] { step(0, -1); }), 0, 1);
+    moves->addWidget(makeButton("&Left", [step] { step(-1, 0); }), 1, 0);
+    moves->addWidget(makeButton("Ri&ght", [step] { step(1, 0); }), 1, 2);
+    moves->addWidget(makeButton("&Down", [step] { step(0, 1); }), 2, 1);
     moves->addWidget(plusTen_, 0, 0);
     moves->addWidget(getAll_, 0, 2);
 
-    sceneOn_ = makeBox("Scene On");
+    sceneOn_ = makeBox("&Scene On");
     auto* sizes = new QHBoxLayout;
-    sizes->addWidget(makeButton("Size In", [this] {
+    sizes->addWidget(makeButton("Si&ze In", [this] {
         path_.resize(true, coarse());
         pathChanged();
     }));
-    sizes->addWidget(makeButton("Size Out", [this] {
+    sizes->addWidget(makeButton("Size &Out", [this] {
         path_.resize(false, coarse());
         pathChanged();
     }));
 
-    mixScene_ = new QCheckBox(QStringLiteral("Mix with actual Scene"), this);
-    mixChase_ = new QCheckBox(QStringLiteral("Mix with actual Chase"), this);
+    mixScene_ = new QCheckBox(QStringLiteral("&Mix with actual Scene"), this);
+    mixChase_ = new QCheckBox(QStringLiteral("Mix &with actual Chase"), this);
     mixScene_->setChecked(true);
     mixChase_->setChecked(true);
     auto* finish = new QHBoxLayout;
     finish->addStretch();
-    finish->addWidget(makeButton("Apply", [this] { writeTrack(); }));
+    finish->addWidget(makeButton("&Apply", [this] { writeTrack(); }));
     QPushButton* ok = makeButton("OK", [this] { accept(); });
     finish->addWidget(ok);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFont>
 #include <QString>
 
 #include <deque>
@@ -80,6 +82,22 @@ QString WithoutMnemonic(const QString& text);
 inline QString ItemText(const QAction& item) {
     return WithoutMnemonic(item.text());
 }
+
+// The application's font at `scale` times its size while it lives.
+class ScaledFont {
+public:
+    explicit ScaledFont(double scale) : before_(QApplication::font()) {
+        QFont font = before_;
+        font.setPointSizeF(before_.pointSizeF() * scale);
+        QApplication::setFont(font);
+    }
+    ~ScaledFont() { QApplication::setFont(before_); }
+    ScaledFont(const ScaledFont&) = delete;
+    ScaledFont& operator=(const ScaledFont&) = delete;
+
+private:
+    const QFont before_;
+};
 
 // Whether the windows' frames lie inside the screen's available room and cover none of each other.
 ::testing::AssertionResult StandApart(const std::vector<const QWidget*>& windows);
