@@ -14,13 +14,13 @@ namespace {
 constexpr std::uint8_t kStartCode = 0;
 constexpr std::size_t kMaxNameLength = 255;
 constexpr int kOut2StopLimitMs = 2000;
+// Closing waits this long for a reconnection attempt under way; a hung open is left to end alone.
+constexpr int kReconnectionStopLimitMs = 1000;
 constexpr int kInputStopLimitMs = 3000;
 constexpr int kStopPollMs = 10;
 // A receiver whose interface stopped answering opens it again this often, not as fast as the
 // failing calls return.
 constexpr int kInputRetryMs = 1000;
-// OUT 2 opens its failing interface again at most this often.
-constexpr std::uint32_t kOut2RetryMs = 1000;
 
 // Best effort: without the right to real-time scheduling the thread keeps its normal priority.
 void raiseToTimeCritical() {
@@ -61,6 +61,11 @@ UsbDmxInterface::~UsbDmxInterface() {
     if (inThread_.joinable() || inHandle_)
         OpenInput(-1);
     CloseInterfaces();
+    // A reconnection attempt that outlived CloseInterfaces' limit still uses the driver.
+    for (Reconnection* r : {&out1Reconnection_, &out2Reconnection_}) {
+        if (r->thread.joinable())
+            r->thread.join();
+    }
 }
 
 void UsbDmxInterface::post(FailureKind kind, int detail) {
@@ -153,7 +158,7 @@ std::int32_t UsbDmxInterface::ConfigureDevice(int index, std::unique_ptr<FtdiDev
 }
 
 std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
-    StartOut1Recovery();
+    StartReconnection(out1Reconnection_);
     if (!opened.load()) {
         EnumerateInterfaces(list);
         int first = 0;
@@ -203,22 +208,21 @@ std::int32_t UsbDmxInterface::OpenInterfaces(InterfaceList& list) {
 void UsbDmxInterface::SelectOutputDevice(int output, int index) {
     const bool first = output <= 1;
     if (first)
-        StartOut1Recovery();
-    ChangeDevice(first ? out1Slot_ : out2Slot_, first ? out1Index : out2Index, index);
+        StartReconnection(out1Reconnection_);
+    ChangeDevice(first ? out1Reconnection_ : out2Reconnection_, index);
     if (!first && index >= 0 && !out2Thread_.joinable())
         StartOut2Thread();
 }
 
-void UsbDmxInterface::ChangeDevice(OutputDeviceSlot& slot, std::atomic<std::int32_t>& outputIndex,
-                                   int index) {
-    // The sender sends no frame while the change has the device, and tries no reconnection of
-    // its own either, so the old interface is closed before the new one is opened, as the same
-    // interface chosen again needs.
-    OutputDeviceSlot::Change change(slot);
-    outputIndex.store(index);
-    if (&slot == &out1Slot_)
-        ++out1Changes_;
-    std::unique_ptr<FtdiDevice>& handle = slot.device();
+void UsbDmxInterface::ChangeDevice(Reconnection& output, int index) {
+    // The sender sends no frame while the change has the device, and a reconnection takes it
+    // only for a moment, so the old interface is closed before the new one is opened, as the
+    // same interface chosen again needs. A reconnection whose open still hangs holds nothing
+    // here; `changes` tells it that its result is no longer wanted.
+    OutputDeviceSlot::Change change(output.slot);
+    output.index.store(index);
+    output.changes.fetch_add(1, std::memory_order_relaxed);
+    std::unique_ptr<FtdiDevice>& handle = output.slot.device();
     if (handle) {
         handle->resetDevice();
         handle->close();
@@ -247,7 +251,7 @@ void UsbDmxInterface::SetOutputWindow(int output, std::int32_t first, std::int32
 
 void UsbDmxInterface::CloseInterfaces() {
     out1Index.store(-1);
-    StopOut1Recovery();
+    StopReconnection(out1Reconnection_);
     StopOut2Thread();
     {
         OutputDeviceSlot::Change change(out1Slot_);
@@ -431,47 +435,74 @@ void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
     if (recoveryTried_)
         return;
     recoveryTried_ = true;
-    if (!out1Reconnecting_.exchange(true, std::memory_order_acq_rel))
-        out1Reconnect_.set();
+    AskForReconnection(out1Reconnection_);
 }
 
-void UsbDmxInterface::StartOut1Recovery() {
-    if (out1Recovery_.joinable())
+// ---------------------------------------------------------------------------------------------
+// Reconnection (OUT 1 and OUT 2)
+
+void UsbDmxInterface::AskForReconnection(Reconnection& r) {
+    if (r.underWay.load(std::memory_order_acquire))
         return;
-    out1RecoveryStop_.store(false);
-    out1Recovery_ = std::thread([this] { Out1RecoveryLoop(); });
+    // The sender has the device borrowed, so no change moves `changes` meanwhile.
+    r.askedAt.store(r.changes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    r.underWay.store(true, std::memory_order_release);
+    r.asked.set();
 }
 
-void UsbDmxInterface::StopOut1Recovery() {
-    if (!out1Recovery_.joinable())
-        return;
-    out1RecoveryStop_.store(true);
-    out1Reconnect_.set();
-    // An attempt under way ends first; every device call it makes is bounded in time.
-    out1Recovery_.join();
-    out1Reconnecting_.store(false);
-}
-
-void UsbDmxInterface::Out1RecoveryLoop() {
-    for (;;) {
-        out1Reconnect_.wait();
-        if (out1RecoveryStop_.load())
+void UsbDmxInterface::StartReconnection(Reconnection& r) {
+    if (r.thread.joinable()) {
+        if (!r.stop.load())
             return;
-        if (out1Reconnecting_.load(std::memory_order_acquire))
-            ReconnectOut1();
+        // Left busy by a stop that did not wait for it: its attempt ends within libftdi's
+        // time limits. Its end was signalled after that stop gave up; the next stop must not
+        // take that for the new thread's.
+        r.thread.join();
+        r.ended.waitFor(std::chrono::milliseconds(0));
+    }
+    r.stop.store(false);
+    r.underWay.store(false);
+    r.thread = std::thread([this, &r] { ReconnectionLoop(r); });
+}
+
+void UsbDmxInterface::StopReconnection(Reconnection& r) {
+    if (!r.thread.joinable() || r.stop.load())
+        return;
+    r.stop.store(true);
+    r.asked.set();
+    if (r.ended.waitFor(std::chrono::milliseconds(kReconnectionStopLimitMs))) {
+        r.thread.join();
+        r.underWay.store(false);
+    } else {
+        ++threadOverruns_;
     }
 }
 
-void UsbDmxInterface::ReconnectOut1() {
-    const std::int32_t index = out1Index.load();
+void UsbDmxInterface::ReconnectionLoop(Reconnection& r) {
+    for (;;) {
+        r.asked.wait();
+        if (r.stop.load())
+            break;
+        if (r.underWay.load(std::memory_order_acquire))
+            Reconnect(r);
+    }
+    r.ended.set();
+}
+
+void UsbDmxInterface::Reconnect(Reconnection& r) {
+    std::int32_t index = -1;
     std::uint64_t changes = 0;
     std::unique_ptr<FtdiDevice> failed;
     {
         // Waits for the frame in progress only; the frames after it go to no device until the
-        // new handle is in.
-        OutputDeviceSlot::Change change(out1Slot_);
-        changes = out1Changes_;
-        failed = std::move(out1Slot_.device());
+        // new handle is in. A device the window put in after the sender asked is not the one
+        // that failed.
+        OutputDeviceSlot::Change change(r.slot);
+        changes = r.changes.load(std::memory_order_relaxed);
+        if (changes == r.askedAt.load(std::memory_order_relaxed)) {
+            index = r.index.load();
+            failed = std::move(r.slot.device());
+        }
     }
     if (failed) {
         failed->resetDevice();
@@ -483,13 +514,15 @@ void UsbDmxInterface::ReconnectOut1() {
     if (index >= 0)
         ConfigureSteps(index, fresh, false, flowOk);
     {
-        OutputDeviceSlot::Change change(out1Slot_);
-        if (changes == out1Changes_ && !out1Slot_.device() && !out1RecoveryStop_.load()) {
+        OutputDeviceSlot::Change change(r.slot);
+        if (index >= 0 && changes == r.changes.load(std::memory_order_relaxed) &&
+            !r.slot.device() && !r.stop.load()) {
             // A handle whose line settings failed stays too: the next failing frame asks again.
-            out1Slot_.device() = std::move(fresh);
-            // Under the change, so the cycle's next frame already sees the output open and a
-            // failure of that frame is reported after this reconnection.
-            if (flowOk) {
+            r.slot.device() = std::move(fresh);
+            // Under the change, so the cycle's next frame already sees OUT 1 open and a failure
+            // of that frame is reported after this reconnection. OUT 2's sender tells of its
+            // first good frame itself.
+            if (flowOk && &r == &out1Reconnection_) {
                 opened.store(true);
                 lastError.store(kUsbReconnected);
                 post(FailureKind::UsbReconnected, 0);
@@ -499,7 +532,7 @@ void UsbDmxInterface::ReconnectOut1() {
     // The window chose another interface meanwhile, or the output is closing.
     if (fresh)
         fresh->close();
-    out1Reconnecting_.store(false, std::memory_order_release);
+    r.underWay.store(false, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -512,6 +545,7 @@ void UsbDmxInterface::StartOut2Thread() {
     }
     // Cleared before the thread runs, so that a stop request right after the start is not lost.
     out2Stop.store(false);
+    StartReconnection(out2Reconnection_);
     out2Thread_ = std::thread([this] { Out2Loop(); });
     out2Running.store(true);
 }
@@ -520,8 +554,6 @@ void UsbDmxInterface::Out2Loop() {
     raiseToTimeCritical();
     DmxUniverse sending{};
     bool out2Failing = false;
-    std::uint32_t lastReopenMs = 0;
-    bool reopened = false;
     do {
         out2Wake_.wait();
         {
@@ -561,19 +593,11 @@ void UsbDmxInterface::Out2Loop() {
             out2Failing = true;
             post(FailureKind::UsbOut2WriteFailed, failed);
         }
-        // The handle of an interface that was unplugged stays dead: OUT 2 opens its interface
-        // again, at most once a second, on its own thread.
-        const std::uint32_t now = clock_.tickMs();
-        if (index >= 0 && (!reopened || now - lastReopenMs >= kOut2RetryMs)) {
-            reopened = true;
-            lastReopenMs = now;
-            if (handle) {
-                handle->close();
-                handle.reset();
-            }
-            bool flowOk = false;
-            ConfigureSteps(index, handle, false, flowOk);
-        }
+        // The handle of an interface that was unplugged stays dead: OUT 2's reconnection thread
+        // opens the interface again, asked by the first failing frame after each attempt, as
+        // OUT 1's does.
+        if (index >= 0)
+            AskForReconnection(out2Reconnection_);
     } while (!out2Stop.load());
     std::lock_guard lock(out2DoneMutex_);
     out2Done_ = true;
@@ -589,6 +613,7 @@ void UsbDmxInterface::StopOut2Thread() {
         ++threadOverruns_;
     out2Thread_.join();
     out2Running.store(false);
+    StopReconnection(out2Reconnection_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // each time OUT 1 sends) and the DMX IN receiver, all on FTDI-based interfaces.
 //
 // Threads: the processing cycle calls PrepareFrame and the senders; the OUT 2 thread sends OUT 2;
-// OUT 1's reconnection thread opens a failed OUT 1 interface again; the DMX IN thread receives;
+// each output's reconnection thread opens its failed interface again; the DMX IN thread receives;
 // every other method belongs to the window thread. Each output's device sits in an
 // OutputDeviceSlot: its sender borrows it for one whole frame, and a device change (from the
 // menus, or the reconnection) takes it between two frames and configures the new interface
@@ -104,22 +104,51 @@ public:
     bool out1Open();
     bool out2Open();
     bool inOpen() const;
-    // Any thread: OUT 1's interface failed and its reconnection thread is opening it again (the
-    // cycle asks for the next attempt only once this one has ended).
-    bool out1Reconnecting() const { return out1Reconnecting_.load(std::memory_order_acquire); }
-    // How often a thread did not end within its time limit (it is then still joined, because a
-    // standard thread cannot be killed; every device call it makes is bounded in time).
+    // Any thread: the output's interface failed and its reconnection thread is opening it again
+    // (the sender asks for the next attempt only once this one has ended).
+    bool out1Reconnecting() const { return out1Reconnection_.underWay.load(); }
+    bool out2Reconnecting() const { return out2Reconnection_.underWay.load(); }
+    // How often a thread did not end within its time limit. The OUT 2 sender is still joined,
+    // because a standard thread cannot be killed; a reconnection thread is left to end its
+    // attempt (every device call it makes is bounded in time) and joined by the destructor.
     int threadOverruns() const { return threadOverruns_.load(); }
 
 private:
     std::int32_t ConfigureSteps(int index, std::unique_ptr<FtdiDevice>& handle, bool stopAtFailure,
                                 bool& flowOk);
     void HandleWriteStatus(FtdiStatus status);  // OUT 1's device borrowed
-    void StartOut1Recovery();
-    void StopOut1Recovery();
-    // Reconnection thread: opens OUT 1's interface again each time the cycle asks.
-    void Out1RecoveryLoop();
-    void ReconnectOut1();
+
+    // One output's reconnection. Its sender asks for an attempt (AskForReconnection, with the
+    // device borrowed); the output's own thread takes the failed device out of the slot, opens
+    // the interface again without holding the slot and puts the new device in between two
+    // frames. A libftdi open of a device that went away can take a long time: nobody waits for
+    // it, not the sender, not the window choosing another interface, not CloseInterfaces beyond
+    // a time limit.
+    struct Reconnection {
+        Reconnection(OutputDeviceSlot& s, std::atomic<std::int32_t>& i) : slot(s), index(i) {}
+        OutputDeviceSlot& slot;
+        std::atomic<std::int32_t>& index;
+        // Set by the sender when it asks, cleared by the thread when the attempt has ended,
+        // whatever came of it.
+        std::atomic<bool> underWay{false};
+        AutoResetEvent asked;
+        AutoResetEvent ended;  // the thread's loop returned
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        // Moved by the window's device changes, under a Change of the slot: an attempt asked for
+        // before a change neither takes the new device out nor puts the old interface back.
+        std::atomic<std::uint64_t> changes{0};
+        std::atomic<std::uint64_t> askedAt{0};  // `changes` when the sender asked
+    };
+    // Sender, device borrowed: asks for an attempt unless one is under way.
+    static void AskForReconnection(Reconnection& r);
+    void StartReconnection(Reconnection& r);
+    // Window thread: ends the thread, waiting at most kReconnectionStopLimitMs for an attempt
+    // under way; a thread still busy after that ends its attempt alone, puts nothing back and
+    // is joined by the next start or the destructor.
+    void StopReconnection(Reconnection& r);
+    void ReconnectionLoop(Reconnection& r);
+    void Reconnect(Reconnection& r);
     const std::uint8_t* CopyFrame(const DmxUniverse& sentFrame);
     FtdiStatus out1Break(bool on);
     FtdiStatus out1Write(const std::uint8_t* data, std::uint32_t n);
@@ -130,7 +159,7 @@ private:
     void Out2Loop();
     // Window thread: closes the output's device and configures interface `index` (-1 = none) in
     // its place, with the device taken from the sender; true when the line settings took.
-    void ChangeDevice(OutputDeviceSlot& slot, std::atomic<std::int32_t>& outputIndex, int index);
+    void ChangeDevice(Reconnection& output, int index);
     // Cycle: one frame on OUT 1, copied into the next frame buffer (`data`), with OUT 1's device
     // borrowed for as long as it lives.
     struct Out1Frame {
@@ -160,16 +189,7 @@ private:
     std::unique_ptr<FtdiDevice>* out1Device_ = nullptr;
     bool recoveryTried_ = false;    // a reconnection is asked for at most once per frame
     bool out1WriteFailed_ = false;  // the 256-slot mode's lost frame was reported
-    // The cycle asks for a reconnection by setting out1Reconnecting_ and the event; the thread
-    // clears the flag when its attempt has ended, whatever came of it. A libftdi open of a device
-    // that went away can take a long time, so it never runs on the cycle.
-    std::atomic<bool> out1Reconnecting_{false};
-    AutoResetEvent out1Reconnect_;
-    std::atomic<bool> out1RecoveryStop_{false};
-    std::thread out1Recovery_;
-    // Under a Change of out1Slot_ only: counts the window's device changes, so that a
-    // reconnection that ends after one does not put back the interface the window replaced.
-    std::uint64_t out1Changes_ = 0;
+    Reconnection out1Reconnection_{out1Slot_, out1Index};
     // The window thread stores OUT 1's window under this lock; the cycle only tries it and keeps
     // the window it last read (out1FirstInUse_, out1LastInUse_) while the lock is taken, so it
     // never waits and never sees half a change.
@@ -185,6 +205,7 @@ private:
     std::mutex out2DoneMutex_;
     std::condition_variable out2DoneCv_;
     bool out2Done_ = false;
+    Reconnection out2Reconnection_{out2Slot_, out2Index};
 
     // Owned by the receiver thread while it runs, which alone replaces it then (under the lock,
     // because the window thread interrupts it).

@@ -5,11 +5,8 @@
 // stream (whose thread is the client library's) and ALSA's sound-server device. `tarvolin-cli run`
 // says which scheduling the capture got beside the cycle's.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +18,7 @@
 #include "audio/support/test_sound_server.h"
 #include "cli_args.h"
 #include "common/cli_command.h"
+#include "common/without_realtime_right.h"
 #include "platform/adapters/alsa_sound.h"
 #include "platform/adapters/pulse_sound.h"
 #include "platform/fakes/recording_realtime_grant.h"
@@ -54,37 +52,6 @@ bool mayRaiseItself() {
     rlimit limit{};
     getrlimit(RLIMIT_RTPRIO, &limit);
     return geteuid() == 0 || limit.rlim_cur >= static_cast<rlim_t>(kCaptureRealtimePriority);
-}
-
-// Runs `work` on a thread that, like an ordinary user's, may not raise itself or the threads it
-// starts to real time: without CAP_SYS_NICE (a thread inherits its creator's capabilities) and
-// with RLIMIT_RTPRIO at 0 meanwhile. False when that could not be arranged.
-bool runWithoutRealtimeRight(const std::function<void()>& work) {
-    rlimit saved{};
-    getrlimit(RLIMIT_RTPRIO, &saved);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    if (setrlimit(RLIMIT_RTPRIO, &none) != 0)
-        return false;
-    bool ran = false;
-    std::thread worker([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
-        if (syscall(SYS_capget, &header, caps) != 0)
-            return;
-        caps[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
-        if (syscall(SYS_capset, &header, caps) != 0)
-            return;
-        sched_param param{};
-        param.sched_priority = 1;
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
-            return;  // still allowed: the case would prove nothing
-        ran = true;
-        work();
-    });
-    worker.join();
-    setrlimit(RLIMIT_RTPRIO, &saved);
-    return ran;
 }
 
 // One way of recording, started with a grant.
@@ -141,7 +108,7 @@ TEST_F(CaptureScheduling, WithoutTheRightTheOpeningThreadAsksTheGrantForTheCaptu
             std::string error;
             ThreadScheduling scheduling;
             pid_t opener = 0;
-            ASSERT_TRUE(runWithoutRealtimeRight([&] {
+            ASSERT_TRUE(testing::runWithoutRealtimeRight([&] {
                 opener = gettid();
                 error = path.start(&sink, &grant, scheduling);
             })) << "cannot take the right to real time from a thread here";

@@ -225,8 +225,9 @@ TEST(SoundServerDevices, BothCapturePathsDeliverSmallPeriods) {
     AlsaCapture alsa;
     int alsaPeriod = 0;
     const Path paths[] = {
+        // The stream asks for fragments of half a period.
         {"sound server stream", [&](CaptureSink* s) { return pulse.start("ci_sink.monitor", s); },
-         [&] { pulse.stop(); }, 60},
+         [&] { pulse.stop(); }, 120},
         {"ALSA", [&](CaptureSink* s) { return alsa.start("pulse:ci_sink.monitor", s); },
          [&] {
              alsaPeriod = alsa.periodFrames();
@@ -245,8 +246,8 @@ TEST(SoundServerDevices, BothCapturePathsDeliverSmallPeriods) {
         counter.countFrom(std::chrono::steady_clock::now() + 200ms);
         std::this_thread::sleep_for(700ms);
         path.stop();
-        // 86 periods of 128 samples in half a second; periods of 25 ms (ALSA's choice for a
-        // buffer of 100 ms) would be 20.
+        // 86 periods of 128 samples in half a second, 172 fragments of 64; periods of 25 ms
+        // (ALSA's choice for a buffer of 100 ms) would be 20.
         EXPECT_GE(counter.arrivals.load(), path.leastArrivals)
             << path.name << ": " << counter.samples.load() << " samples in 0.5 s";
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dmx/interface_menus.h"
 #include "dmx/support/dmx_test_support.h"
 #include "dmx/usb_dmx_interface.h"
 #include "platform/manual_clock.h"
@@ -232,7 +233,12 @@ TEST_F(UsbOutputTwo, WriteErrorsOutsideTheRecoveryAreReportedOncePerFailure) {
     bus.unit(1).failCalls("write");
     for (int i = 1; i <= 3; ++i) {
         tick(kOutputMode380, frame);
-        ASSERT_TRUE(out2Frames(i));
+        // Each failing frame, then the reconnection it asked for; a frame that came during the
+        // reconnection would go to no device.
+        ASSERT_TRUE(test::eventually([&] {
+            return bus.unit(1).count("write") == 2 * i && bus.unit(1).count("open") == i &&
+                   !usb.out2Reconnecting();
+        }));
     }
     EXPECT_EQ(reports(FailureKind::UsbOut2WriteFailed), 1);
     bus.unit(1).failCalls("");
@@ -311,6 +317,96 @@ TEST_F(UsbOutputTwo, DeviceChangesNeverCutAnOut2Frame) {
         EXPECT_EQ(bus.unit(u).openCount(), 0);
     }
 }
+
+// OUT 2's interface pulled while opening it again hangs, as a libftdi open of a vanished device
+// can: OUT 1's frames go on, the Configuration menu's switch to another interface returns while
+// the open still hangs, the next frames reach the new interface whole, and the hung attempt that
+// ends later closes what it opened instead of putting the old interface back.
+TEST_F(UsbOutputTwo, AHangingReconnectionNeitherHoldsTheWindowNorTheCycle) {
+    openBoth();
+    InterfaceMenus menus(usb, [](OutputMode, int) {});
+    menus.Build(list, kOutputMode512);
+    usb.SetOutputWindow(2, 257, 512);
+    VirtualFtdiUnit& old = bus.unit(1);
+    VirtualFtdiUnit& fresh = bus.unit(2);
+    old.holdCalls("open");
+    old.unplug();
+    tick(kOutputMode512, numberedFrame(1));
+    ASSERT_TRUE(old.waitUntilHeld(5000));
+    for (int i = 2; i <= 4; ++i) {
+        bus.unit(0).clearCalls();
+        tick(kOutputMode512, numberedFrame(i));
+        EXPECT_EQ(writes(bus.unit(0)),
+                  (std::vector<Bytes>{Bytes{0}, channels(numberedFrame(i), 1, 512)}));
+    }
+    EXPECT_TRUE(usb.out2Reconnecting());
+
+    ASSERT_TRUE(menus.Command(34053));
+    ASSERT_EQ(old.heldCount(), 1) << "the switch waited for the hung open";
+    EXPECT_EQ(usb.out2Index.load(), 2);
+    // The OUT 2 thread may still send a frame it was woken for before; the frame of tick `n`
+    // comes last, whole.
+    const auto frameOnFresh = [&](int n) {
+        tick(kOutputMode512, numberedFrame(n));
+        const std::vector<Bytes> expected{Bytes{0}, channels(numberedFrame(n), 257, 512)};
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                const std::vector<Bytes> w = writes(fresh);
+                return w.size() >= 2 && std::vector<Bytes>(w.end() - 2, w.end()) == expected;
+            },
+            2000))
+            << "tick " << n;
+    };
+    frameOnFresh(5);
+    EXPECT_EQ(old.heldCount(), 1);
+
+    old.replug();
+    old.releaseHeldCalls();
+    ASSERT_TRUE(test::eventually([&] { return !usb.out2Reconnecting(); }));
+    EXPECT_EQ(old.openCount(), 0) << "the attempt closed what it opened";
+    old.clearCalls();
+    fresh.clearCalls();
+    frameOnFresh(6);
+    EXPECT_EQ(old.count("write"), 0) << "the old interface was put back";
+    EXPECT_EQ(sink.posted(),
+              (std::vector<RecordedMessage>{{FailureKind::UsbOut2WriteFailed, kFtdiIoError},
+                                            {FailureKind::UsbOut2WritesAgain, 0}}));
+    usb.CloseInterfaces();
+    EXPECT_EQ(usb.threadOverruns(), 0);
+    for (int u = 0; u < bus.size(); ++u)
+        EXPECT_EQ(bus.unit(u).openCount(), 0) << u;
+}
+
+// Closing while a reconnection's open hangs, on either output: CloseInterfaces gives up on it
+// after a time limit instead of hanging with it, and the attempt, once it ends, closes what it
+// opened and puts nothing back.
+class UsbOutputClosing : public UsbOutputTwo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UsbOutputClosing, ClosingDoesNotWaitForAHungReconnection) {
+    const int output = GetParam();
+    VirtualFtdiUnit& unit = bus.unit(output - 1);
+    openBoth();
+    unit.holdCalls("open");
+    unit.unplug();
+    tick(kOutputMode512, numberedFrame());
+    ASSERT_TRUE(unit.waitUntilHeld(5000));
+    usb.CloseInterfaces();
+    EXPECT_EQ(unit.heldCount(), 1) << "closing waited for the hung open";
+    EXPECT_EQ(usb.threadOverruns(), 1);
+    EXPECT_FALSE(usb.out2Running.load());
+
+    unit.replug();
+    unit.releaseHeldCalls();
+    ASSERT_TRUE(test::eventually(
+        [&] { return !(output == 1 ? usb.out1Reconnecting() : usb.out2Reconnecting()); }));
+    for (int u = 0; u < bus.size(); ++u)
+        EXPECT_EQ(bus.unit(u).openCount(), 0) << u;
+    EXPECT_FALSE(usb.out1Open());
+    EXPECT_FALSE(usb.out2Open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, UsbOutputClosing, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Out" + std::to_string(info.param); });
 
 TEST_F(UsbOutputTwo, ClosingSendsOneLastFrameAndStopsTheThread) {
     openBoth();

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <thread>
 
+#include "common/without_realtime_right.h"
 #include "platform/periodic_timer.h"
 
 namespace tarvolin {
@@ -56,24 +57,30 @@ void PrintTo(const GrantCase& c, std::ostream* out) {
 class TimerGrantTest : public ::testing::TestWithParam<GrantCase> {};
 
 TEST_P(TimerGrantTest, AUserWithoutTheRightAsksTheGrantForTheTimerThread) {
-    rlimit limit{};
-    getrlimit(RLIMIT_RTPRIO, &limit);
-    if (geteuid() == 0 || limit.rlim_cur != 0)
-        GTEST_SKIP() << "the timer thread may raise itself here";
     FakeGrant grant;
     grant.grant = GetParam().grant;
     std::atomic<pid_t> timerThread{0};
     PeriodicTimer timer;
     timer.setRealtimeGrant(&grant);
-    ASSERT_TRUE(timer.start(5, [&] { timerThread.store(gettid()); }));
-    // The answer is in before start() returns.
-    EXPECT_EQ(timer.scheduling().text(), GetParam().expected);
-    EXPECT_EQ(timer.realTime(), GetParam().grant);
+    pid_t starter = 0;
+    ThreadScheduling scheduling;
+    bool realTime = false;
+    // Started by a thread without the right, so that the timer thread cannot raise itself even
+    // when the tests run as root.
+    ASSERT_TRUE(testing::runWithoutRealtimeRight([&] {
+        starter = gettid();
+        ASSERT_TRUE(timer.start(5, [&] { timerThread.store(gettid()); }));
+        // The answer is in before start() returns.
+        scheduling = timer.scheduling();
+        realTime = timer.realTime();
+    })) << "cannot take the right to real time from a thread here";
+    EXPECT_EQ(scheduling.text(), GetParam().expected);
+    EXPECT_EQ(realTime, GetParam().grant);
     while (timerThread.load() == 0)
         std::this_thread::yield();
     timer.stop();
     EXPECT_EQ(grant.askedFor, timerThread.load());
-    EXPECT_EQ(grant.askedFrom, gettid());  // never the timer thread itself
+    EXPECT_EQ(grant.askedFrom, starter);  // never the timer thread itself
 }
 
 INSTANTIATE_TEST_SUITE_P(

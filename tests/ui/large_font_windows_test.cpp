@@ -6,6 +6,8 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +15,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
 #include <string>
 #include <vector>
 
@@ -106,6 +111,21 @@ TEST_F(LargeFontWindowsTest, SceneSettingFitsTheScreenWithEveryControlWithinReac
         EXPECT_LE(scene.minimumSizeHint().height() + frame.height(), room.height());
         EXPECT_TRUE(room.contains(scene.frameGeometry()))
             << scene.frameGeometry().width() << "x" << scene.frameGeometry().height();
+        if (scale == 1.0) {
+            // At the usual font nothing scrolls, and nothing shows that the columns could.
+            const auto* columns = scene.findChild<QScrollArea*>();
+            ASSERT_NE(columns, nullptr);
+            EXPECT_FALSE(columns->horizontalScrollBar()->isVisible());
+            const QImage picture = scene.grab().toImage();
+            const QWidget& group = scene.faderGroup();
+            const QPoint betweenFaders =
+                scene.fader(0).mapTo(&scene, QPoint(0, 0)) + QPoint(scene.fader(0).width() + 1, 2);
+            const QPoint inTheGroup =
+                group.mapTo(&scene, QPoint(0, group.height() / 2)) +
+                QPoint(group.style()->pixelMetric(QStyle::PM_LayoutLeftMargin) / 2, 0);
+            EXPECT_EQ(picture.pixel(betweenFaders), picture.pixel(inTheGroup))
+                << "the columns have the group's own shade";
+        }
         const QString name = QStringLiteral("scene_setting_font_%1").arg(scale);
         saveScreenshot(scene, name);
         for (const bool fixtures : {false, true}) {

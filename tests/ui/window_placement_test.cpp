@@ -6,11 +6,16 @@
 #include <QApplication>
 #include <QRect>
 #include <QScreen>
+#include <functional>
+#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "dmx/windows/network_output_window.h"
 #include "persistence/settings_file.h"
+#include "scenes/windows/dj_window.h"
+#include "scenes/windows/stage_view.h"
+#include "scenes/windows/stage_window.h"
 #include "ui/dmx_output_window.h"
 #include "ui/info_bar.h"
 #include "ui/support/desktop_fixture.h"
@@ -97,8 +102,24 @@ TEST_F(WindowPlacementTest, StoredPlacesComeBackWhereTheUserCanReachThem) {
 // first run's side-by-side places, whose frames touch the screen's edges, and from places the
 // user moved the windows to.
 TEST_F(WindowPlacementTest, ClosedAndReopenedWindowsComeBackToThePixel) {
-    auto placedWindows = [](MainWindow& w) {
-        return std::vector<QWidget*>{&w, w.outputWindow(), w.infoBar()};
+    // The windows shown at the start, then the satellites that keep a place, opened.
+    const std::function<QWidget*(MainWindow&)> satellites[] = {
+        [](MainWindow& w) -> QWidget* {
+            w.onDjButtons();
+            return w.djWindow();
+        },
+        [](MainWindow& w) -> QWidget* {
+            w.onNetworkOutput();
+            return w.networkOutputWindow();
+        },
+        [](MainWindow& w) -> QWidget* { return w.stageView().open(); },
+    };
+    auto placedWindows = [&](MainWindow& w) {
+        std::vector<QWidget*> windows{&w, w.outputWindow(), w.infoBar()};
+        for (const auto& open : satellites)
+            windows.push_back(open(w));
+        QApplication::processEvents();
+        return windows;
     };
     auto reopen = [&] {
         window->shutDown();
@@ -108,11 +129,17 @@ TEST_F(WindowPlacementTest, ClosedAndReopenedWindowsComeBackToThePixel) {
         QApplication::processEvents();
         return placedWindows(w);
     };
+    // Each window's inside and frame, as "title: x,y w×h in x,y w×h".
     auto places = [](const std::vector<QWidget*>& windows) {
-        std::vector<std::pair<QRect, QRect>> rects;
+        auto text = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                   std::to_string(r.width()) + "x" + std::to_string(r.height());
+        };
+        std::vector<std::string> rects;
         for (const QWidget* placed : windows) {
             EXPECT_TRUE(placed->isVisible()) << placed->windowTitle().toStdString();
-            rects.emplace_back(placed->geometry(), placed->frameGeometry());
+            rects.push_back(placed->windowTitle().toStdString() + ": " + text(placed->geometry()) +
+                            " in " + text(placed->frameGeometry()));
         }
         return rects;
     };
@@ -138,7 +165,22 @@ TEST_F(WindowPlacementTest, ClosedAndReopenedWindowsComeBackToThePixel) {
     windows[2]->move(401, 333);
     QApplication::processEvents();
     const auto middle = places(windows);
-    EXPECT_EQ(places(reopen()), middle);
+    windows = reopen();
+    EXPECT_EQ(places(windows), middle);
+
+    // A satellite closed and opened again in the same run.
+    for (std::size_t i = 0; i < std::size(satellites); ++i) {
+        QWidget& satellite = *windows[3 + i];
+        SCOPED_TRACE(satellite.windowTitle().toStdString());
+        satellite.move(satellite.pos() + QPoint(7, 5));
+        QApplication::processEvents();
+        const auto left = places({&satellite});
+        satellite.close();
+        QApplication::processEvents();
+        ASSERT_FALSE(satellite.isVisible());
+        EXPECT_EQ(satellites[i](*window), &satellite);
+        EXPECT_EQ(places({&satellite}), left);
+    }
 }
 
 // Two monitors side by side, the second larger and with a panel along its top.

@@ -173,11 +173,14 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
     stream_ = pa_stream_new(context_, "Music input", &sampleFormat, nullptr);
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
     pa_stream_set_read_callback(stream_, streamRead, this);
-    // Small fragments (5.8 ms): a block is complete soon after its last sample was recorded, and
-    // the low-latency analysis sees a sound within a fragment of its arrival.
+    // Small fragments: a block is complete soon after its last sample was recorded, and the
+    // low-latency analysis sees a sound within a fragment of its arrival. The server hands the
+    // stream on in steps of the fragment asked for (with the latency adjusted to it); half a
+    // capture period (64 samples, 2.9 ms) let the cycle see a click from a sink's monitor about
+    // 5 ms sooner than whole periods (median 12 ms against 17 ms), for a wake-up every 2.9 ms.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = kCapturePeriodSamples * sizeof(std::int16_t);
+    attr.fragsize = kCapturePeriodSamples / 2 * sizeof(std::int16_t);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     const char* device = source.empty() ? nullptr : source.c_str();
     if (pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {

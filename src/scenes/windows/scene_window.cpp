@@ -78,7 +78,7 @@ std::optional<std::string> OpenDialog(QWidget* owner, const QString& title, cons
 
 // The fader columns, which scroll sideways only when the whole window would otherwise be wider
 // than the screen (a large font): then the window stays on the screen and every fader within
-// reach. Without a frame and with the window's own background it looks as if it were not there.
+// reach. Without a frame or a background of its own it looks as if it were not there.
 class ChannelScrollArea final : public QScrollArea {
 public:
     ChannelScrollArea() {
@@ -210,6 +210,9 @@ void SceneWindow::buildControls() {
     faderGrid->setContentsMargins(0, 0, 0, 0);
     channelScroll_ = new ChannelScrollArea;
     channelScroll_->setWidget(columns);
+    // The group's own shade shows through, as it did before the columns could scroll.
+    channelScroll_->viewport()->setAutoFillBackground(false);
+    columns->setAutoFillBackground(false);
 
     faderGroup_ = new QGroupBox(QStringLiteral("Direct DMX512 Faders"));
     auto* faderBox = new QVBoxLayout(faderGroup_);
