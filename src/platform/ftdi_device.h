@@ -107,7 +107,8 @@ public:
     // Opens the interface at `index`; on failure `out` stays empty and the status says why.
     virtual FtdiStatus open(int index, std::unique_ptr<FtdiDevice>& out) = 0;
     // One sentence on why the last enumerate or open failed that a person can act on (for example
-    // missing access rights), or empty when there is nothing more to say. Window thread.
+    // missing access rights), or empty when there is nothing more to say. Any thread: the outputs'
+    // reconnection threads open interfaces while the window reads it.
     virtual std::string lastFailureHint() const { return {}; }
 };
 
