@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/adapters/libftdi_line_status.h"
@@ -270,12 +271,12 @@ public:
     }
 
 private:
-    // OUT 1's reconnection thread opens interfaces while the window thread lists and opens them.
     void setHint(std::string hint) {
         std::lock_guard lock(hintMutex_);
         hint_ = std::move(hint);
     }
 
+    // The outputs' reconnection threads open interfaces too, while the window reads the hint.
     mutable std::mutex hintMutex_;
     std::string hint_;
 };
