@@ -21,6 +21,7 @@
 #include "cli_network_options.h"
 #include "commands.h"
 #include "dmx/network_output.h"
+#include "dmx/usb_dmx_interface.h"
 #include "engine/cycle_statistics.h"
 #include "engine/engine.h"
 #include "engine/message_bus.h"
@@ -68,7 +69,8 @@ constexpr const char* kRunUsageHead =
     "  --audio-file FILE play FILE in a loop, in real time, as the input\n"
     "  --project FILE    the project whose symptoms drive the output\n"
     "  --low-latency     analyse the newest 512 samples in each cycle, not the newest complete\n"
-    "                    block (default: as the Audio Setting window was left)\n"
+    "                    block, and lean the cycles onto the kicks (default: as the Audio\n"
+    "                    Setting window was left)\n"
     "  --no-low-latency  analyse the newest complete block, whatever the Audio Setting window\n"
     "                    was left with\n"
     "  --analysis FILE   write the analysis of every cycle (the columns of 'render --analysis')\n"
@@ -493,6 +495,10 @@ int commandRun(const Args& args) {
     if (NetworkOutputs* network = show.networkOutputs())
         network->stop();
     show.stopDevices();
+    // OUT 1's reconnection thread may still be opening the interface, and reports to the bus,
+    // which goes before the show: it ends here.
+    if (UsbDmxInterface* usb = show.usb())
+        usb->CloseInterfaces();
     const bool traced = dmx->traceComplete();
     if (!csv.close()) {
         std::fprintf(stderr, "tarvolin-cli run: the analysis file could not be written\n");

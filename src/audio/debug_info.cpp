@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace tarvolin {
 
@@ -26,16 +25,13 @@ void DebugInfoRows::SetDebugRow(int row, const char* label, float value) {
     std::snprintf(text.data(), text.size(), "%s: %3.3f  (%3.1f, %3.1f)", label,
                   static_cast<double>(value), static_cast<double>(r.minimum),
                   static_cast<double>(r.maximum));
-    const std::uint32_t sequence = r.sequence.load(std::memory_order_relaxed);
-    r.sequence.store(sequence + 1, std::memory_order_relaxed);
-    // The odd count is seen before any word of the new text.
-    std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t w = 0; w < kTextWords; ++w) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + w * sizeof word, sizeof word);
-        r.text[w].store(word, std::memory_order_relaxed);
-    }
-    r.sequence.store(sequence + 2, std::memory_order_release);
+    r.sequence.write([&] {
+        for (std::size_t w = 0; w < kTextWords; ++w) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + w * sizeof word, sizeof word);
+            r.text[w].store(word, SequenceLock::kStore);
+        }
+    });
 }
 
 std::string DebugInfoRows::rowText(int row) const {
@@ -43,22 +39,12 @@ std::string DebugInfoRows::rowText(int row) const {
         return {};
     const Row& r = rows_[row];
     std::array<char, kTextSize> text{};
-    for (;;) {
-        const std::uint32_t before = r.sequence.load(std::memory_order_acquire);
-        if (before % 2 != 0) {
-            // The cycle is writing this row right now: a few hundred nanoseconds.
-            std::this_thread::yield();
-            continue;
-        }
+    r.sequence.read([&] {
         for (std::size_t w = 0; w < kTextWords; ++w) {
-            const std::uint64_t word = r.text[w].load(std::memory_order_relaxed);
+            const std::uint64_t word = r.text[w].load(SequenceLock::kLoad);
             std::memcpy(text.data() + w * sizeof word, &word, sizeof word);
         }
-        // The words are read before the count is looked at again.
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (r.sequence.load(std::memory_order_relaxed) == before)
-            break;
-    }
+    });
     text.back() = '\0';
     return std::string(text.data());
 }

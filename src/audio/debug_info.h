@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/sequence_lock.h"
+
 namespace tarvolin {
 
 class DebugInfoRows {
@@ -34,8 +36,7 @@ public:
 private:
     static constexpr std::size_t kTextWords = kTextSize / sizeof(std::uint64_t);
     struct Row {
-        // Odd while the cycle writes the text.
-        std::atomic<std::uint32_t> sequence{0};
+        SequenceLock sequence;  // the cycle writes the text under it
         std::array<std::atomic<std::uint64_t>, kTextWords> text{};
         // The cycle's.
         float maximum = 0.0f;

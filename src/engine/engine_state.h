@@ -154,7 +154,7 @@ struct EngineState {
     std::optional<std::int64_t> dueFromTimer;
     // Low-latency analysis leans the cycle's phase onto the beat: how far the cycle in progress
     // moves the next deadline (ns, positive: later), and how far the previous cycle moved this
-    // cycle's. Both 0 in the specified block analysis. Cycle thread.
+    // cycle's. Both 0 in the block analysis. Cycle thread.
     std::int64_t nextDeadlineShiftNs = 0;
     std::int64_t deadlineShiftNs = 0;
 

@@ -91,6 +91,9 @@ void analyse(EngineState& state, CycleEnvironment& env) {
     env.stages->computeBandLevels(state);
 }
 
+// The locator reads the whole snapshot, no more.
+static_assert(OnsetLocator::kSamples == kAudioBlockSamples);
+
 // Low-latency analysis: where this cycle's samples hold a kick, how old it is, and how far that
 // moves the next deadline. An early cycle was never scheduled and moves nothing.
 void leanOnBeat(EngineState& state, CycleEnvironment& env) {

@@ -1,7 +1,6 @@
 #include "engine/remote_feed.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "audio/analysis_state.h"
 
@@ -18,38 +17,30 @@ void RemoteFeed::publish(std::uint8_t beat, int bpm, const AnalysisState& analys
     const bool on = beat != 0;
     const bool started = on && !beatOn_;
     beatOn_ = on;
-    const std::uint32_t s = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (started)
-        beats_.store(beats_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    bpm_.store(static_cast<float>(std::max(bpm, 0)), std::memory_order_relaxed);
-    levels_[0].store(unitLevel(analysis.bass), std::memory_order_relaxed);
-    levels_[1].store(unitLevel(analysis.mid), std::memory_order_relaxed);
-    levels_[2].store(unitLevel(analysis.high), std::memory_order_relaxed);
-    levels_[3].store(unitLevel(analysis.volume), std::memory_order_relaxed);
-    sequence_.store(s + 2, std::memory_order_release);
+    sequence_.write([&] {
+        constexpr auto kStore = SequenceLock::kStore;
+        cycles_.store(cycles_.load(std::memory_order_relaxed) + 1, kStore);
+        if (started)
+            beats_.store(beats_.load(std::memory_order_relaxed) + 1, kStore);
+        bpm_.store(static_cast<float>(std::max(bpm, 0)), kStore);
+        levels_[0].store(unitLevel(analysis.bass), kStore);
+        levels_[1].store(unitLevel(analysis.mid), kStore);
+        levels_[2].store(unitLevel(analysis.high), kStore);
+        levels_[3].store(unitLevel(analysis.volume), kStore);
+    });
 }
 
 RemoteFeed::Reading RemoteFeed::read() const {
     Reading r;
-    for (;;) {
-        const std::uint32_t before = sequence_.load(std::memory_order_acquire);
-        if (before & 1u) {
-            // The cycle is writing; it never waits, so it is done in a moment.
-            std::this_thread::yield();
-            continue;
-        }
-        r.cycles = cycles_.load(std::memory_order_relaxed);
-        r.beats = beats_.load(std::memory_order_relaxed);
-        r.bpm = bpm_.load(std::memory_order_relaxed);
+    sequence_.read([&] {
+        constexpr auto kLoad = SequenceLock::kLoad;
+        r.cycles = cycles_.load(kLoad);
+        r.beats = beats_.load(kLoad);
+        r.bpm = bpm_.load(kLoad);
         for (std::size_t i = 0; i < r.levels.size(); ++i)
-            r.levels[i] = levels_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (sequence_.load(std::memory_order_relaxed) == before)
-            return r;
-    }
+            r.levels[i] = levels_[i].load(kLoad);
+    });
+    return r;
 }
 
 int RemoteSchedule::collect(std::int64_t nowMs, std::span<OscOutgoing> out) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/sequence_lock.h"
 #include "platform/osc_endpoint.h"
 
 namespace tarvolin {
@@ -44,8 +45,8 @@ public:
 
 private:
     std::atomic<bool> active_{false};
-    // A sequence lock: odd while the cycle writes. The reader retries; the writer never waits.
-    std::atomic<std::uint32_t> sequence_{0};
+    // The cycle writes the values under it; the reader retries, the cycle never waits.
+    SequenceLock sequence_;
     std::atomic<std::uint32_t> cycles_{0};
     std::atomic<std::uint32_t> beats_{0};
     std::atomic<float> bpm_{0.0f};

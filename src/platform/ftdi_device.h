@@ -99,6 +99,7 @@ public:
     virtual void interrupt() = 0;
 };
 
+// Threads: the window thread, and the outputs' reconnection threads (open), possibly at once.
 class FtdiDriver {
 public:
     virtual ~FtdiDriver() = default;
@@ -107,7 +108,8 @@ public:
     // Opens the interface at `index`; on failure `out` stays empty and the status says why.
     virtual FtdiStatus open(int index, std::unique_ptr<FtdiDevice>& out) = 0;
     // One sentence on why the last enumerate or open failed that a person can act on (for example
-    // missing access rights), or empty when there is nothing more to say. Window thread.
+    // missing access rights), or empty when there is nothing more to say. Any thread: the outputs'
+    // reconnection threads open interfaces while the window reads it.
     virtual std::string lastFailureHint() const { return {}; }
 };
 

@@ -337,10 +337,13 @@ TEST_F(OscRun, OscdumpReceivesTheBeatsOfAClickTrack) {
     }
     ASSERT_GE(beats.size(), 7u) << "beats in 6 s of 120 BPM";
     // After BPM III locked (its first two seconds), every beat half a second after the last
-    // within two cycles; the median within one.
+    // within two cycles; the median within one. Both beats of an interval count only after the
+    // lock: depending on where the file starts against the cycle's phase, BPM III still moves
+    // its phase then, and the interval into the first beat after the two seconds is up to
+    // 40 ms long.
     std::vector<double> intervals;
     for (std::size_t i = 1; i < beats.size(); ++i)
-        if (beats[i] - beats.front() > 2.0)
+        if (beats[i - 1] - beats.front() >= 2.0)
             intervals.push_back(beats[i] - beats[i - 1]);
     ASSERT_GE(intervals.size(), 5u);
     for (double interval : intervals)

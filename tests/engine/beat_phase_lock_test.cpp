@@ -321,7 +321,7 @@ TEST_F(LeaningShow, LowLatencyMovesTheTimersDeadlinesOntoTheKicksAndSendsEveryFr
     EXPECT_GT(statistics.leanedCycles.load(), 0u);
 }
 
-TEST_F(LeaningShow, TheSpecifiedBlockAnalysisKeepsTheSteadyPeriod) {
+TEST_F(LeaningShow, TheBlockAnalysisKeepsTheSteadyPeriod) {
     const Outcome out = play(false);
     for (std::int64_t s : out.shifts)
         ASSERT_EQ(s, 0);

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/adapters/libftdi_line_status.h"
@@ -213,7 +215,7 @@ class LibftdiDriver final : public FtdiDriver {
 public:
     FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
         out.clear();
-        hint_.clear();
+        setHint({});
         DeviceList list;
         if (list.ctx == nullptr)
             return kFtdiOtherError;
@@ -232,7 +234,7 @@ public:
                 const std::string node = deviceNodeOf(dev);
                 info.description = "FTDI device (no access)";
                 if (!mayOpen(node))
-                    hint_ = FtdiPermissionHint(node);
+                    setHint(FtdiPermissionHint(node));
             }
             out.push_back(std::move(info));
         }
@@ -254,7 +256,7 @@ public:
             ftdi_free(ctx);
             const std::string node = deviceNodeOf(dev);
             if (!mayOpen(node))
-                hint_ = FtdiPermissionHint(node);
+                setHint(FtdiPermissionHint(node));
             return kFtdiDeviceNotOpened;
         }
         // Small USB packets so that a frame leaves the chip at once.
@@ -263,9 +265,19 @@ public:
         return kFtdiOk;
     }
 
-    std::string lastFailureHint() const override { return hint_; }
+    std::string lastFailureHint() const override {
+        std::lock_guard lock(hintMutex_);
+        return hint_;
+    }
 
 private:
+    void setHint(std::string hint) {
+        std::lock_guard lock(hintMutex_);
+        hint_ = std::move(hint);
+    }
+
+    // The outputs' reconnection threads open interfaces too, while the window reads the hint.
+    mutable std::mutex hintMutex_;
     std::string hint_;
 };
 

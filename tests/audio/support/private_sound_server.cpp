@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "platform/adapters/pulse_sound.h"
 #include "platform/sound_devices.h"
@@ -26,14 +27,26 @@ PrivateSoundServer::PrivateSoundServer(std::vector<std::string> sinks) : sinks_(
     dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/runtime");
     std::filesystem::create_directories(dir_ + "/state");
-    setenv("PULSE_SERVER", ("unix:" + dir_ + "/pulse.sock").c_str(), 1);
-    setenv("PULSE_RUNTIME_PATH", (dir_ + "/runtime").c_str(), 1);
-    setenv("PULSE_STATE_PATH", (dir_ + "/state").c_str(), 1);
+    const std::pair<const char*, std::string> environment[] = {
+        {"PULSE_SERVER", "unix:" + dir_ + "/pulse.sock"},
+        {"PULSE_RUNTIME_PATH", dir_ + "/runtime"},
+        {"PULSE_STATE_PATH", dir_ + "/state"}};
+    for (const auto& [name, value] : environment) {
+        const char* before = std::getenv(name);
+        kept_.push_back({name, before ? std::optional<std::string>(before) : std::nullopt});
+        setenv(name, value.c_str(), 1);
+    }
     start();
 }
 
 PrivateSoundServer::~PrivateSoundServer() {
     kill();
+    for (const Kept& k : kept_) {
+        if (k.value)
+            setenv(k.name, k.value->c_str(), 1);
+        else
+            unsetenv(k.name);
+    }
     if (!dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);

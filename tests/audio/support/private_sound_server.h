@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,8 @@ namespace tarvolin {
 class PrivateSoundServer {
 public:
     // Starts the server with one null sink (22 050 Hz mono) per name and points this process'
-    // clients at it. ok() tells whether it answered.
+    // clients at it until it is destroyed; then they find the shared server again (later tests
+    // of the same program use it). ok() tells whether it answered.
     explicit PrivateSoundServer(std::vector<std::string> sinks);
     ~PrivateSoundServer();
     PrivateSoundServer(const PrivateSoundServer&) = delete;
@@ -28,8 +30,15 @@ public:
     bool start();
 
 private:
+    // The clients' environment before this server took it over.
+    struct Kept {
+        const char* name;
+        std::optional<std::string> value;
+    };
+
     std::string dir_;
     std::vector<std::string> sinks_;
+    std::vector<Kept> kept_;
     pid_t pid_ = -1;
 };
 

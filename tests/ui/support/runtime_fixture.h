@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "persistence/config_file.h"
@@ -28,6 +29,10 @@ protected:
     // Starts the runtime and the window over it; `devices` brings what the test adds (a name
     // service, an OLA daemon), the interface and the sound card are the fixture's.
     void startRuntime(RuntimeDevices devices = {}) {
+        startRuntime(std::move(devices), fixtureOptions());
+    }
+    // The same, the window started with `options` (a real-time grant, the cycle's timer).
+    void startRuntime(RuntimeDevices devices, DesktopOptions options) {
         ConfigData config;
         config.outputMode = kOutputMode512;
         writeFile("config.dat", SerializeConfig(config));
@@ -37,7 +42,7 @@ protected:
         devices.sound = sound.get();
         devices.ftdi = ftdi.get();
         runtime = std::make_unique<DesktopRuntime>(clock, folder, "", std::move(devices));
-        startWindowOver(*runtime);
+        startWindowOver(*runtime, std::move(options));
     }
 
     std::unique_ptr<VirtualFtdiBus> ftdi;
