@@ -1,14 +1,12 @@
 // Leaning the cycle's phase onto the beat: the loop on its own over simulated click trains, the
-// onset locator on sample windows, the timer taking the shifts, and the whole show on a manual
-// clock, kicks arriving through the capture in 128-sample periods.
+// onset locator on sample windows, and the whole show on a manual clock driven as the timer drives
+// it (the timer itself taking the shifts is engine_timer_test's), kicks arriving through the
+// capture in 128-sample periods.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "audio/onset_locator.h"
@@ -213,36 +211,6 @@ TEST(OnsetLocator, FindsAKickInTheSamplesOnceAndNothingInASteadySound) {
     std::vector<std::int16_t> window(512, 0);
     std::copy(kick.begin(), kick.begin() + 312, window.begin() + 200);
     EXPECT_EQ(falling.look(window.data(), 10'441, 200.0f).kind, OnsetSighting::Kind::None);
-}
-
-TEST(PeriodicTimer, TheCallbackMovesItsNextDeadline) {
-    PeriodicTimer timer;
-    constexpr int kTicks = 12;
-    std::vector<std::int64_t> due(kTicks);
-    std::atomic<int> n{0};
-    // Later by 0.5 ms, earlier by 0.5 ms, and a shift beyond a quarter period, which is cut.
-    const std::int64_t shifts[] = {500'000, -500'000, 9'000'000};
-    ASSERT_TRUE(timer.startSteered(20, [&](std::int64_t dueNs) -> std::int64_t {
-        const int i = n.load();
-        if (i < kTicks) {
-            due[static_cast<std::size_t>(i)] = dueNs;
-            n.store(i + 1);
-        }
-        return shifts[i % 3];
-    }));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (n.load() < kTicks && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    timer.stop();
-    ASSERT_EQ(n.load(), kTicks);
-    // A stall of more than a period starts a fresh schedule; every other step is exact.
-    int exact = 0;
-    for (int i = 1; i < kTicks; ++i) {
-        const std::int64_t wanted =
-            20'000'000 + std::clamp<std::int64_t>(shifts[(i - 1) % 3], -5'000'000, 5'000'000);
-        exact += due[static_cast<std::size_t>(i)] - due[static_cast<std::size_t>(i - 1)] == wanted;
-    }
-    EXPECT_GE(exact, kTicks - 3);
 }
 
 // The assembled show on a manual clock, driven as the cycle's timer drives it: the capture gets

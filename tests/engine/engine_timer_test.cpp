@@ -2,10 +2,12 @@
 // cycle runs (the ThreadSanitizer build checks these for races).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "engine/dj_button_bank.h"
 #include "engine/engine.h"
@@ -62,6 +64,34 @@ TEST(PeriodicTimer, RefusesNonsense) {
     EXPECT_FALSE(timer.start(10, std::function<void()>{}));
     EXPECT_FALSE(timer.running());
     timer.stop();  // stopping a stopped timer is harmless
+}
+
+TEST(PeriodicTimer, TheCallbackMovesItsNextDeadline) {
+    PeriodicTimer timer;
+    constexpr int kTicks = 12;
+    std::vector<std::int64_t> due(kTicks);
+    std::atomic<int> n{0};
+    // Later by 0.5 ms, earlier by 0.5 ms, and a shift beyond a quarter period, which is cut.
+    const std::int64_t shifts[] = {500'000, -500'000, 9'000'000};
+    ASSERT_TRUE(timer.startSteered(20, [&](std::int64_t dueNs) -> std::int64_t {
+        const int i = n.load();
+        if (i < kTicks) {
+            due[static_cast<std::size_t>(i)] = dueNs;
+            n.store(i + 1);
+        }
+        return shifts[i % 3];
+    }));
+    const bool ticked = eventually([&] { return n.load() >= kTicks; });
+    timer.stop();
+    ASSERT_TRUE(ticked);
+    // A stall of more than a period starts a fresh schedule; every other step is exact.
+    int exact = 0;
+    for (int i = 1; i < kTicks; ++i) {
+        const std::int64_t wanted =
+            20'000'000 + std::clamp<std::int64_t>(shifts[(i - 1) % 3], -5'000'000, 5'000'000);
+        exact += due[static_cast<std::size_t>(i)] - due[static_cast<std::size_t>(i - 1)] == wanted;
+    }
+    EXPECT_GE(exact, kTicks - 3);
 }
 
 // Counts cycles and keeps the last frame; thread-safe because the test reads it while the cycle
