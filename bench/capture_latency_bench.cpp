@@ -155,6 +155,7 @@ public:
     void closeCapture() override { devices_.closeCapture(); }
     bool captureFailed() override { return devices_.captureFailed(); }
     std::string captureError() override { return devices_.captureError(); }
+    void setCaptureLowLatency(bool on) override { devices_.setCaptureLowLatency(on); }
 
     // Counts from now on. Any thread.
     void startCounting() { countFrom_.store(monotonicNs()); }
@@ -894,7 +895,9 @@ BENCHMARK(BM_ClickTrack_SinkMonitor)
 // monitor, timed from when the sink mixed the click (a sink renders in steps, as a card records
 // in periods); capture_rt: 1 the capture thread in real time as the program's (where this
 // process may), 0 kept at normal priority. Run it with the cores it may use busy to see what a
-// late capture thread costs.
+// late capture thread costs. fragment: the samples per fragment the stream asks the server for
+// (on PipeWire a small one lowers the whole graph's quantum: watch `pw-top` meanwhile);
+// granted_fragment is what the server granted.
 class DeliveryTimer final : public CaptureSink {
 public:
     static constexpr int kMaxArrivals = 20000;
@@ -997,6 +1000,7 @@ void BM_CaptureDelivery(benchmark::State& state) {
     PulseCapture pulse;
     AlsaCapture alsa;
     const bool viaAlsa = state.range(0) != 0;
+    pulse.setFragmentSamples(static_cast<int>(state.range(3)));
     const std::string error =
         viaAlsa ? alsa.start("pulse:" + source, &timer) : pulse.start(source, &timer);
     if (!error.empty()) {
@@ -1023,6 +1027,7 @@ void BM_CaptureDelivery(benchmark::State& state) {
     }
     timer.stopCounting();
     const ThreadScheduling scheduling = viaAlsa ? alsa.scheduling() : pulse.scheduling();
+    const int granted = pulse.grantedFragmentSamples();
     pulse.stop();
     alsa.stop();
     reportSpread(state, "gap_ms", timer.gaps());
@@ -1030,10 +1035,13 @@ void BM_CaptureDelivery(benchmark::State& state) {
     reportSpread(state, "delivery_ms", delays);
     state.counters["capture_realtime"] = scheduling.realTime() && demoted == 0 ? 1 : 0;
     state.counters["heard"] = static_cast<double>(delays.size());
+    if (!viaAlsa)
+        state.counters["granted_fragment"] = granted;
 }
 BENCHMARK(BM_CaptureDelivery)
-    ->ArgNames({"alsa", "monitor", "capture_rt"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
+    ->ArgNames({"alsa", "monitor", "capture_rt", "fragment"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {kLowLatencyFragmentSamples}})
+    ->ArgsProduct({{0}, {0, 1}, {1}, {kCapturePeriodSamples, kBlockFragmentSamples, 512}})
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 

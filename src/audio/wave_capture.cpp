@@ -158,6 +158,11 @@ void WaveCapture::closeBrokenDevice() {
     publishBlocks();
 }
 
+void WaveCapture::setLowLatency(bool on) {
+    lowLatency_.store(on, std::memory_order_release);
+    devices_.setCaptureLowLatency(on);
+}
+
 void WaveCapture::copyCurrentBlock(AudioBlock& out, SampleDelivery* delivery) const {
     std::lock_guard lock(readerMutex_);
     blocks_.take();

@@ -95,8 +95,9 @@ public:
     // The clock the capture stamps each delivery on (the engine's). Before recording starts.
     void setClock(EngineClock* clock) { clock_ = clock; }
     // Low-latency analysis: the cycle sees a sound as soon as the capture period holding it has
-    // arrived instead of once its whole block is complete. Any thread.
-    void setLowLatency(bool on) { lowLatency_.store(on, std::memory_order_release); }
+    // arrived instead of once its whole block is complete; the device is asked for small periods
+    // only then. The thread that owns the capture.
+    void setLowLatency(bool on);
     bool lowLatency() const { return lowLatency_.load(std::memory_order_acquire); }
     // Any thread: complete blocks received since recording first started.
     std::uint64_t blocksCaptured() const { return blockCount_.load(std::memory_order_acquire); }

@@ -51,6 +51,10 @@ public:
     // Asked for real time for the capture threads opened from now on when they cannot raise
     // themselves (RealtimeKit); null: nobody. Window thread.
     virtual void setRealtimeGrant(RealtimeGrant*) {}
+    // Low-latency analysis wants the captured sound in small pieces; the block analysis leaves the
+    // device larger ones where that spares the system (a sound server's shared period). For the
+    // open capture and those opened from now. Window thread.
+    virtual void setCaptureLowLatency(bool) {}
     // How the open capture's thread is scheduled, and why not in real time. Window thread.
     virtual ThreadScheduling captureScheduling() {
         return {ThreadScheduling::Kind::Normal, 0, "no sound input open"};

@@ -152,6 +152,41 @@ TEST_F(SoundServerCapture, APlayedToneArrivesWithItsFrequencyAndLevelThenSilence
     EXPECT_GT(capture.blocksCaptured(), 40u);  // about 43 blocks a second while it ran
 }
 
+// The stream asks for small fragments only for the low-latency analysis: on PipeWire a client's
+// fragment sets the period of every application's sound. A change of mode reaches the running
+// stream, and a stream opened in either mode asks for that mode's fragment.
+TEST_F(SoundServerCapture, TheStreamAsksForSmallFragmentsOnlyInLowLatencyAnalysis) {
+    WaveCapture& capture = *captureHolder;
+    LinuxSoundDevices& devices = *devicesHolder;
+    // The server answers a change later.
+    auto granted = [&](int expected) {
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (devices.grantedFragmentSamples() != expected &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return devices.grantedFragmentSamples();
+    };
+    struct Step {
+        const char* what;
+        bool lowLatency;
+        bool reopen;
+        int fragment;
+    };
+    const Step steps[] = {
+        {"opened in block analysis", false, false, kBlockFragmentSamples},
+        {"switched to low latency", true, false, kLowLatencyFragmentSamples},
+        {"switched back", false, false, kBlockFragmentSamples},
+        {"opened in low latency", true, true, kLowLatencyFragmentSamples},
+    };
+    for (const Step& step : steps) {
+        capture.setLowLatency(step.lowLatency);
+        if (step.reopen) {
+            ASSERT_EQ(capture.StartRecord(0, monitorInput), 0) << step.what;
+        }
+        EXPECT_EQ(granted(step.fragment), step.fragment) << step.what;
+    }
+}
+
 TEST_F(SoundServerCapture, TheTestTonePlaysAsynchronouslyAndStopsOnRequest) {
     WaveCapture& capture = *captureHolder;
     const std::string tone = findProgramAsset("sin2kHz.wav");

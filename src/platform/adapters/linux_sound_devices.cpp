@@ -7,6 +7,7 @@
 namespace tarvolin {
 
 LinuxSoundDevices::LinuxSoundDevices() {
+    pulse_.setFragmentSamples(kBlockFragmentSamples);
     refresh();
 }
 
@@ -185,6 +186,16 @@ ThreadScheduling LinuxSoundDevices::captureScheduling() {
     if (openCard_ >= 0)
         return {ThreadScheduling::Kind::Normal, 0, "an audio file plays as the input"};
     return SoundDevices::captureScheduling();
+}
+
+void LinuxSoundDevices::setCaptureLowLatency(bool on) {
+    std::lock_guard lock(mutex_);
+    pulse_.setFragmentSamples(on ? kLowLatencyFragmentSamples : kBlockFragmentSamples);
+}
+
+int LinuxSoundDevices::grantedFragmentSamples() {
+    std::lock_guard lock(mutex_);
+    return pulse_.grantedFragmentSamples();
 }
 
 }  // namespace tarvolin

@@ -45,6 +45,9 @@ public:
     std::string captureError() override;
     void setRealtimeGrant(RealtimeGrant* grant) override;
     ThreadScheduling captureScheduling() override;
+    void setCaptureLowLatency(bool on) override;
+    // The fragment the sound server granted the open record stream, in samples; 0 without one.
+    int grantedFragmentSamples();
 
 private:
     bool isAlsaCard(int card) const { return card >= 1 && card <= static_cast<int>(cards_.size()); }

@@ -109,6 +109,16 @@ void serverInfo(pa_context*, const pa_server_info* info, void* userdata) {
     pa_threaded_mainloop_signal(q->loop, 0);
 }
 
+// The server hands a record stream on in steps of the fragment asked for, with the latency
+// adjusted to it.
+pa_buffer_attr recordBufferAttr(int fragmentSamples) {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(fragmentSamples) * sizeof(std::int16_t);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+    return attr;
+}
+
 void streamRead(pa_stream* stream, std::size_t bytes, void* userdata) {
     static_cast<PulseCapture*>(userdata)->onRead(stream, bytes);
 }
@@ -173,15 +183,7 @@ std::string PulseCapture::start(const std::string& source, CaptureSink* sink) {
     stream_ = pa_stream_new(context_, "Music input", &sampleFormat, nullptr);
     pa_stream_set_state_callback(stream_, streamStateChanged, this);
     pa_stream_set_read_callback(stream_, streamRead, this);
-    // Small fragments: a block is complete soon after its last sample was recorded, and the
-    // low-latency analysis sees a sound within a fragment of its arrival. The server hands the
-    // stream on in steps of the fragment asked for (with the latency adjusted to it); half a
-    // capture period (64 samples, 2.9 ms) let the cycle see a click from a sink's monitor about
-    // 5 ms sooner than whole periods (median 12 ms against 17 ms), for a wake-up every 2.9 ms.
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = kCapturePeriodSamples / 2 * sizeof(std::int16_t);
-    attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+    const pa_buffer_attr attr = recordBufferAttr(fragmentSamples());
     const char* device = source.empty() ? nullptr : source.c_str();
     if (pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         std::string error = pa_strerror(pa_context_errno(context_));
@@ -230,6 +232,30 @@ std::string PulseCapture::failureText() const {
     if (failed())
         return "the sound server sends no sound";
     return {};
+}
+
+void PulseCapture::setFragmentSamples(int samples) {
+    if (fragmentSamples_.exchange(samples, std::memory_order_acq_rel) == samples || !loop_)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    if (ready_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        const pa_buffer_attr attr = recordBufferAttr(samples);
+        if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+int PulseCapture::grantedFragmentSamples() const {
+    if (!loop_)
+        return 0;
+    pa_threaded_mainloop_lock(loop_);
+    int samples = 0;
+    if (ready_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
+        if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_))
+            samples = static_cast<int>(attr->fragsize / sizeof(std::int16_t));
+    pa_threaded_mainloop_unlock(loop_);
+    return samples;
 }
 
 bool PulseCapture::moveTo(const std::string& source) {

@@ -23,6 +23,16 @@ struct PulseSource {
     bool monitor = false;     // a monitor of an output (what the machine plays)
 };
 
+// The fragments a record stream asks the server for, in samples. The low-latency analysis wants
+// each sound as soon as the server has it: from a sink's monitor on PulseAudio, 64 let the cycle
+// see a click 5 ms sooner than 128 (PipeWire grants no less than 118, 5.3 ms). The block analysis
+// needs whole 512-sample blocks soon after they complete and no more: PipeWire runs one graph for
+// every application at the period of the smallest fragment a client asks for (idle 1 024 frames
+// at 48 kHz, 21.3 ms; 512 for 256 samples, 256 for 128 or fewer), so small fragments there cost
+// every program wake-ups, while 256 saw a block as soon as 128 did.
+inline constexpr int kLowLatencyFragmentSamples = 64;
+inline constexpr int kBlockFragmentSamples = 256;
+
 // True when a sound server answers within a short time. Any thread.
 bool pulseServerAvailable();
 // The server's sources in its order and the name of its default source; empty when no server.
@@ -52,6 +62,13 @@ public:
     bool failed() const;
     // Why the stream broke, in the sound server's words ("" while it works). Any thread.
     std::string failureText() const;
+    // The fragment the server is asked to deliver the sound in, in samples; applies to the
+    // running stream too (the server answers later). Any thread but the client's own.
+    void setFragmentSamples(int samples);
+    int fragmentSamples() const { return fragmentSamples_.load(std::memory_order_acquire); }
+    // The fragment the server granted the running stream as it last reported it, in samples; 0
+    // without a stream.
+    int grantedFragmentSamples() const;
     // Moves the running stream to another source without stopping it; the server answers later.
     // False when no stream runs. Any thread; never waits for the server.
     bool moveTo(const std::string& source);
@@ -77,6 +94,7 @@ private:
     ThreadScheduling scheduling_;
     bool oddByte_ = false;
     std::uint8_t oddValue_ = 0;
+    std::atomic<int> fragmentSamples_{kLowLatencyFragmentSamples};
 };
 
 }  // namespace tarvolin
