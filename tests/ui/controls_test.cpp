@@ -88,6 +88,7 @@ TEST_F(BarTest, AChangeRepaintsEveryPixelItAltersAndNothingWhenTheFillEndsOnTheS
         QSize size;
         std::uint8_t style;
         bool someChangesInvisible;  // fewer than one pixel per unit
+        qreal ratio = 1.0;          // device pixels per pixel (a HiDPI screen)
     };
     const std::vector<Case> cases = {
         {true, QSize(20, 150), LevelBar::kGradient, true},
@@ -95,15 +96,21 @@ TEST_F(BarTest, AChangeRepaintsEveryPixelItAltersAndNothingWhenTheFillEndsOnTheS
         {false, QSize(100, 12), LevelBar::kRevealed, true},
         {false, QSize(140, 20), LevelBar::kPlain, true},
         {false, QSize(600, 20), LevelBar::kGradient, false},
+        // The fill's edge falls on device pixels between the pixels: every change repaints.
+        {true, QSize(20, 150), LevelBar::kGradient, false, 2.0},
+        {false, QSize(140, 20), LevelBar::kPlain, false, 1.5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.vertical ? "vertical " : "horizontal ")
-                                          << c.size.width() << "x" << c.size.height());
+        SCOPED_TRACE(::testing::Message()
+                     << (c.vertical ? "vertical " : "horizontal ") << c.size.width() << "x"
+                     << c.size.height() << " at " << c.ratio);
         const QRect client(QPoint(0, 0), c.size);
         const float perUnit = LevelBar::pixelsPerUnitFor(client, c.vertical);
+        const QSize devicePixels = (QSizeF(c.size) * c.ratio).toSize();
         std::vector<QImage> painted;
         for (int v = 0; v <= 255; ++v) {
-            QImage image(c.size, QImage::Format_RGB32);
+            QImage image(devicePixels, QImage::Format_RGB32);
+            image.setDevicePixelRatio(c.ratio);
             QPainter painter(&image);
             std::uint8_t style = c.style;
             LevelBar::paintBar(painter, client, v, perUnit, c.vertical, style);
@@ -116,14 +123,18 @@ TEST_F(BarTest, AChangeRepaintsEveryPixelItAltersAndNothingWhenTheFillEndsOnTheS
                 if (to > 255)
                     continue;
                 const QRect strip =
-                    LevelBar::valueStripFor(client, c.vertical, perUnit, from, to, 1.0);
+                    LevelBar::valueStripFor(client, c.vertical, perUnit, from, to, c.ratio);
                 invisible += strip.isEmpty();
+                // The device pixels the strip's update covers.
+                const QRect covered(
+                    QRectF(QPointF(strip.topLeft()) * c.ratio, QSizeF(strip.size()) * c.ratio)
+                        .toAlignedRect());
                 int outside = 0;
-                for (int y = 0; y < c.size.height(); ++y) {
+                for (int y = 0; y < devicePixels.height(); ++y) {
                     const auto* a = reinterpret_cast<const QRgb*>(painted[from].constScanLine(y));
                     const auto* b = reinterpret_cast<const QRgb*>(painted[to].constScanLine(y));
-                    for (int x = 0; x < c.size.width(); ++x)
-                        outside += a[x] != b[x] && !strip.contains(x, y);
+                    for (int x = 0; x < devicePixels.width(); ++x)
+                        outside += a[x] != b[x] && !covered.contains(x, y);
                 }
                 EXPECT_EQ(outside, 0) << from << " -> " << to;
             }
