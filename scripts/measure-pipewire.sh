@@ -12,20 +12,21 @@
 #
 # usage: scripts/measure-pipewire.sh [--bench PATH] [--filter REGEX] [--cores LIST]
 set -uo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
 
 bench=build/default/bench/capture_latency_bench
 filter='BM_CaptureDelivery/alsa:0/monitor:0/capture_rt:1|BM_ClickToAnalysis_SinkMonitor'
 cores=12-14
 while [ $# -gt 0 ]; do
     case $1 in
-        --bench) bench=$2; shift 2 ;;
+        --bench) bench=$(realpath "$2"); shift 2 ;;
         --filter) filter=$2; shift 2 ;;
         --cores) cores=$2; shift 2 ;;
         --inside) inside=1; shift ;;
         *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
 done
+cd "$(dirname "$self")/.." || exit 1
 bench=$(realpath "$bench")
 [ -x "$bench" ] || { echo "no benchmark program at $bench" >&2; exit 1; }
 for tool in pipewire wireplumber pipewire-pulse pw-profiler pw-dump pactl dbus-run-session python3; do
@@ -37,7 +38,7 @@ if [ -z "${inside:-}" ]; then
     trap 'rm -rf "$dir"' EXIT
     mkdir -m 700 "$dir/run"
     unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH
-    XDG_RUNTIME_DIR="$dir/run" dbus-run-session -- "$0" --inside --bench "$bench" \
+    XDG_RUNTIME_DIR="$dir/run" dbus-run-session -- "$self" --inside --bench "$bench" \
         --filter "$filter" --cores "$cores"
     exit $?
 fi
