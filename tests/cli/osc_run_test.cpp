@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -357,9 +358,24 @@ TEST_F(OscRun, OscdumpReceivesTheBeatsOfAClickTrack) {
     std::printf("%s", out.c_str());
 }
 
+// Set in the test's own network namespace, where a lookup asks no name server outside.
+constexpr const char* kLookupInNamespace = "TARVOLIN_OSC_LOOKUP_NETNS";
+
 // A receiver whose name does not resolve is told of once, named and with the reason, while the
-// run goes on (the sending thread keeps looking it up).
+// run goes on (the sending thread keeps looking it up). In a network namespace of its own: there
+// the name server is out of reach at once, instead of being asked, or taking its time to answer.
 TEST_F(OscRun, AReceiverNotFoundIsToldOnceAndTheRunGoesOn) {
+    if (!std::getenv(kLookupInNamespace)) {
+        if (geteuid() != 0 || std::system("command -v unshare >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "a private network namespace needs root and unshare";
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        EXPECT_EQ(std::system((std::string("unshare -n env ") + kLookupInNamespace + "=1 " + self +
+                               " --gtest_filter=OscRun.AReceiverNotFoundIsToldOnceAndTheRunGoesOn")
+                                  .c_str()),
+                  0)
+            << "the namespace run failed (its output is above)";
+        return;
+    }
     const int code = runWhile({"--seconds", "1", "--osc-out", "beats.invalid:9000"}, [] {});
     ASSERT_EQ(code, kExitOk) << err;
     const std::string told = "tarvolin-cli run: OSC: cannot find the address of 'beats.invalid': ";

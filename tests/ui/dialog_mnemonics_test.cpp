@@ -182,9 +182,7 @@ TEST_F(DialogMnemonicsTest, TheSceneWindowsLettersWorkWhileItsCaptionsBlink) {
     auto pressed = [&](Qt::Key key, const std::function<bool()>& done) {
         QTest::keyClick(&scene, key, Qt::AltModifier);
         // A button shows itself pressed for a moment before it clicks.
-        for (int i = 0; i < 50 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
+        return QTest::qWaitFor(done, 5000);
     };
     EXPECT_TRUE(pressed(Qt::Key_Y, [&] { return scene.chasePlaying(); })) << "Alt+Y: Play Chase";
     for (int i = 0; i < 2 && !scene.playButton().text().isEmpty(); ++i)
@@ -207,9 +205,8 @@ TEST_F(DialogMnemonicsTest, AltAndTheLetterReachTheFieldAndTheBox) {
     ASSERT_FALSE(osc.enableBox().isChecked());
     QTest::keyClick(&osc, Qt::Key_T, Qt::AltModifier);
     // A button shows itself pressed for a moment before it clicks.
-    for (int i = 0; i < 50 && !osc.enableBox().isChecked(); ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(osc.enableBox().isChecked()) << "Alt+T: Take commands and send beats over OSC";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return osc.enableBox().isChecked(); }, 5000))
+        << "Alt+T: Take commands and send beats over OSC";
     QTest::keyClick(&osc, Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), &osc.outputEdit()) << "Alt+S: Send beats to";
     QTest::keyClick(&osc, Qt::Key_P, Qt::AltModifier);
