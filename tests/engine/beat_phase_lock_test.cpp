@@ -3,10 +3,13 @@
 // it (the timer itself taking the shifts is engine_timer_test's), kicks arriving through the
 // capture in 128-sample periods.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "audio/onset_locator.h"
@@ -218,6 +221,10 @@ TEST(OnsetLocator, FindsAKickInTheSamplesOnceAndNothingInASteadySound) {
 // cycle runs at the deadline the previous one asked the timer for.
 class LeaningShow : public ::testing::Test {
 protected:
+    // A program folder of the test's own: the show reads its settings file there.
+    void SetUp() override { std::filesystem::create_directories(folder); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
     struct Outcome {
         std::vector<double> delaysMs;  // each kick's onset to the first cycle that has its period
         std::vector<std::int64_t> shifts;
@@ -226,7 +233,7 @@ protected:
     Outcome play(bool lowLatency) {
         ShowDevices devices;
         devices.sound = &sound;
-        Show show(clock, ::testing::TempDir(), devices);
+        Show show(clock, folder.string(), devices);
         show.useConfig(ConfigData{});
         show.applyAnalysisConfig();
         show.chooseOutputMode(20.0);
@@ -267,6 +274,8 @@ protected:
         return out;
     }
 
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("leaning-" + std::to_string(getpid()));
     ManualClock clock;
     ScriptedSoundDevices sound{{{"Card", std::vector<std::string>{"Line"}, 0, ""}}};
     CycleStatistics statistics;
