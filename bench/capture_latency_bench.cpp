@@ -66,6 +66,7 @@
 #include "platform/clock.h"
 #include "platform/periodic_timer.h"
 #include "platform/thread_scheduling.h"
+#include "support/scratch_folder.h"
 #include "symptoms/beat_detectors.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/symptom_slot.h"
@@ -734,14 +735,12 @@ struct CycleRecord {
 void measureTrack(benchmark::State& state, TimedSoundDevices& devices, int input,
                   const std::function<std::vector<std::int64_t>()>& onsets) {
     const bool lowLatency = state.range(0) != 0;
-    char folder[] = "/tmp/tarvolin-track-XXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no scratch folder");
+    const bench::ScratchFolder folder("tarvolin-track");
+    if (!folder.madeFor(state))
         return;
-    }
     ShowDevices parts;
     parts.sound = &devices;
-    auto show = std::make_unique<Show>(realClock(), folder, parts);
+    auto show = std::make_unique<Show>(realClock(), folder.path(), parts);
     show->useConfig(ConfigData{});
     show->applyAnalysisConfig();
     show->chooseOutputMode(20.0);
@@ -811,7 +810,6 @@ void measureTrack(benchmark::State& state, TimedSoundDevices& devices, int input
             }
         }
     }
-    rmdir(folder);
     if (seen.empty()) {
         state.SkipWithError("no kick was heard");
         return;
