@@ -66,6 +66,7 @@
 #include "platform/clock.h"
 #include "platform/periodic_timer.h"
 #include "platform/thread_scheduling.h"
+#include "support/scratch_folder.h"
 #include "symptoms/beat_detectors.h"
 #include "symptoms/evaluation_context.h"
 #include "symptoms/symptom_slot.h"
@@ -243,6 +244,19 @@ public:
     virtual std::int64_t onsetNs() const = 0;
 };
 
+// The median, 99th percentile and largest of `values` as counters `name`_median`unit`, _p99 and
+// _max.
+void reportSpread(benchmark::State& state, const std::string& name, std::vector<double> values,
+                  const std::string& unit = "") {
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_median" + unit] = values[values.size() / 2];
+    state.counters[name + "_p99" + unit] =
+        values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    state.counters[name + "_max" + unit] = values.back();
+}
+
 // The cycle of the live program on the real clock: every 20 ms the newest complete block is
 // analysed. Clicks come one at a time, each at a random point of the running cycle, so that the
 // click's phase against the blocks and the cycle varies from click to click.
@@ -317,18 +331,8 @@ void measureClicks(benchmark::State& state, TimedSoundDevices& devices, WaveCapt
         state.SkipWithError("no click was heard");
         return;
     }
-    auto report = [&](const char* name, std::vector<double>& delays) {
-        if (delays.empty())
-            return;
-        std::sort(delays.begin(), delays.end());
-        const std::string prefix = name;
-        state.counters[prefix + "_median_ms"] = delays[delays.size() / 2];
-        state.counters[prefix + "_p99_ms"] =
-            delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
-        state.counters[prefix + "_max_ms"] = delays.back();
-    };
-    report("cycle", seen);
-    report("pulse", pulsed);
+    reportSpread(state, "cycle", seen, "_ms");
+    reportSpread(state, "pulse", pulsed, "_ms");
     state.counters["heard"] = static_cast<double>(seen.size());
     state.counters["pulses"] = static_cast<double>(pulsed.size());
     state.counters["missed"] = missed;
@@ -342,6 +346,28 @@ int inputNamed(const std::string& name) {
         if (sources[i].name == name)
             return static_cast<int>(i);
     return -1;
+}
+
+// The monitor to record from: the default source when it is a monitor, else the first monitor.
+// Its index among pulseSources(), or -1 when there is none; with `name`, its name there too.
+int monitorInput(std::string* name = nullptr) {
+    std::string defaultSource;
+    const auto sources = pulseSources(&defaultSource);
+    int input = -1;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (sources[i].monitor && (input < 0 || sources[i].name == defaultSource))
+            input = static_cast<int>(i);
+    if (name && input >= 0)
+        *name = sources[static_cast<std::size_t>(input)].name;
+    return input;
+}
+
+// Whether a sound server answers; when not, `state` is stopped with the reason.
+bool soundServerFor(benchmark::State& state) {
+    if (pulseServerAvailable())
+        return true;
+    state.SkipWithError("no sound server");
+    return false;
 }
 
 // ---- the bench as sound card ---------------------------------------------------------------
@@ -466,10 +492,8 @@ private:
 };
 
 void BM_ClickToAnalysis_PipeSource(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
+    if (!soundServerFor(state))
         return;
-    }
     PipeSourceFeeder feeder;
     if (!feeder.start()) {
         state.SkipWithError("cannot load a pipe source into the sound server");
@@ -666,18 +690,11 @@ private:
 };
 
 void BM_ClickToAnalysis_SinkMonitor(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
+    if (!soundServerFor(state))
         return;
-    }
     TimedSoundDevices devices;
     WaveCapture capture(devices);
-    std::string defaultSource;
-    const auto sources = pulseSources(&defaultSource);
-    int input = -1;
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        if (sources[i].monitor && (input < 0 || sources[i].name == defaultSource))
-            input = static_cast<int>(i);
+    const int input = monitorInput();
     if (input < 0 || capture.StartRecord(0, input) != 0) {
         state.SkipWithError("cannot record from a monitor of the sound server");
         return;
@@ -713,29 +730,17 @@ struct CycleRecord {
     bool pulse = false;
 };
 
-void reportDelays(benchmark::State& state, const std::string& name, std::vector<double> delays) {
-    if (delays.empty())
-        return;
-    std::sort(delays.begin(), delays.end());
-    state.counters[name + "_median_ms"] = delays[delays.size() / 2];
-    state.counters[name + "_p99_ms"] =
-        delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
-    state.counters[name + "_max_ms"] = delays.back();
-}
-
 // Plays the track already running into the server through a show recording from `input`.
 // `onsets` gives the kicks' onsets once the track is over.
 void measureTrack(benchmark::State& state, TimedSoundDevices& devices, int input,
                   const std::function<std::vector<std::int64_t>()>& onsets) {
     const bool lowLatency = state.range(0) != 0;
-    char folder[] = "/tmp/tarvolin-track-XXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no scratch folder");
+    const bench::ScratchFolder folder("tarvolin-track");
+    if (!folder.madeFor(state))
         return;
-    }
     ShowDevices parts;
     parts.sound = &devices;
-    auto show = std::make_unique<Show>(realClock(), folder, parts);
+    auto show = std::make_unique<Show>(realClock(), folder.path(), parts);
     show->useConfig(ConfigData{});
     show->applyAnalysisConfig();
     show->chooseOutputMode(20.0);
@@ -805,14 +810,13 @@ void measureTrack(benchmark::State& state, TimedSoundDevices& devices, int input
             }
         }
     }
-    rmdir(folder);
     if (seen.empty()) {
         state.SkipWithError("no kick was heard");
         return;
     }
-    reportDelays(state, "cycle", seen);
-    reportDelays(state, "pulse", pulsed);
-    reportDelays(state, "arrival", arrived);
+    reportSpread(state, "cycle", seen, "_ms");
+    reportSpread(state, "pulse", pulsed, "_ms");
+    reportSpread(state, "arrival", arrived, "_ms");
     state.counters["kicks"] = static_cast<double>(seen.size());
     state.counters["pulses"] = static_cast<double>(pulsed.size());
     state.counters["capture_period_ms"] = devices.meanPeriodMs();
@@ -829,10 +833,8 @@ void measureTrack(benchmark::State& state, TimedSoundDevices& devices, int input
 }
 
 void BM_ClickTrack_PipeSource(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
+    if (!soundServerFor(state))
         return;
-    }
     auto feeder = std::make_unique<PipeSourceFeeder>();
     feeder->playTrack(kTrackBeatSamples);
     if (!feeder->start()) {
@@ -855,16 +857,9 @@ BENCHMARK(BM_ClickTrack_PipeSource)
     ->Unit(benchmark::kSecond);
 
 void BM_ClickTrack_SinkMonitor(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
+    if (!soundServerFor(state))
         return;
-    }
-    std::string defaultSource;
-    const auto sources = pulseSources(&defaultSource);
-    int input = -1;
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        if (sources[i].monitor && (input < 0 || sources[i].name == defaultSource))
-            input = static_cast<int>(i);
+    const int input = monitorInput();
     if (input < 0) {
         state.SkipWithError("no monitor of the sound server");
         return;
@@ -950,16 +945,6 @@ private:
     std::atomic<std::int64_t> heardAt_{0};
 };
 
-// The median and 99th percentile of `values` as counters `prefix`_median and _p99 (and _max).
-void reportSpread(benchmark::State& state, const std::string& prefix, std::vector<double> values) {
-    if (values.empty())
-        return;
-    std::sort(values.begin(), values.end());
-    state.counters[prefix + "_median"] = values[values.size() / 2];
-    state.counters[prefix + "_p99"] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
-    state.counters[prefix + "_max"] = values.back();
-}
-
 // Puts this process's threads at real-time priority `priority` back to normal scheduling;
 // returns how many there were.
 int demoteThreadsAt(int priority) {
@@ -977,20 +962,14 @@ int demoteThreadsAt(int priority) {
 }
 
 void BM_CaptureDelivery(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
+    if (!soundServerFor(state))
         return;
-    }
     PipeSourceFeeder feeder;
     SinkClickPlayer player;
     const bool fromMonitor = state.range(1) != 0;
     std::string source = PipeSourceFeeder::kSourceName;
-    if (fromMonitor) {
-        std::string defaultSource;
-        for (const PulseSource& s : pulseSources(&defaultSource))
-            if (s.monitor && (source == PipeSourceFeeder::kSourceName || s.name == defaultSource))
-                source = s.name;
-    }
+    if (fromMonitor)
+        monitorInput(&source);
     if (fromMonitor ? !player.start() : !feeder.start()) {
         state.SkipWithError("cannot put clicks into the sound server");
         return;
@@ -1050,10 +1029,8 @@ BENCHMARK(BM_CaptureDelivery)
 // priority (0), default and low-latency analysis. Run it with every core it may use busy (e.g.
 // stress-ng on the same cores) to see what a late capture thread costs.
 void BM_ClickToAnalysis_CaptureScheduling(benchmark::State& state) {
-    if (!pulseServerAvailable()) {
-        state.SkipWithError("no sound server");
+    if (!soundServerFor(state))
         return;
-    }
     ThreadScheduling cycleScheduling;
     RequestOwnRealtime(kCycleRealtimePriority, cycleScheduling);
     if (!cycleScheduling.realTime()) {

@@ -32,12 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <new>
 #include <vector>
 
 #include "audio/windows/audio_settings_dialog.h"
 #include "platform/manual_clock.h"
+#include "support/offscreen_app.h"
+#include "support/scratch_folder.h"
 #include "symptoms/symptom_catalogue.h"
 #include "ui/main_window.h"
 #include "ui/symptom_list_model.h"
@@ -190,17 +191,6 @@ using namespace tarvolin;
 
 constexpr double kCycleMs = 20.0;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "ui_cycle_display_bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 double threadCpuUs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -208,15 +198,13 @@ double threadCpuUs() {
 }
 
 void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
-    app();
-    char pattern[] = "/tmp/tarvolin-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        state.SkipWithError("no temporary folder");
+    bench::offscreenApp("ui_cycle_display_bench");
+    const bench::ScratchFolder scratch("tarvolin-bench");
+    if (!scratch.madeFor(state))
         return;
-    }
     ManualClock clock;
     DesktopOptions options;
-    options.programDirectory = pattern;
+    options.programDirectory = scratch.path();
     options.clock = &clock;
     options.startTimer = false;
     HeadlessUserMessages quiet;
@@ -305,8 +293,6 @@ void BM_CycleDisplayUpdate54Rows(benchmark::State& state) {
         window.hide();
     }
     setUserMessages(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
 }
 BENCHMARK(BM_CycleDisplayUpdate54Rows)
     ->ArgNames({"paint", "latency_test"})

@@ -152,8 +152,7 @@ bool NetworkOutput::hasHostName() const {
 }
 
 bool NetworkOutput::socketWanted() const {
-    return !stopped_ && !socketOpen_.load(std::memory_order_acquire) &&
-           (config_.interfaceName.empty() || multicastInterface_ != 0);
+    return !stopped_ && !socketOpen_.load(std::memory_order_acquire) && !interfaceMissing();
 }
 
 void NetworkOutput::reopenSocket() {

@@ -289,7 +289,6 @@ DmxUniverse UsbDmxInterface::out2Frame() {
 // OUT 1
 
 const std::uint8_t* UsbDmxInterface::CopyFrame(const DmxUniverse& sentFrame) {
-    recoveryTried_ = false;
     if (out1WindowMutex_.try_lock()) {
         out1FirstInUse_ = out1First.load(std::memory_order_relaxed);
         out1LastInUse_ = out1Last.load(std::memory_order_relaxed);
@@ -430,11 +429,9 @@ void UsbDmxInterface::HandleWriteStatus(FtdiStatus status) {
         lastError.store(status);
         post(FailureKind::UsbWriteError, status);
     }
-    // One request per frame at most, and none while an attempt is still under way: a
+    // None while an attempt is still under way, so one per frame at most: an attempt takes the
+    // device between two frames, and so cannot end while this frame has it borrowed. A
     // disconnected interface is tried again by the first failing frame after each attempt.
-    if (recoveryTried_)
-        return;
-    recoveryTried_ = true;
     AskForReconnection(out1Reconnection_);
 }
 

@@ -187,7 +187,6 @@ private:
     // Cycle: OUT 1's device in the frame being sent; null outside a frame and while the window
     // thread changes the device.
     std::unique_ptr<FtdiDevice>* out1Device_ = nullptr;
-    bool recoveryTried_ = false;    // a reconnection is asked for at most once per frame
     bool out1WriteFailed_ = false;  // the 256-slot mode's lost frame was reported
     Reconnection out1Reconnection_{out1Slot_, out1Index};
     // The window thread stores OUT 1's window under this lock; the cycle only tries it and keeps

@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "dmx/interface_menus.h"
@@ -510,52 +508,18 @@ TEST_F(UsbOutput, AnOutputSetToNoneSendsNothingAndRecoversNothing) {
     EXPECT_TRUE(logged.empty());
 }
 
-// Opens through another driver; while held, an open waits until it is let go, as opening a slow
-// USB device does.
-class HeldOpenDriver final : public FtdiDriver {
-public:
-    explicit HeldOpenDriver(FtdiDriver& inner) : inner_(inner) {}
-    FtdiStatus enumerate(std::vector<FtdiDeviceInfo>& out) override {
-        return inner_.enumerate(out);
-    }
-    FtdiStatus open(int index, std::unique_ptr<FtdiDevice>& out) override {
-        std::unique_lock lock(mutex_);
-        ++opening_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return !held_; });
-        return inner_.open(index, out);
-    }
-    void hold(bool held) {
-        std::lock_guard lock(mutex_);
-        held_ = held;
-        changed_.notify_all();
-    }
-    // Waits until `count` opens have begun.
-    void waitForOpens(int count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return opening_ >= count; });
-    }
-
-private:
-    FtdiDriver& inner_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    int opening_ = 0;
-};
-
 TEST(UsbOutputSwitch, TheCycleSendsOnWhileTheWindowOpensAnotherOut1) {
     ManualClock clock;
     clock.setAdvanceOnSleep(true);
     VirtualFtdiBus bus(clock, 2);
-    HeldOpenDriver driver(bus);
     test::RecordingSink sink;
-    UsbDmxInterface usb(driver, clock, &sink);
+    UsbDmxInterface usb(bus, clock, &sink);
     InterfaceList list;
     ASSERT_EQ(usb.OpenInterfaces(list), 2);
-    driver.hold(true);
+    // As opening a slow USB device does, the switch's open waits until it is let go.
+    bus.unit(1).holdCalls("open");
     std::thread window([&] { usb.SelectOutputDevice(1, 1); });
-    driver.waitForOpens(2);  // the start-up's open of OUT 1, then the switch's
+    ASSERT_TRUE(bus.unit(1).waitUntilHeld(5000));
 
     std::atomic<bool> sent{false};
     std::thread cycle([&] {
@@ -566,7 +530,7 @@ TEST(UsbOutputSwitch, TheCycleSendsOnWhileTheWindowOpensAnotherOut1) {
     while (!sent.load() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(sent.load()) << "the cycle waited for the window's open";
-    driver.hold(false);
+    bus.unit(1).releaseHeldCalls();
     cycle.join();
     window.join();
     EXPECT_TRUE(sink.posted().empty()) << "a switch is no write failure";

@@ -24,6 +24,12 @@ constexpr int kLeverOnTop = 18;
 constexpr int kLeverOffFromBottom = 7;
 constexpr int kLeverHeight = 6;
 
+// How much the drawing grows with the font: 11 pixels of text is what the reference drawing was
+// made for, and it never shrinks below that.
+double FontScale(const QFontMetrics& metrics) {
+    return std::max(1.0, metrics.height() / 11.0);
+}
+
 }  // namespace
 
 DipSwitch::DipSwitch(QWidget* parent) : QWidget(parent) {
@@ -47,10 +53,9 @@ void DipSwitch::setShowNumber(bool show) {
 }
 
 // The drawing grows with the font, so the switch numbers stay readable at a large font and on
-// HiDPI screens (whose scale the font's metrics already carry); 11 pixels of text is what the
-// reference drawing was made for.
+// HiDPI screens (whose scale the font's metrics already carry).
 QSize DipSwitch::sizeHint() const {
-    const double scale = std::max(1.0, fontMetrics().height() / 11.0);
+    const double scale = FontScale(fontMetrics());
     return QSize(static_cast<int>(std::ceil(kReferenceWidth * scale)),
                  static_cast<int>(std::ceil(kReferenceHeight * scale)));
 }
@@ -119,8 +124,7 @@ void DipSwitch::paintEvent(QPaintEvent*) {
 
     // The drawing was made for 11 pixels of text at its reference size: the texts follow the
     // font as the control grows with it, and shrink with the control when it is made smaller.
-    const double grown =
-        std::min(toWidget.m11(), toWidget.m22()) / std::max(1.0, fontMetrics().height() / 11.0);
+    const double grown = std::min(toWidget.m11(), toWidget.m22()) / FontScale(fontMetrics());
     auto scaled = [&](double factor) {
         QFont f = font();
         if (f.pointSizeF() > 0)
