@@ -9,9 +9,7 @@ std::int64_t Engine::tick(std::int64_t dueNs) {
     // woke (the same reading for the real clock, whose counter is CLOCK_MONOTONIC too).
     EngineClock& clock = *env_.clock;
     const std::int64_t lateNs = PeriodicTimer::monotonicNs() - dueNs;
-    const double lateTicks =
-        static_cast<double>(lateNs) * static_cast<double>(clock.counterFrequency()) / 1e9;
-    state_.dueFromTimer = clock.counter() - static_cast<std::int64_t>(lateTicks);
+    state_.dueFromTimer = clock.counter() - clock.nsToCounter(lateNs);
     ProcessingTick(state_, env_);
     return state_.nextDeadlineShiftNs;
 }

@@ -128,8 +128,7 @@ void leanOnBeat(EngineState& state, CycleEnvironment& env) {
     const std::int64_t shift = lean->lock.cycle(sighting, ageNs, periodNs);
     state.nextDeadlineShiftNs = shift;
     // Whoever keeps the schedule without a timer (render) finds the next deadline moved too.
-    state.tNextCycleDue += static_cast<std::int64_t>(
-        static_cast<double>(shift) * static_cast<double>(clock.counterFrequency()) / 1e9);
+    state.tNextCycleDue += clock.nsToCounter(shift);
 }
 
 // Plays the test tone and measures until the input is loud. A reset asked for by the window

@@ -34,6 +34,11 @@ public:
     double counterToMs(std::int64_t ticks) {
         return static_cast<double>(ticks) * 1000.0 / static_cast<double>(counterFrequency());
     }
+    // A span of `ns` nanoseconds in counter ticks, truncated towards zero. Any thread.
+    std::int64_t nsToCounter(std::int64_t ns) {
+        return static_cast<std::int64_t>(static_cast<double>(ns) *
+                                         static_cast<double>(counterFrequency()) / 1e9);
+    }
     // The counter in whole microseconds, exact for frequencies that are a multiple of 1 MHz (the
     // traces of device calls are stamped with it). Any thread.
     std::int64_t counterMicroseconds() {

@@ -48,7 +48,7 @@ bool PeriodicTimer::startSteered(int periodMs, std::function<std::int64_t(std::i
     periodNs_.store(static_cast<std::int64_t>(periodMs) * 1'000'000, std::memory_order_relaxed);
     stopRequested_.store(false, std::memory_order_release);
     realTime_.store(false, std::memory_order_release);
-    attempted_.store(false, std::memory_order_release);
+    realtime_.reset();
     decided_.store(false, std::memory_order_release);
 
     pthread_attr_t attr;
@@ -60,9 +60,7 @@ bool PeriodicTimer::startSteered(int periodMs, std::function<std::int64_t(std::i
     joinable_ = true;
     // The thread tries on its own first; only then is another thread's help asked for, from
     // here, so that the timer thread itself never waits for a reply.
-    attempted_.wait(false, std::memory_order_acquire);
-    ThreadScheduling result = ownAttempt_;
-    AskRealtimeGrant(grant_, tid_, kCycleRealtimePriority, result);
+    const ThreadScheduling result = realtime_.finish(grant_);
     if (result.realTime())
         realTime_.store(true, std::memory_order_release);
     {
@@ -107,12 +105,7 @@ void PeriodicTimer::loop() {
     // Real-time scheduling needs a right most desktops grant only through RealtimeKit or a
     // limits rule; without it the cycle still runs, only with more jitter, so a refusal is not an
     // error.
-    RequestOwnRealtime(kCycleRealtimePriority, ownAttempt_);
-    tid_ = gettid();
-    if (ownAttempt_.realTime())
-        realTime_.store(true, std::memory_order_release);
-    attempted_.store(true, std::memory_order_release);
-    attempted_.notify_one();
+    realtime_.tryOwn(kCycleRealtimePriority);
     // The schedule starts once the scheduling is settled: a grant may take a while (RealtimeKit
     // asks polkit), and cycles meanwhile would run at normal priority, late under load.
     decided_.wait(false, std::memory_order_acquire);

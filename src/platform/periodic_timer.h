@@ -84,10 +84,8 @@ private:
     const char* threadName_ = "timer";
     mutable std::mutex schedulingMutex_;  // guards scheduling_; never taken by the timer thread
     ThreadScheduling scheduling_;
-    // The thread's own attempt, published before it starts ticking.
-    ThreadScheduling ownAttempt_;
-    pid_t tid_ = 0;
-    std::atomic<bool> attempted_{false};
+    // The thread's own attempt, then the grant's answer, before the thread starts ticking.
+    RealtimeRequest realtime_;
     std::atomic<bool> decided_{false};  // the grant answered; the schedule may start
     std::atomic<std::uint32_t> id_{0};
     std::uint32_t nextId_ = 1;

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 namespace tarvolin {
 
@@ -23,8 +24,9 @@ void DrawPixmapPart(QPainter& painter, const QRect& area, const QPixmap& from) {
                        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
-BoxedTextLines::BoxedTextLines(std::initializer_list<QString> first, int width, QWidget* parent)
-    : QWidget(parent), width_(width), lines_(first), shown_(first.size()) {
+BoxedTextLines::BoxedTextLines(std::initializer_list<QString> first, QString widest,
+                               QWidget* parent)
+    : QWidget(parent), widest_(std::move(widest)), lines_(first), shown_(first.size()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -49,14 +51,18 @@ void BoxedTextLines::setTexts(std::initializer_list<std::string_view> texts) {
         update(changed);
 }
 
+int BoxedTextLines::lineWidth() const {
+    return fontMetrics().horizontalAdvance(widest_) + fontMetrics().averageCharWidth();
+}
+
 QRect BoxedTextLines::lineRect(int line) const {
     const int height = fontMetrics().height();
     const int pitch = height + std::max(2, height / 3);
-    return QRect(0, line * pitch, width_, height);
+    return QRect(0, line * pitch, lineWidth(), height);
 }
 
 QSize BoxedTextLines::sizeHint() const {
-    return QSize(width_, lineRect(lineCount() - 1).bottom() + 1);
+    return QSize(lineWidth(), lineRect(lineCount() - 1).bottom() + 1);
 }
 
 void BoxedTextLines::changeEvent(QEvent* event) {

@@ -1,8 +1,9 @@
 // Lines of text that change while the show runs (timings, latency figures), painted as one widget
 // on a copy of the group box they stand in. As labels, each new text laid out its label anew,
 // relaid the window and repainted the box with its title under the label; here a changed line
-// reuses its string and repaints only its own area. The widget is as wide as its owner says and
-// as tall as its lines in the user's font. Window thread only.
+// reuses its string and repaints only its own area. The widget is as wide as the longest text its
+// owner expects and as tall as its lines, both in the widget's font as it is now. Window thread
+// only.
 #pragma once
 
 #include <QPen>
@@ -28,8 +29,8 @@ void DrawPixmapPart(QPainter& painter, const QRect& area, const QPixmap& from);
 class BoxedTextLines final : public QWidget {
     Q_OBJECT
 public:
-    // One line per text of `first`; `width` in pixels, from the owner's font metrics.
-    BoxedTextLines(std::initializer_list<QString> first, int width, QWidget* parent);
+    // One line per text of `first`, room for `widest` (and a character more) on each.
+    BoxedTextLines(std::initializer_list<QString> first, QString widest, QWidget* parent);
 
     int lineCount() const { return static_cast<int>(lines_.size()); }
     const QString& text(int line) const { return lines_[static_cast<std::size_t>(line)]; }
@@ -49,7 +50,9 @@ private:
     // One line of text with the spacing a box layout of labels would give it.
     QRect lineRect(int line) const;
 
-    int width_;
+    int lineWidth() const;
+
+    QString widest_;
     std::vector<QString> lines_;
     std::vector<std::string> shown_;
     QPixmap box_;

@@ -306,19 +306,16 @@ InfoBar::InfoBar(std::string settingsPath, QWidget* parent)
     auto* timesBox = new QGroupBox(QStringLiteral("Time Counts"), this);
     auto* times = new QVBoxLayout(timesBox);
     // The timings change every cycle; room for the longest usual text keeps the window's size.
-    const int timesWidth = fontMetrics().horizontalAdvance(
-                               QStringLiteral("Total time per cycle:   999.99 ms (999.9,999.9)")) +
-                           fontMetrics().averageCharWidth();
     times_ = new BoxedTextLines(
         {QStringLiteral("Real-time analysis: non"), QStringLiteral("Non real-time analysis: non"),
          QStringLiteral("Total time per cycle: non")},
-        timesWidth, timesBox);
+        QStringLiteral("Total time per cycle:   999.99 ms (999.9,999.9)"), timesBox);
     times->addWidget(times_);
     // Whether the cycle got real time, and why not: the first thing to know about jitter.
     scheduling_ = new QLabel(QStringLiteral("Cycle: not started"), timesBox);
     scheduling_->setObjectName(QStringLiteral("scheduling"));
     scheduling_->setWordWrap(true);
-    scheduling_->setMaximumWidth(timesWidth);
+    scheduling_->setMaximumWidth(times_->sizeHint().width());
     times->addWidget(scheduling_);
     layout->addWidget(timesBox);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -17,6 +17,7 @@
 #include "engine/beat_phase_lock.h"
 #include "engine/cycle_statistics.h"
 #include "engine/show.h"
+#include "persistence/settings_file.h"
 #include "platform/fakes/scripted_sound_devices.h"
 #include "platform/manual_clock.h"
 #include "platform/periodic_timer.h"
@@ -231,6 +232,10 @@ protected:
     };
 
     Outcome play(bool lowLatency) {
+        // As the Audio Setting window keeps it: the show takes it from there.
+        SettingsFile settings;
+        settings.setInteger(kSettingsSection, kLowLatencyAnalysis, lowLatency ? 1 : 0);
+        EXPECT_TRUE(settings.save(SettingsFile::PathIn(folder.string())));
         ShowDevices devices;
         devices.sound = &sound;
         Show show(clock, folder.string(), devices);
@@ -238,7 +243,6 @@ protected:
         show.applyAnalysisConfig();
         show.chooseOutputMode(20.0);
         show.environment().statistics = &statistics;
-        show.capture()->setLowLatency(lowLatency);
         EXPECT_EQ(show.capture()->StartRecord(0, 0), 0);
 
         constexpr int kBeatSamples = 10336;  // 128 BPM

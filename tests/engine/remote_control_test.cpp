@@ -1,11 +1,7 @@
 // Remote control over OSC: the addresses the show answers and how their arguments are read, the
 // show carrying the commands out as the headless program does, and the beats, tempo and levels
 // the cycle leaves for the sending thread with the rates they go out at.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/loopback_datagram.h"
 #include "engine/message_bus.h"
 #include "engine/processing_tick.h"
 #include "engine/remote_command.h"
@@ -435,19 +432,9 @@ TEST_F(ShowRemote, CommandsAreTakenFromTheNetworkListenedOnOrTheAcceptedSenders)
     EXPECT_EQ(show->oscPort(), 0) << "nothing received from unknown senders";
 }
 
-// From 127.0.0.1, or from `from`.
+// From `from`, one of the loopback addresses.
 void sendFrom(std::uint32_t from, std::uint16_t port, const std::string& bytes) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(from);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(fd);
+    ASSERT_TRUE(testing::sendToLoopback(port, bytes, from));
 }
 
 // Over real sockets: a sender outside "Accept from:" changes nothing; the allowed one does.

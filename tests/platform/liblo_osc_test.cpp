@@ -1,11 +1,7 @@
 // liblo's endpoint over real sockets on the loopback interface: what one endpoint sends another
 // receives as the sink sees messages, a bundle's messages one by one (nested ones too), and
 // datagrams that are no OSC as malformed.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/loopback_datagram.h"
 #include "platform/adapters/liblo_osc.h"
 #include "platform/clock.h"
 
@@ -78,19 +75,7 @@ SenderFilter thisMachine() {
 
 // From 127.0.0.1, or from `from` when it is given.
 void sendRaw(std::uint16_t port, const std::string& bytes, std::uint32_t from = 0) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (from != 0) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(from);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    close(fd);
+    testing::sendToLoopback(port, bytes, from);
 }
 
 std::string element(const std::string& packet) {

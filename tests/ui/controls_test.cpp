@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QMouseEvent>
@@ -236,9 +238,8 @@ TEST(BoxedTextLinesTest, AChangedLineRepaintsOnlyItselfAndAnUnchangedOneNothing)
     testing::qtApp();
     QGroupBox box(QStringLiteral("Time Counts"));
     auto* layout = new QVBoxLayout(&box);
-    auto* lines =
-        new BoxedTextLines({QStringLiteral("first: non"), QStringLiteral("second: non")},
-                           box.fontMetrics().horizontalAdvance(QStringLiteral("M")) * 20, &box);
+    auto* lines = new BoxedTextLines({QStringLiteral("first: non"), QStringLiteral("second: non")},
+                                     QStringLiteral("MMMMMMMMMMMMMMMMMMMM"), &box);
     layout->addWidget(lines);
     box.show();
     QApplication::processEvents();
@@ -274,6 +275,15 @@ TEST(BoxedTextLinesTest, AChangedLineRepaintsOnlyItselfAndAnUnchangedOneNothing)
     lines->setTexts({"first: 12.5 ms", "second: non"});
     QApplication::processEvents();
     EXPECT_EQ(paints, 1) << "the same texts repaint nothing";
+
+    // A larger font later (the desktop's, say) widens the lines with it.
+    const int narrow = lines->sizeHint().width();
+    QFont larger = lines->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    lines->setFont(larger);
+    EXPECT_GE(lines->sizeHint().width(),
+              QFontMetrics(larger).horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMMMMMM")));
+    EXPECT_GT(lines->sizeHint().width(), narrow);
 }
 
 TEST(ChannelNumberStripTest, PagesShowTheirChannelNumbers) {

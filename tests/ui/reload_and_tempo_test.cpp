@@ -26,6 +26,7 @@
 #include "ui/desktop_runtime.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
+#include "ui/support/runtime_fixture.h"
 #include "ui/symptom_list_model.h"
 
 namespace tarvolin::testing {
@@ -43,7 +44,7 @@ QAction& windowsItem(MainWindow& window, const QString& caption) {
     std::abort();
 }
 
-class ReloadAndTempoTest : public DesktopFixture {
+class ReloadAndTempoTest : public RuntimeWindowFixture {
 protected:
     void SetUp() override {
         DesktopFixture::SetUp();
@@ -55,13 +56,6 @@ protected:
         runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         startWindowOver(*runtime);
         messages.shown.clear();
-    }
-    void TearDown() override {
-        if (window)
-            window->shutDown();
-        window.reset();
-        runtime.reset();
-        DesktopFixture::TearDown();
     }
 
     // A project whose only symptom is a Strobo, to tell it from the one that schedules it.
@@ -118,7 +112,6 @@ protected:
     }
 
     std::unique_ptr<ScriptedSoundDevices> sound;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 using LocalSeconds = int;

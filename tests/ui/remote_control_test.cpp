@@ -29,29 +29,20 @@
 #include "ui/osc_settings_dialog.h"
 #include "ui/support/desktop_fixture.h"
 #include "ui/support/modal_dialogs.h"
+#include "ui/support/runtime_fixture.h"
 #include "ui/symptom_list_model.h"
 
 namespace tarvolin::testing {
 namespace {
 
-class RemoteControlWindow : public DesktopFixture {
+class RemoteControlWindow : public RuntimeWindowFixture {
 protected:
-    void TearDown() override {
-        stop();
-        DesktopFixture::TearDown();
-    }
     MainWindow& start() {
-        stop();
+        stopRuntime();
         RuntimeDevices devices;
         devices.osc = &osc;
         runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
         return startWindowOver(*runtime);
-    }
-    void stop() {
-        if (window)
-            window->shutDown();
-        window.reset();
-        runtime.reset();
     }
     QAction& oscItem() {
         for (QAction* action : window->configurationMenu()->actions())
@@ -69,7 +60,6 @@ protected:
     }
 
     FakeOscEndpoint osc;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 TEST_F(RemoteControlWindow, TheOscItemAppliesAtOnceAndTheNextStartKeepsIt) {
@@ -96,7 +86,7 @@ TEST_F(RemoteControlWindow, TheOscItemAppliesAtOnceAndTheNextStartKeepsIt) {
     ASSERT_TRUE(osc.receiver);
     EXPECT_EQ(osc.receiver->port, 9200);
 
-    stop();
+    stopRuntime();
     EXPECT_EQ(osc.listeningPort(), 0) << "the program's end ends the receiving";
     SettingsFile settings;
     settings.load(SettingsFile::PathIn(folder));
@@ -129,7 +119,7 @@ TEST_F(RemoteControlWindow, AcceptFromNamesTheSendersAndIsKept) {
     EXPECT_TRUE(osc.allowed.allows(0x0A000009));
     EXPECT_FALSE(osc.allowed.allows(0xC0A80115));
 
-    stop();
+    stopRuntime();
     SettingsFile settings;
     settings.load(SettingsFile::PathIn(folder));
     EXPECT_EQ(settings.text(kSettingsSection, kOscAcceptFrom), "192.168.1.20, 10.0.0.0/24");

@@ -33,17 +33,18 @@
 #include "ui/dmx_menus.h"
 #include "ui/message_box.h"
 #include "ui/support/desktop_fixture.h"
+#include "ui/support/runtime_fixture.h"
 
 namespace tarvolin::testing {
 namespace {
 
-class ShowWiringTest : public DesktopFixture {
+class ShowWiringTest : public RuntimeWindowFixture {
 protected:
     // The program started over `interfaces` virtual interfaces and one card with two inputs,
     // with `config` as "config.dat" and `project` (may be empty) on the command line.
     MainWindow& start(const ConfigData& config, int interfaces = 1,
                       const std::string& project = "") {
-        stop();
+        stopRuntime();
         writeFile("config.dat", SerializeConfig(config));
         ftdi = std::make_unique<VirtualFtdiBus>(clock, interfaces);
         sound = std::make_unique<ScriptedSoundDevices>(std::vector<ScriptedCard>{
@@ -57,18 +58,6 @@ protected:
         options.devices = runtime.get();
         startWindow(std::move(options));
         return *window;
-    }
-    // The program closed as its close box does.
-    void stop() {
-        if (window) {
-            window->shutDown();
-        }
-        window.reset();
-        runtime.reset();
-    }
-    void TearDown() override {
-        stop();
-        DesktopFixture::TearDown();
     }
 
     // One cycle as the periodic timer runs it, then the window thread handles what it posted.
@@ -85,7 +74,6 @@ protected:
 
     std::unique_ptr<VirtualFtdiBus> ftdi;
     std::unique_ptr<ScriptedSoundDevices> sound;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 // A main input below 1.3 x the configured level threshold counts as silent. The threshold of
@@ -143,7 +131,7 @@ TEST_F(ShowWiringTest, InterfacesAndModeChosenFromTheMenusComeBackAtTheNextStart
     menus.action(InterfaceMenus::kOut1None + 2)->trigger();  // the second interface
     menus.action(InterfaceMenus::kOut2None + 3)->trigger();  // the third
     menus.action(InterfaceMenus::kMode512)->trigger();
-    stop();
+    stopRuntime();
 
     const ConfigData saved = ParseConfig(readFile("config.dat"));
     EXPECT_EQ(saved.out1Id, InterfaceId("VDMX0002"));

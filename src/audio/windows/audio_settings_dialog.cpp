@@ -158,8 +158,7 @@ AudioSettingsDialog::AudioSettingsDialog(WaveCapture* capture, MessageBus* bus, 
     // the longest figures, changes without relaying the window or repainting the box.
     latencyText_ = new BoxedTextLines(
         {QString::fromUtf8(kLatencyStartText)},
-        fontMetrics().horizontalAdvance(
-            QStringLiteral("Latency: Min = 9999.99 ms, Max = 9999.99 ms, Average = 9999.99 ms")),
+        QStringLiteral("Latency: Min = 9999.99 ms, Max = 9999.99 ms, Average = 9999.99 ms"),
         testBox);
     latencyText_->setObjectName(QStringLiteral("latencyText"));
     testGrid->addWidget(latencyText_, 0, 1);

@@ -1,6 +1,6 @@
-// A main window over a desktop runtime with one virtual USB-DMX512 interface in 512-channel mode
-// and the default mixer as its only sound card: the desktop program as far as the DMX windows see
-// it, with the frames the interface is given at hand.
+// Main windows over desktop runtimes. RuntimeFixture: one with one virtual USB-DMX512 interface in
+// 512-channel mode and the default mixer as its only sound card: the desktop program as far as the
+// DMX windows see it, with the frames the interface is given at hand.
 #pragma once
 
 #include <memory>
@@ -16,16 +16,26 @@
 
 namespace tarvolin::testing {
 
-class RuntimeFixture : public DesktopFixture {
+// A main window over a desktop runtime the test makes: the window is shut down as its close box
+// does and goes before the runtime it stands on.
+class RuntimeWindowFixture : public DesktopFixture {
 protected:
     void TearDown() override {
+        stopRuntime();
+        DesktopFixture::TearDown();
+    }
+    void stopRuntime() {
         if (window)
             window->shutDown();
         window.reset();
         runtime.reset();
-        DesktopFixture::TearDown();
     }
 
+    std::unique_ptr<DesktopRuntime> runtime;
+};
+
+class RuntimeFixture : public RuntimeWindowFixture {
+protected:
     // Starts the runtime and the window over it; `devices` brings what the test adds (a name
     // service, an OLA daemon), the interface and the sound card are the fixture's.
     void startRuntime(RuntimeDevices devices = {}) {
@@ -47,7 +57,6 @@ protected:
 
     std::unique_ptr<VirtualFtdiBus> ftdi;
     std::unique_ptr<ScriptedSoundDevices> sound;
-    std::unique_ptr<DesktopRuntime> runtime;
 };
 
 }  // namespace tarvolin::testing
