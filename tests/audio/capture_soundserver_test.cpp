@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "audio/support/block_measures.h"
 #include "audio/support/test_sound_server.h"
 #include "audio/wave_capture.h"
 #include "platform/adapters/alsa_sound.h"
@@ -28,26 +29,8 @@ namespace tarvolin {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Magnitude of one frequency in a block (Goertzel), normalised to the sine amplitude.
-double toneAmplitude(const AudioBlock& block, double hz) {
-    const double w = 2.0 * M_PI * hz / kCaptureRate;
-    double s1 = 0, s2 = 0;
-    for (std::int16_t x : block) {
-        const double s = x + 2.0 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
-    return 2.0 * std::sqrt(std::max(0.0, power)) / block.size();
-}
-
-double peak(const AudioBlock& block) {
-    int p = 0;
-    for (std::int16_t x : block)
-        p = std::max(p, std::abs(static_cast<int>(x)));
-    return p;
-}
+using testing::peak;
+using testing::toneAmplitude;
 
 std::vector<std::int16_t> sine(double hz, double amplitude, double seconds) {
     std::vector<std::int16_t> v(static_cast<std::size_t>(seconds * kCaptureRate));
