@@ -24,7 +24,7 @@ int WaveCapture::StartRecord(int card, int input) {
     ring_.fill(0);
     ringEnd_ = 0;
     assembled_ = 0;
-    delivered_ = 0;
+    delivery_ = SampleDelivery{};
     publishBlocks();
     buffersReady_.store(true, std::memory_order_release);
     std::string error = devices_.openCapture(card, this);
@@ -155,6 +155,8 @@ void WaveCapture::closeBrokenDevice() {
     complete_.fill(0);
     ring_.fill(0);
     assembled_ = 0;
+    // Nothing delivered the silence: it has no arrival to lean on.
+    delivery_.known = false;
     publishBlocks();
 }
 
@@ -180,16 +182,17 @@ void WaveCapture::publishBlocks() {
     const auto end = static_cast<std::size_t>(ringEnd_);
     std::copy(ring_.begin() + end, ring_.end(), next.newest.begin());
     std::copy(ring_.begin(), ring_.begin() + end, next.newest.end() - end);
-    next.delivery.known = clock_ != nullptr;
-    next.delivery.endIndex = delivered_;
-    next.delivery.deliveredAt = clock_ ? clock_->counter() : 0;
+    next.delivery = delivery_;
     blocks_.publish();
 }
 
 void WaveCapture::onSamples(const std::int16_t* samples, int count) {
     if (!buffersReady_.load(std::memory_order_acquire))
         return;
-    delivered_ += count;
+    // Stamped here, on arrival: the other publishers deliver nothing.
+    delivery_.endIndex += count;
+    delivery_.known = clock_ != nullptr;
+    delivery_.deliveredAt = clock_ ? clock_->counter() : 0;
     for (int i = std::max(0, count - kCaptureBlockSamples); i < count; ++i) {
         ring_[static_cast<std::size_t>(ringEnd_)] = samples[i];
         ringEnd_ = (ringEnd_ + 1) % kCaptureBlockSamples;

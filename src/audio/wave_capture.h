@@ -90,7 +90,8 @@ public:
     // Cycle thread: copies the newest complete block (silence before the first one arrived), or
     // in low-latency analysis the newest 512 samples, whatever block they belong to. In
     // low-latency analysis with a clock, `delivery` (may be null) learns where the newest of them
-    // stands and when it arrived; else it is unknown.
+    // stands and when it arrived; else, and until samples arrive after a start or a broken
+    // device, it is unknown.
     void copyCurrentBlock(AudioBlock& out, SampleDelivery* delivery = nullptr) const;
     // The clock the capture stamps each delivery on (the engine's). Before recording starts.
     void setClock(EngineClock* clock) { clock_ = clock; }
@@ -144,7 +145,8 @@ private:
     AudioBlock complete_{};  // writer side only: the last complete block
     AudioBlock ring_{};      // writer side only: the newest 512 samples, ending before ringEnd_
     int ringEnd_ = 0;
-    std::int64_t delivered_ = 0;  // writer side only: samples received since StartRecord
+    // Writer side only: samples received since StartRecord, and when the newest arrived.
+    SampleDelivery delivery_;
     EngineClock* clock_ = nullptr;
     mutable LatestValue<Blocks> blocks_;
     // Taken by readers only, so that a second reader (a test, a tool) may read while the cycle

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audio/audio_analysis.h"
+#include "audio/support/test_sound_server.h"
 #include "audio/wave_capture.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
@@ -22,11 +23,7 @@ namespace tarvolin {
 namespace {
 
 TEST(LatencyTest, MeasuresTheTonesRoundTripThroughTheSoundServer) {
-    if (!std::getenv("TARVOLIN_TEST_PULSE"))
-        GTEST_SKIP() << "no test sound server (run through test.sh)";
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sound server's client library is not built for ThreadSanitizer";
-#endif
+    SKIP_WITHOUT_TEST_SOUND_SERVER();
     LinuxSoundDevices devices;
     ASSERT_TRUE(devices.soundServer());
     WaveCapture capture(devices);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "audio/support/private_sound_server.h"
+#include "audio/support/test_sound_server.h"
 #include "audio/wave_capture.h"
 #include "commands.h"
 #include "persistence/config_file.h"
@@ -27,21 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-
-// Same rule as the other sound-server tests: test.sh says a server can run here.
-#define SKIP_WITHOUT_SOUND_SERVER()                                                               \
-    do {                                                                                          \
-        if (std::getenv("TARVOLIN_TEST_PULSE") == nullptr)                                        \
-            GTEST_SKIP() << "no test sound server (run through test.sh)";                         \
-        if (kUnderThreadSanitizer)                                                                \
-            GTEST_SKIP() << "the sound server's client library is not built for ThreadSanitizer"; \
-    } while (0)
 
 double toneAmplitude(const AudioBlock& block, double hz) {
     const double w = 2.0 * M_PI * hz / kCaptureRate;
@@ -92,7 +78,7 @@ auto hears(double hz) {
 class OwnSoundServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        SKIP_WITHOUT_SOUND_SERVER();
+        SKIP_WITHOUT_TEST_SOUND_SERVER();
         server = std::make_unique<PrivateSoundServer>(std::vector<std::string>{"low", "high"});
         ASSERT_TRUE(server->ok()) << "pulseaudio did not start";
         lowInput = sourceIndex("low.monitor");

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "audio/support/test_sound_server.h"
 #include "audio/wave_capture.h"
 #include "platform/adapters/alsa_sound.h"
 #include "platform/adapters/linux_sound_devices.h"
@@ -27,26 +28,6 @@ namespace tarvolin {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool serverExpected() {
-    return std::getenv("TARVOLIN_TEST_PULSE") != nullptr;
-}
-
-// The sound server's client library takes its own locks in ways ThreadSanitizer misreads (it is
-// not built for it); our side of the hand-over is checked under it with the scripted devices.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-
-#define SKIP_WITHOUT_SOUND_SERVER()                                                               \
-    do {                                                                                          \
-        if (!serverExpected())                                                                    \
-            GTEST_SKIP() << "no test sound server (run through test.sh)";                         \
-        if (kUnderThreadSanitizer)                                                                \
-            GTEST_SKIP() << "the sound server's client library is not built for ThreadSanitizer"; \
-    } while (0)
 
 // Magnitude of one frequency in a block (Goertzel), normalised to the sine amplitude.
 double toneAmplitude(const AudioBlock& block, double hz) {
@@ -103,7 +84,7 @@ bool waitForBlock(WaveCapture& capture, Pred ok, std::chrono::milliseconds limit
 class SoundServerCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        SKIP_WITHOUT_SOUND_SERVER();
+        SKIP_WITHOUT_TEST_SOUND_SERVER();
         devicesHolder = std::make_unique<LinuxSoundDevices>();
         captureHolder = std::make_unique<WaveCapture>(*devicesHolder);
         LinuxSoundDevices& devices = *devicesHolder;
@@ -206,7 +187,7 @@ TEST_F(SoundServerCapture, TheTestTonePlaysAsynchronouslyAndStopsOnRequest) {
 }
 
 TEST(SoundServerDevices, AlsaDefaultWithoutCaptureSwitchHasNoInputList) {
-    SKIP_WITHOUT_SOUND_SERVER();
+    SKIP_WITHOUT_TEST_SOUND_SERVER();
     // The sound server's ALSA device has no enumerated capture-source control, so the program
     // offers "Universal input" for it; a machine without sound hardware lists no ALSA card.
     EXPECT_FALSE(alsaCaptureSources("default").has_value());
@@ -247,7 +228,7 @@ private:
 // server's own stream and ALSA (here its sound-server device, as on a desktop without a card of
 // its own). Large periods would make the low-latency analysis see a sound only a period late.
 TEST(SoundServerDevices, BothCapturePathsDeliverSmallPeriods) {
-    SKIP_WITHOUT_SOUND_SERVER();
+    SKIP_WITHOUT_TEST_SOUND_SERVER();
     struct Path {
         const char* name;
         std::function<std::string(CaptureSink*)> start;

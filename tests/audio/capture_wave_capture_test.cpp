@@ -14,6 +14,7 @@
 
 #include "platform/fakes/recording_user_messages.h"
 #include "platform/fakes/scripted_sound_devices.h"
+#include "platform/manual_clock.h"
 
 namespace tarvolin {
 namespace {
@@ -92,6 +93,41 @@ TEST_F(WaveCaptureTest, LowLatencyTakesTheNewestSamplesWhateverBlockTheyBelongTo
     capture.setLowLatency(false);
     capture.copyCurrentBlock(block);
     EXPECT_EQ(block[0], stream[2 * 512]);
+}
+
+// The low-latency cycle leans on when its newest sample arrived: the stamp is the arrival's, not
+// that of a later hand-over which delivered nothing (a start, a broken device's silence).
+TEST_F(WaveCaptureTest, LowLatencyDeliveriesCarryTheirArrivalTime) {
+    ManualClock clock;
+    capture.setClock(&clock);
+    capture.setLowLatency(true);
+    clock.setNanoseconds(1'000'000);
+    ASSERT_EQ(capture.StartRecord(0, 0), 0);
+    AudioBlock block;
+    SampleDelivery delivery;
+    capture.copyCurrentBlock(block, &delivery);
+    EXPECT_FALSE(delivery.known);  // nothing arrived yet
+
+    clock.setNanoseconds(7'000'000);
+    devices.deliver(ramp(1, 128));
+    clock.setNanoseconds(9'000'000);
+    devices.deliver(ramp(129, 100));
+    clock.advanceMs(3);
+    capture.copyCurrentBlock(block, &delivery);
+    EXPECT_TRUE(delivery.known);
+    EXPECT_EQ(delivery.endIndex, 228);
+    EXPECT_EQ(delivery.deliveredAt, 9'000'000);
+
+    capture.setLowLatency(false);
+    capture.copyCurrentBlock(block, &delivery);
+    EXPECT_FALSE(delivery.known);  // blocks are not leaned on
+    capture.setLowLatency(true);
+
+    devices.setFailed(true);
+    capture.superviseDevice(20'000);  // the device broke: silence, delivered by nobody
+    capture.copyCurrentBlock(block, &delivery);
+    EXPECT_EQ(block[511], 0);
+    EXPECT_FALSE(delivery.known);
 }
 
 TEST_F(WaveCaptureTest, ChoosingACardWithoutInputControlOffersUniversalInput) {
