@@ -54,10 +54,7 @@ protected:
         devices.sound = sound.get();
         devices.ftdi = ftdi.get();
         runtime = std::make_unique<DesktopRuntime>(clock, folder, "", devices);
-        DesktopOptions options = fixtureOptions(project);
-        options.devices = runtime.get();
-        startWindow(std::move(options));
-        return *window;
+        return startWindowOver(*runtime, fixtureOptions(project));
     }
 
     // One cycle as the periodic timer runs it, then the window thread handles what it posted.
